@@ -1,0 +1,55 @@
+// The hot loop (one attempt) and whole frames at the start-up settings, with a fixed seed,
+// beside the plain Run that the speed target is measured against.
+#include <benchmark/benchmark.h>
+#include <memory>
+
+#include "Straightforward.h"
+#include "core/RunLoop.h"
+#include "core/Simulation.h"
+#include "population/Fill.h"
+
+namespace quorvale {
+namespace {
+
+std::unique_ptr<Simulation> StartUpWorld()
+{
+    auto sim = std::make_unique<Simulation>();
+    sim->CalendarSeconds = [] { return std::int64_t(1); };
+    FillWorld(*sim);
+    sim->Preference = sim->Form.TrackBarPreference.Position;
+    return sim;
+}
+
+void BM_Attempt(benchmark::State& state)
+{
+    auto sim = StartUpWorld();
+    for (auto _ : state) PerformAttempt(*sim);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Attempt);
+
+void BM_Frame(benchmark::State& state)
+{
+    auto sim = StartUpWorld();
+    sim->FrameLimit = 1;
+    long long attempts = 0;
+    for (auto _ : state) {
+        attempts += sim->Population;
+        RunFrames(*sim);
+    }
+    state.SetItemsProcessed(attempts);
+}
+BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+void BM_StraightforwardFrames(benchmark::State& state)
+{
+    long long attempts = 0;
+    for (auto _ : state) attempts += bench::RunStraightforward(1, 20).attempts;
+    state.SetItemsProcessed(attempts);
+}
+BENCHMARK(BM_StraightforwardFrames)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quorvale
+
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+#pragma once
+// The options of quorvale-cli, with the window's start-up settings as defaults.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvale {
+
+struct CliOptions {
+    std::int64_t seed = 0; // the calendar time in whole seconds unless given
+    int preset = 0;
+    std::optional<std::array<int, 4>> percent; // cyan, magenta, yellow, silver
+    int rule = 0;
+    int preference = 3;
+    int mobility = 0;
+    int shape = 0; // 0 moore, 1 tong, 2 vonneumann
+    int applyTo = 0; // 0 destination, 1 home
+    int frames = 5000;
+    std::string csvPath; // "-" for standard output
+    std::string summaryPath;
+    bool quiet = false;
+};
+
+// The outcome of reading the command line: options to run with, or an exit code (2 for a bad
+// option, 0 for --help) after the message has been written.
+struct CliParse {
+    std::optional<CliOptions> options;
+    int exitCode = 0;
+};
+
+CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+} // namespace quorvale

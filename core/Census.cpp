@@ -1,0 +1,100 @@
+#include "Census.h"
+
+#include "Simulation.h"
+
+namespace quorvale {
+namespace {
+
+Census& NearOf(Simulation& sim, Center c) { return c == Center::Home ? sim.HomeNear : sim.DestNear; }
+Census& BlockOf(Simulation& sim, Center c) { return c == Center::Home ? sim.HomeBlock : sim.DestBlock; }
+Census& RingOf(Simulation& sim, Center c) { return c == Center::Home ? sim.HomeRing : sim.DestRing; }
+Cell CellOf(const Simulation& sim, Center c) { return c == Center::Home ? sim.Home : sim.Destination; }
+
+Census& CensusOf(Simulation& sim, CensusKind kind, Center c)
+{
+    switch (kind) {
+    case CensusKind::Near: return NearOf(sim, c);
+    case CensusKind::Block: return BlockOf(sim, c);
+    case CensusKind::Ring: break;
+    }
+    return RingOf(sim, c);
+}
+
+void Take(Simulation& sim, CensusKind kind, Center c)
+{
+    switch (kind) {
+    case CensusKind::Near: CensusNear(sim, c); return;
+    case CensusKind::Block: CensusBlock(sim, c); return;
+    case CensusKind::Ring: CensusRing(sim, c); return;
+    }
+}
+
+} // namespace
+
+void CensusNear(Simulation& sim, Center center)
+{
+    const Cell c = CellOf(sim, center);
+    const std::uint8_t* w = sim.World.data();
+    const int left = WrapIndex(c.x - 1) * kWorldSide;
+    const int mid = c.x * kWorldSide;
+    const int right = WrapIndex(c.x + 1) * kWorldSide;
+    const int up = WrapIndex(c.y - 1);
+    const int down = WrapIndex(c.y + 1);
+
+    Census t;
+    if (sim.NeighborhoodShape != VonNeumann) {
+        t.Add(w[left + up]);
+        t.Add(w[left + down]);
+        t.Add(w[right + up]);
+        t.Add(w[right + down]);
+    }
+    if (sim.NeighborhoodShape != Tong) {
+        t.Add(w[left + c.y]);
+        t.Add(w[right + c.y]);
+        t.Add(w[mid + up]);
+        t.Add(w[mid + down]);
+    }
+    NearOf(sim, center) = t;
+}
+
+void CensusBlock(Simulation& sim, Center center)
+{
+    const Cell c = CellOf(sim, center);
+    const std::uint8_t* w = sim.World.data();
+    int cols[5];
+    int rows[5];
+    for (int k = 0; k < 5; ++k) {
+        cols[k] = WrapIndex(c.x - 2 + k) * kWorldSide;
+        rows[k] = WrapIndex(c.y - 2 + k);
+    }
+    Census t;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) t.Add(w[cols[i] + rows[j]]);
+    t.Remove(w[cols[2] + rows[2]]); // the center is not its own neighbor
+    BlockOf(sim, center) = t;
+}
+
+void CensusRing(Simulation& sim, Center center)
+{
+    CensusNear(sim, center);
+    CensusBlock(sim, center);
+    RingOf(sim, center) = BlockOf(sim, center).Minus(NearOf(sim, center));
+}
+
+int Census::Total() const
+{
+    int total = 0;
+    for (int code = 0; code < 6; ++code) total += (*this)[code];
+    return total;
+}
+
+bool PreferenceTest(Simulation& sim, CensusKind kind, int code)
+{
+    const int dest = CensusOf(sim, kind, Center::Destination)[code];
+    if (dest < sim.Preference) return false;
+    if (sim.ApplyTo == 0) return true;
+    Take(sim, kind, Center::Home);
+    return dest > CensusOf(sim, kind, Center::Home)[code];
+}
+
+} // namespace quorvale

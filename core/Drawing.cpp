@@ -1,0 +1,65 @@
+#include "Drawing.h"
+
+#include <string>
+
+#include "Simulation.h"
+
+namespace quorvale {
+
+void DrawCell(Simulation& sim, int x, int y)
+{
+    const int code = sim.World[CellIndex(x, y)];
+    if (code >= kCodeCount) return;
+    sim.Form.PaintBox.FillRect(2 * x, 2 * y, 2 * x + 2, 2 * y + 2, kCellColors[code]);
+}
+
+void RenderWorld(Simulation& sim)
+{
+    sim.Form.WorldFrameDrawn = true;
+    for (int x = 0; x < kWorldSide; ++x)
+        for (int y = 0; y < kWorldSide; ++y) DrawCell(sim, x, y);
+}
+
+void ClearStatsStrip(Simulation& sim)
+{
+    sim.Form.PaintBoxStats.Rectangle(0, 0, kStatsWidth, kStatsHeight - 1, clBlack, clGray);
+}
+
+void ShowFrameMoves(Simulation& sim)
+{
+    FormModel& f = sim.Form;
+    f.EditCyanMoves = std::to_string(sim.MovesByType[0]);
+    f.EditMagentaMoves = std::to_string(sim.MovesByType[1]);
+    f.EditYellowMoves = std::to_string(sim.MovesByType[2]);
+    f.EditSilverMoves = std::to_string(sim.MovesByType[3]);
+    f.EditAllMoves = std::to_string(sim.MovesAll);
+    f.GroupBoxTotalNumbers = " Moves per Frame ";
+
+    const int px = sim.FrameNumber % kPlotColumns;
+    // Silver is plotted in red; the all-moves point comes last and lies on top.
+    const struct {
+        int count;
+        Rgb color;
+    } series[] = {
+        { sim.MovesByType[0], clAqua },
+        { sim.MovesByType[1], clFuchsia },
+        { sim.MovesByType[2], clYellow },
+        { sim.MovesByType[3], clRed },
+        { sim.MovesAll, clWhite },
+    };
+    for (const auto& s : series) f.PaintBoxStats.SetPixel(px, kPlotBaseRow - s.count / 100, s.color);
+
+    if (sim.FrameShown) sim.FrameShown();
+}
+
+void FormPaint(Simulation& sim)
+{
+    RenderWorld(sim);
+    ClearStatsStrip(sim);
+}
+
+void PaintBoxStatsDblClick(Simulation& sim) { ClearStatsStrip(sim); }
+
+void ButtonRenderWorldClick(Simulation& sim) { RenderWorld(sim); }
+
+} // namespace quorvale

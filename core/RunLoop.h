@@ -1,0 +1,32 @@
+#pragma once
+// The Run: frames of move attempts until a frame makes no move, Stop is pressed, or FrameLimit
+// frames are done. The settings are read from the form model at every frame start; the Run
+// yields through Simulation::ProcessMessages once per frame that moved, and once at its end.
+
+namespace quorvale {
+
+struct Simulation;
+
+enum class RunEnd { FrameLimit, Stop, NoMove };
+
+// A search tests at most this many candidate pairs before its attempt gives up.
+inline constexpr int kMaxTestedPairs = 100001;
+
+RunEnd RunFrames(Simulation& sim);
+void ButtonRunRandomCellClick(Simulation& sim);
+void ButtonStopClick(Simulation& sim);
+
+// One attempt: find a candidate pair, then let the rule decide. Exposed for tests and benchmarks.
+void PerformAttempt(Simulation& sim);
+
+// The candidate search: true with a valid pair in Home and Destination (Home holds an agent,
+// Destination is empty) and MoverType set; false when the search gave up.
+bool FindCandidatePair(Simulation& sim);
+
+void PickHome(Simulation& sim);
+void PickDestination(Simulation& sim);
+
+// Moves the agent from Home to Destination, counts the move and draws it while "Always" is ticked.
+void MoveAgent(Simulation& sim);
+
+} // namespace quorvale
