@@ -28,6 +28,17 @@ void BM_Attempt(benchmark::State& state)
 }
 BENCHMARK(BM_Attempt);
 
+// One attempt under each rule, at the start-up world; rule families: near census (0-5, 9-12,
+// 16-19), block (13), ring (14, 15), direct neighbors (6-8).
+void BM_AttemptByRule(benchmark::State& state)
+{
+    auto sim = StartUpWorld();
+    sim->RuleIndex = int(state.range(0));
+    for (auto _ : state) PerformAttempt(*sim);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AttemptByRule)->DenseRange(0, 19);
+
 void BM_Frame(benchmark::State& state)
 {
     auto sim = StartUpWorld();
