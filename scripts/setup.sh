@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
 )

@@ -1,0 +1,245 @@
+// The main window's events and how it shows the model.
+#include "TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+#include "FormLook.h"
+#include "PixelView.h"
+#include "RadioGroup.h"
+#include "ShapeSwatch.h"
+#include "SpeedButton.h"
+#include "core/Drawing.h"
+#include "core/FormHandlers.h"
+#include "core/RunLoop.h"
+#include "core/Simulation.h"
+#include "population/Fill.h"
+#include "population/NibPainting.h"
+
+namespace quorvale {
+namespace {
+
+void ShowText(QLineEdit* edit, const std::string& text)
+{
+    const QString q = QString::fromStdString(text);
+    // Typing into the two editable boxes changes nothing; the next write of the model replaces it.
+    if (edit->property("shown").toString() == q && edit->property("shownOnce").toBool()) return;
+    edit->setText(q);
+    edit->setCursorPosition(0);
+    edit->setProperty("shown", q);
+    edit->setProperty("shownOnce", true);
+}
+
+void ShowSlider(QSlider* slider, const Slider& model)
+{
+    if (slider->value() == model.Position) return;
+    const QSignalBlocker blocker(slider);
+    slider->setValue(model.Position);
+}
+
+void ShowCombo(QComboBox* combo, const ComboBox& model)
+{
+    const QSignalBlocker blocker(combo);
+    if (model.ItemIndex >= 0 && combo->currentIndex() != model.ItemIndex) combo->setCurrentIndex(model.ItemIndex);
+    if (combo->currentText().toStdString() != model.Text) combo->setEditText(QString::fromStdString(model.Text));
+}
+
+void ShowColors(QLineEdit* edit, Rgb base, Rgb text)
+{
+    QPalette palette = edit->palette();
+    if (palette.color(QPalette::Base) == ToQColor(base) && palette.color(QPalette::Text) == ToQColor(text)) return;
+    palette.setColor(QPalette::Base, ToQColor(base));
+    palette.setColor(QPalette::Text, ToQColor(text));
+    edit->setPalette(palette);
+}
+
+// The index of the item the text names exactly, or -1: an editable list loses its selection
+// when its text is edited into something else.
+int ItemNamed(const QComboBox* combo, const QString& text) { return combo->findText(text, Qt::MatchExactly); }
+
+} // namespace
+
+template <typename Handler> void TForm1::Handle(Handler&& handler)
+{
+    handler();
+    ShowModel();
+}
+
+void TForm1::ConnectSlider(QSlider* widget, Slider& model)
+{
+    connect(widget, &QSlider::valueChanged, this, [this, &model](int position) {
+        Handle([&] { MoveSlider(sim_, model, position); });
+    });
+}
+
+void TForm1::WireEvents()
+{
+    FormModel& f = sim_.Form;
+    sim_.ProcessMessages = [this] { Yield(); };
+
+    connect(ButtonRunRandomCell, &QPushButton::clicked, this, [this] {
+        ++runDepth_;
+        Handle([this] { ButtonRunRandomCellClick(sim_); });
+        --runDepth_;
+    });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { Handle([this] { ButtonStopClick(sim_); }); });
+    connect(RadioGroupRunTo, &RadioGroup::itemClicked, this, [this](int index) {
+        Handle([this, index] { SelectRunTo(sim_, index); });
+    });
+    connect(CheckBoxRenderEveryMove, &QCheckBox::toggled, this, [this](bool checked) {
+        Handle([this, checked] { sim_.Form.CheckBoxRenderEveryMove = checked; });
+    });
+    connect(ButtonRenderWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonRenderWorldClick(sim_); }); });
+
+    connect(ComboBoxFill, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Handle([this, index] {
+            sim_.Form.ComboBoxFill = { index, ComboBoxFill->itemText(index).toStdString() };
+            ComboBoxFillChange(sim_);
+        });
+    });
+    connect(ComboBoxFill, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        Handle([this, &text] {
+            sim_.Form.ComboBoxFill = { ItemNamed(ComboBoxFill, text), text.toStdString() };
+            ComboBoxFillChange(sim_);
+        });
+    });
+    connect(ButtonFillWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonFillWorldClick(sim_); }); });
+    connect(ButtonEmptyWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonEmptyWorldClick(sim_); }); });
+    ConnectSlider(TrackBarCyanPop, f.TrackBarCyanPop);
+    ConnectSlider(TrackBarMagentaPop, f.TrackBarMagentaPop);
+    ConnectSlider(TrackBarYellowPop, f.TrackBarYellowPop);
+    ConnectSlider(TrackBarSilverPop, f.TrackBarSilverPop);
+    ConnectSlider(TrackBarEmptyPop, f.TrackBarEmptyPop);
+    ConnectSlider(TrackBarNib, f.TrackBarNib);
+    const std::pair<ShapeSwatch*, Swatch> swatches[] = { { ShapeCyan, Swatch::Cyan }, { ShapeMagenta, Swatch::Magenta },
+        { ShapeYellow, Swatch::Yellow }, { ShapeGray, Swatch::Gray }, { ShapeBlack, Swatch::Black }, { ShapeWhite, Swatch::White } };
+    for (auto [widget, swatch] : swatches) {
+        connect(widget, &ShapeSwatch::mouseReleased, this, [this, swatch = swatch] {
+            Handle([this, swatch] { ShapeMouseUp(sim_, swatch); });
+        });
+    }
+    connect(PaintBox, &PixelView::mousePressed, this, [this](QPoint p) { Handle([&] { PaintBoxMouseDown(sim_, p.x(), p.y()); }); });
+    connect(PaintBox, &PixelView::mouseMoved, this, [this](QPoint p) { Handle([&] { PaintBoxMouseMove(sim_, p.x(), p.y()); }); });
+    connect(PaintBox, &PixelView::mouseReleased, this, [this](QPoint) { Handle([this] { PaintBoxMouseUp(sim_); }); });
+    connect(PaintBoxStats, &PixelView::doubleClicked, this, [this] { Handle([this] { PaintBoxStatsDblClick(sim_); }); });
+
+    // The rule list, mobility and apply-to raise no events: the Run reads them at frame starts.
+    connect(ComboBoxRules, &QComboBox::currentIndexChanged, this, [this](int index) { sim_.Form.ComboBoxRulesIndex = index; });
+    connect(ComboBoxRules, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        sim_.Form.ComboBoxRulesIndex = ItemNamed(ComboBoxRules, text);
+    });
+    ConnectSlider(TrackBarPreference, f.TrackBarPreference);
+    connect(RadioGroup1, &RadioGroup::itemClicked, this, [this](int index) { sim_.Form.RadioGroup1Index = index; });
+    connect(RadioGroupApplyTo, &RadioGroup::itemClicked, this, [this](int index) { sim_.Form.RadioGroupApplyToIndex = index; });
+    connect(SpeedButtonMoore, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonMooreClick(sim_); }); });
+    connect(SpeedButtonTong, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonTongClick(sim_); }); });
+    connect(SpeedButtonVonNeumann, &SpeedButton::clicked, this, [this] {
+        Handle([this] { SpeedButtonVonNeumannClick(sim_); });
+    });
+
+    connect(ButtonCountAgents, &QPushButton::clicked, this, [this] { Handle([this] { ButtonCountAgentsClick(sim_); }); });
+}
+
+void TForm1::ShowModel()
+{
+    const FormModel& f = sim_.Form;
+    ShowText(EditFrame, f.EditFrame);
+    ShowText(EditPopulation, f.EditPopulation);
+    ShowText(EditDestinationNeighbors, f.EditDestinationNeighbors);
+    ShowText(EditNeighborhood, std::to_string(f.EditNeighborhood));
+    ShowText(EditCyanMoves, f.EditCyanMoves);
+    ShowText(EditMagentaMoves, f.EditMagentaMoves);
+    ShowText(EditYellowMoves, f.EditYellowMoves);
+    ShowText(EditSilverMoves, f.EditSilverMoves);
+    ShowText(EditAllMoves, f.EditAllMoves);
+    ShowText(EditNib, f.EditNib);
+    ShowColors(EditNib, f.EditNibColor, f.EditNibFontColor);
+    ShapeDrawColor->setBrushColor(ToQColor(f.ShapeDrawColor));
+    const QString totals = QString::fromStdString(f.GroupBoxTotalNumbers);
+    if (GroupBoxTotalNumbers->title() != totals) GroupBoxTotalNumbers->setTitle(totals);
+    LabelErrorY->setVisible(f.LabelErrorYVisible);
+    LabelErrorR->setVisible(f.LabelErrorRVisible);
+
+    ShowSlider(TrackBarPreference, f.TrackBarPreference);
+    ShowSlider(TrackBarCyanPop, f.TrackBarCyanPop);
+    ShowSlider(TrackBarMagentaPop, f.TrackBarMagentaPop);
+    ShowSlider(TrackBarYellowPop, f.TrackBarYellowPop);
+    ShowSlider(TrackBarSilverPop, f.TrackBarSilverPop);
+    ShowSlider(TrackBarEmptyPop, f.TrackBarEmptyPop);
+    ShowSlider(TrackBarNib, f.TrackBarNib);
+    ShowCombo(ComboBoxFill, f.ComboBoxFill);
+    if (f.ComboBoxRulesIndex >= 0 && ComboBoxRules->currentIndex() != f.ComboBoxRulesIndex) {
+        const QSignalBlocker blocker(ComboBoxRules);
+        ComboBoxRules->setCurrentIndex(f.ComboBoxRulesIndex);
+    }
+    RadioGroupRunTo->setItemIndex(f.RadioGroupRunToIndex);
+    RadioGroup1->setItemIndex(f.RadioGroup1Index);
+    RadioGroupApplyTo->setItemIndex(f.RadioGroupApplyToIndex);
+    if (CheckBoxRenderEveryMove->isChecked() != f.CheckBoxRenderEveryMove) {
+        const QSignalBlocker blocker(CheckBoxRenderEveryMove);
+        CheckBoxRenderEveryMove->setChecked(f.CheckBoxRenderEveryMove);
+    }
+    SpeedButtonMoore->setLatched(f.ShapeButtonDown == ShapeButtonMoore);
+    SpeedButtonTong->setLatched(f.ShapeButtonDown == ShapeButtonTong);
+    SpeedButtonVonNeumann->setLatched(f.ShapeButtonDown == ShapeButtonVonNeumann);
+
+    PaintBox->Refresh();
+    PaintBoxStats->Refresh();
+    if (f.WorldFrameDrawn) update(PaintBox->geometry().adjusted(-1, -1, 1, 1));
+}
+
+void TForm1::Yield()
+{
+    ShowModel();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // The first showing fills the world; the paint that follows draws it.
+    Handle([this] { FillWorld(sim_); });
+}
+
+void TForm1::paintEvent(QPaintEvent* event)
+{
+    // Only a repaint of the whole window is the form's own paint; Qt also repaints the form
+    // under a child that updates, and that must not redraw the world or clear the plot. Qt
+    // never asks the form to paint under its opaque children, so "whole" means all the rest.
+    QRegion own(rect());
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const bool opaque = child->testAttribute(Qt::WA_OpaquePaintEvent) || child->autoFillBackground();
+        if (child->isVisible() && opaque) own -= child->geometry();
+    }
+    if ((own - event->region()).isEmpty()) {
+        FormPaint(sim_);
+        PaintBox->Refresh();
+        PaintBoxStats->Refresh();
+    }
+    if (!sim_.Form.WorldFrameDrawn) return;
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    const QRect view = PaintBox->geometry();
+    painter.drawRect(view.left() - 1, view.top() - 1, view.width() + 1, view.height() + 1);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A Run ends at its next frame start; the program ends when the Run's handler returns.
+    if (Running()) ButtonStopClick(sim_);
+    event->accept();
+}
+
+} // namespace quorvale
