@@ -40,6 +40,10 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
         ->expected(4)
         ->check(CLI::Range(0, 100))
         ->excludes(preset);
+    app.add_option("--open", o.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes("--percent");
+    app.add_option("--save", o.savePath, "Write the world to FILE when the Run ends");
+    auto* bitmap = app.add_option("--bitmap", o.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
+    app.add_flag("--bitmap-world", o.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
     app.add_option("--rule", o.rule, "Relocation rule 0..19")->check(CLI::Range(0, kRuleCount - 1));
     app.add_option("--preference", o.preference, "Preference threshold 0..16")->check(CLI::Range(0, 16));
     app.add_option("--mobility", o.mobility, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)")

@@ -18,6 +18,10 @@ struct CliOptions {
     int shape = 0; // 0 moore, 1 tong, 2 vonneumann
     int applyTo = 0; // 0 destination, 1 home
     int frames = 5000;
+    std::string openPath; // start from this world file instead of a fill
+    std::string savePath; // write the world here when the Run ends
+    std::string bitmapPath; // import these color planes before the Run
+    bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
     std::string csvPath; // "-" for standard output
     std::string summaryPath;
     bool quiet = false;

@@ -10,10 +10,13 @@
 #include <ostream>
 
 #include "CliOptions.h"
+#include "core/Counts.h"
 #include "core/FormHandlers.h"
 #include "core/RunLoop.h"
 #include "core/Simulation.h"
+#include "planes/BitmapPlanes.h"
 #include "population/Fill.h"
+#include "worldfile/WorldFile.h"
 
 namespace quorvale {
 namespace {
@@ -70,18 +73,32 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
 
     auto sim = std::make_unique<Simulation>();
     sim->CalendarSeconds = [seed = o.seed] { return seed; };
-    if (o.percent) {
-        const auto& p = *o.percent;
-        SetFillPercentages(*sim, p[0], p[1], p[2], p[3]);
+    const auto fileFailed = [&err](const FileError& error) {
+        if (error) err << "quorvale-cli: " << *error << '\n';
+        return error.has_value();
+    };
+    if (!o.openPath.empty()) {
+        SeedRandom(*sim); // no fill: the Run's draws still come from the seed
+        if (fileFailed(OpenWorld(*sim, o.openPath))) return 1;
     } else {
-        SelectFillPreset(*sim, o.preset);
+        if (o.percent) {
+            const auto& p = *o.percent;
+            SetFillPercentages(*sim, p[0], p[1], p[2], p[3]);
+        } else {
+            SelectFillPreset(*sim, o.preset);
+        }
+        FillWorld(*sim);
+        if (sim->Form.LabelErrorRVisible) {
+            const auto& p = *o.percent;
+            err << "quorvale-cli: --percent: TOO MANY: the shares add up to " << p[0] + p[1] + p[2] + p[3]
+                << ", more than 100\n";
+            return 2;
+        }
     }
-    FillWorld(*sim);
-    if (sim->Form.LabelErrorRVisible) {
-        const auto& p = *o.percent;
-        err << "quorvale-cli: --percent: TOO MANY: the shares add up to " << p[0] + p[1] + p[2] + p[3]
-            << ", more than 100\n";
-        return 2;
+    if (!o.bitmapPath.empty()) {
+        LoadedBitmap bitmap;
+        if (fileFailed(ImportBitmap(*sim, bitmap, o.bitmapPath))) return 1;
+        if (o.bitmapWorld) PlanesToWorld(*sim);
     }
     ApplySettings(*sim, o);
 
@@ -122,6 +139,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (showProgress) err << '\n';
 
+    if (!o.savePath.empty() && fileFailed(SaveWorld(*sim, o.savePath))) return 1;
     if (summaryFile.is_open()) {
         const nlohmann::json summary = {
             { "seed", o.seed },

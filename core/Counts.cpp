@@ -29,6 +29,12 @@ void ShowAgentCounts(Simulation& sim)
     f.GroupBoxTotalNumbers = " Current Population ";
 }
 
+void ResetFrameNumber(Simulation& sim)
+{
+    sim.FrameNumber = 0;
+    sim.Form.EditFrame = "0";
+}
+
 void SeedRandom(Simulation& sim)
 {
     const std::int64_t seconds = sim.CalendarSeconds ? sim.CalendarSeconds() : std::int64_t(std::time(nullptr));

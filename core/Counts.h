@@ -12,6 +12,9 @@ void CountPopulation(Simulation& sim);
 // becomes " Current Population ". Population is left as it is.
 void ShowAgentCounts(Simulation& sim);
 
+// FrameNumber := 0, shown in EditFrame: after a fill, a clear or an open.
+void ResetFrameNumber(Simulation& sim);
+
 // Seeds the random source with CalendarSeconds() (the clock in whole seconds by default).
 void SeedRandom(Simulation& sim);
 

@@ -97,12 +97,6 @@ bool FillFromPercentages(Simulation& sim)
     return true;
 }
 
-void ResetFrameNumber(Simulation& sim)
-{
-    sim.FrameNumber = 0;
-    sim.Form.EditFrame = "0";
-}
-
 } // namespace
 
 void FillWorld(Simulation& sim)

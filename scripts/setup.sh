@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins fonts-liberation fonts-dejavu-core
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

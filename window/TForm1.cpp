@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPushButton>
@@ -19,12 +21,14 @@
 #include "RadioGroup.h"
 #include "ShapeSwatch.h"
 #include "SpeedButton.h"
+#include "core/Counts.h"
 #include "core/Drawing.h"
 #include "core/FormHandlers.h"
 #include "core/RunLoop.h"
 #include "core/Simulation.h"
 #include "population/Fill.h"
 #include "population/NibPainting.h"
+#include "worldfile/WorldFile.h"
 
 namespace quorvale {
 namespace {
@@ -82,10 +86,51 @@ void TForm1::ConnectSlider(QSlider* widget, Slider& model)
     });
 }
 
+std::optional<std::string> TForm1::Chosen(FileDialog dialog)
+{
+    const std::optional<QString> file = ChooseFile(dialog);
+    if (!file || file->isEmpty()) return std::nullopt;
+    return file->toStdString();
+}
+
+void TForm1::Report(const FileError& error)
+{
+    if (error) ShowError(QString::fromStdString(*error));
+}
+
 void TForm1::WireEvents()
 {
     FormModel& f = sim_.Form;
     sim_.ProcessMessages = [this] { Yield(); };
+    ChooseFile = [this](FileDialog dialog) -> std::optional<QString> {
+        QString file;
+        switch (dialog) {
+        case FileDialog::OpenWorld: file = QFileDialog::getOpenFileName(this); break;
+        case FileDialog::SaveWorld:
+            file = QFileDialog::getSaveFileName(this, {}, {}, {}, nullptr, QFileDialog::DontConfirmOverwrite);
+            break;
+        case FileDialog::OpenPicture: file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmap (*.bmp)"); break;
+        }
+        if (file.isEmpty()) return std::nullopt;
+        return file;
+    };
+    ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
+
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { Handle([this] {
+        if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_, *path));
+    }); });
+    connect(ButtonOpen, &QPushButton::clicked, this, [this] {
+        // The frame counter restarts before the dialog, and also when it is cancelled.
+        Handle([this] { ResetFrameNumber(sim_); });
+        Handle([this] { Report(OpenWorld(sim_, Chosen(FileDialog::OpenWorld))); });
+    });
+    connect(ButtonImportBitmap, &QPushButton::clicked, this, [this] {
+        Handle([this] { Report(ImportBitmap(sim_, loadedBitmap_, Chosen(FileDialog::OpenPicture))); });
+    });
+    connect(ButtonRenderBitmap, &QPushButton::clicked, this, [this] {
+        Handle([this] { Report(RenderLoadedBitmap(sim_, loadedBitmap_)); });
+    });
+    connect(ButtonBMPtoScreen, &QPushButton::clicked, this, [this] { Handle([this] { PlanesToWorld(sim_); }); });
 
     connect(ButtonRunRandomCell, &QPushButton::clicked, this, [this] {
         ++runDepth_;

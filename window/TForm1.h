@@ -4,8 +4,12 @@
 // brings the widgets up to date without raising their events again.
 
 #include <QWidget>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
+
+#include "planes/BitmapPlanes.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,6 +39,14 @@ public:
     // True while a Run started from this window is going on.
     bool Running() const { return runDepth_ > 0; }
 
+    // How the window asks for a file (nothing when the user cancels) and reports a failure.
+    // The defaults are Qt's dialogs and message box; tests put their own.
+    enum class FileDialog { OpenWorld, SaveWorld, OpenPicture };
+    std::function<std::optional<QString>(FileDialog)> ChooseFile;
+    std::function<void(const QString&)> ShowError;
+
+    const LoadedBitmap& Bitmap() const { return loadedBitmap_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -52,6 +64,8 @@ private:
     template <typename Handler> void Handle(Handler&& handler);
     void ConnectSlider(QSlider* widget, Slider& model);
     void Yield();
+    void Report(const FileError& error);
+    std::optional<std::string> Chosen(FileDialog dialog);
 
     QGroupBox* NewGroupBox(const char* name, const QString& caption, QWidget* parent, QRect place, bool groupColor, int tab);
     QPushButton* NewButton(const char* name, const QString& caption, QWidget* parent, QRect place, int tab);
@@ -62,6 +76,7 @@ private:
     void Tab(QWidget* widget, int index);
 
     Simulation& sim_;
+    LoadedBitmap loadedBitmap_;
     int runDepth_ = 0;
     bool shown_ = false;
     std::map<QWidget*, std::vector<std::pair<int, QWidget*>>> tabs_;

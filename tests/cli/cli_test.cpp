@@ -6,7 +6,10 @@
 #include <sstream>
 #include <vector>
 
+#include <QImage>
+
 #include "cli/CliRun.h"
+#include "support/TempDir.h"
 
 namespace quorvale {
 namespace {
@@ -129,6 +132,56 @@ TEST(Cli, PercentFillsInPercentageModeEvenAtTheStartPositions)
     std::ifstream in(path);
     EXPECT_EQ(nlohmann::json::parse(in)["population"], 0);
     std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, SavesAndOpensWorldsAndImportsBitmaps)
+{
+    testing::TempDir dir;
+    const std::string world = dir.File("world.txt");
+    ASSERT_EQ(RunCliWith({ "--seed", "3", "--frames", "2", "--save", world }).code, 0);
+    EXPECT_EQ(testing::ReadAll(world).size(), 80400u);
+
+    // Runs from an opened World repeat for the same seed.
+    const auto resumed = RunCliWith({ "--seed", "9", "--open", world, "--frames", "3", "--csv", "-" });
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, RunCliWith({ "--seed", "9", "--open", world, "--frames", "3", "--csv", "-" }).out);
+    EXPECT_EQ(Lines(resumed.out)[1].substr(0, 2), "1,") << "opening restarts the frame count";
+
+    QImage picture(200, 200, QImage::Format_RGB888);
+    picture.fill(Qt::black);
+    for (int x = 0; x < 200; ++x) picture.setPixelColor(x, 0, QColor(0, 255, 255));
+    const std::string bitmap = dir.File("p.bmp");
+    ASSERT_TRUE(picture.save(QString::fromStdString(bitmap), "BMP"));
+    const std::string summary = dir.File("s.json");
+    ASSERT_EQ(RunCliWith({ "--bitmap", bitmap, "--bitmap-world", "--frames", "1", "--summary", summary }).code, 0);
+    std::ifstream in(summary);
+    EXPECT_EQ(nlohmann::json::parse(in)["population"], 200) << "the planes' one cyan row became the world";
+}
+
+TEST(Cli, AFileThatCannotBeUsedIsNamedWithItsReason)
+{
+    testing::TempDir dir;
+    const std::string notWorld = dir.Write("bad.txt", "1 2 3");
+    const struct {
+        std::vector<std::string> args;
+        std::string names;
+        const char* says;
+    } cases[] = {
+        { { "--open", notWorld }, notWorld, "ends after 3 values" },
+        { { "--open", dir.File("none.txt") }, dir.File("none.txt"), "No such file" },
+        { { "--bitmap", notWorld }, notWorld, "not a readable bitmap" },
+        { { "--save", dir.File("no/such/folder.txt") }, dir.File("no/such/folder.txt"), "No such file" },
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), { "--frames", "1" });
+        const Result r = RunCliWith(args);
+        EXPECT_EQ(r.code, 1) << c.names;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_EQ(RunCliWith({ "--open", notWorld, "--preset", "2" }).code, 2) << "a world file or a fill, not both";
 }
 
 TEST(Cli, AnUnwritableOutputIsReportedWithItsName)

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/Simulation.h"
+#include "support/TempDir.h"
 #include "support/Worlds.h"
 #include "window/PixelView.h"
 #include "window/RadioGroup.h"
@@ -75,6 +76,9 @@ private slots:
     void aRefusedFillShowsTooMany();
     void onlyAWholeRepaintRedrawsTheWorldAndClearsThePlot();
     void closingDuringARunStopsIt();
+    void saveAndOpenThroughTheButtons();
+    void aFileThatCannotBeUsedIsReportedInAMessage();
+    void importRenderAndBmpToScreen();
 };
 
 void TForm1Test::startUpShowsTheDesignedState()
@@ -333,6 +337,89 @@ void TForm1Test::closingDuringARunStopsIt()
     QCOMPARE(w.sim->FrameNumber, 1);
     QVERIFY(!f.isVisible());
     QVERIFY(!f.Running());
+}
+
+void TForm1Test::saveAndOpenThroughTheButtons()
+{
+    testing::TempDir dir;
+    Window w;
+    TForm1& f = *w.form;
+    const QString path = QString::fromStdString(dir.File("world.txt"));
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(path); };
+    const WorldGrid saved = w.sim->World;
+    Click(f.ButtonSave);
+    Click(f.ButtonEmptyWorld);
+    w.sim->FrameNumber = 7;
+    Click(f.ButtonOpen);
+    QVERIFY(errors.isEmpty());
+    QVERIFY(w.sim->World == saved);
+    QCOMPARE(f.EditFrame->text(), QString("0"));
+    QCOMPARE(f.EditPopulation->text(), QString::number(w.sim->Population));
+    QVERIFY(w.sim->Population > 0);
+    QCOMPARE(w.sim->Form.PaintBox.Pixel(200, 200), clBlack); // still the killed world's picture
+    Click(f.ButtonRenderWorld);
+    QVERIFY(ViewMatchesWorld(*w.sim));
+
+    // A cancelled open changes no cell but restarts the frame count.
+    f.ChooseFile = [](TForm1::FileDialog) { return std::optional<QString>(); };
+    w.sim->FrameNumber = 5;
+    Click(f.ButtonOpen);
+    QCOMPARE(w.sim->FrameNumber, 0);
+    QVERIFY(w.sim->World == saved);
+}
+
+void TForm1Test::aFileThatCannotBeUsedIsReportedInAMessage()
+{
+    testing::TempDir dir;
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    const QString bad = QString::fromStdString(dir.Write("bad.txt", "0 1 x"));
+    f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(bad); };
+    const WorldGrid before = w.sim->World;
+    Click(f.ButtonOpen);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(bad) && errors[0].contains("value 3"), qPrintable(errors[0]));
+    QVERIFY(w.sim->World == before);
+    Click(f.ButtonImportBitmap);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors[1].contains("not a readable bitmap"), qPrintable(errors[1]));
+    Click(f.ButtonRenderBitmap);
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors[2].contains("No bitmap is loaded"), qPrintable(errors[2]));
+}
+
+void TForm1Test::importRenderAndBmpToScreen()
+{
+    testing::TempDir dir;
+    Window w;
+    TForm1& f = *w.form;
+    QImage picture(200, 200, QImage::Format_RGB888);
+    picture.fill(Qt::black);
+    for (int y = 0; y < 200; ++y) picture.setPixelColor(3, y, Qt::white);
+    const QString path = QString::fromStdString(dir.File("p.bmp"));
+    QVERIFY(picture.save(path, "BMP"));
+    f.ChooseFile = [&](TForm1::FileDialog dialog) {
+        return dialog == TForm1::FileDialog::OpenPicture ? std::optional<QString>(path) : std::nullopt;
+    };
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    Click(f.ButtonImportBitmap);
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(f.PaintBox->grab().toImage().pixelColor(3, 50), QColor(Qt::white));
+    QCOMPARE(w.sim->Form.PaintBox.Pixel(2, 50), clBlack);
+    Click(f.ButtonRenderWorld);
+    QVERIFY(ViewMatchesWorld(*w.sim));
+    Click(f.ButtonRenderBitmap);
+    QCOMPARE(w.sim->Form.PaintBox.Pixel(3, 50), clWhite);
+    Click(f.ButtonBMPtoScreen);
+    QCOMPARE(testing::CodeCounts(*w.sim)[CellBarrier], 200);
+    QCOMPARE(w.sim->Population, 0);
+    QCOMPARE(f.EditPopulation->text(), QString("0"));
+    QVERIFY(ViewMatchesWorld(*w.sim));
 }
 
 QTEST_MAIN(TForm1Test)

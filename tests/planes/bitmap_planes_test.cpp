@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "core/FormHandlers.h"
+#include "core/RunLoop.h"
+#include "planes/BitmapPlanes.h"
+#include "population/Fill.h"
+#include "support/TempDir.h"
+#include "support/Worlds.h"
+
+namespace quorvale {
+namespace {
+
+using testing::CellAt;
+using testing::NewSimulation;
+using testing::TempDir;
+
+// Writes `picture` as a BMP file in the format given.
+std::string SaveBmp(const TempDir& dir, const std::string& name, const QImage& picture)
+{
+    const std::string path = dir.File(name);
+    EXPECT_TRUE(picture.save(QString::fromStdString(path), "BMP"));
+    return path;
+}
+
+// Black, with pure white, cyan, magenta and yellow squares, and the near misses beside them.
+QImage TestPicture(int width = 200, int height = 200, QImage::Format format = QImage::Format_RGB888)
+{
+    QImage picture(width, height, format);
+    picture.fill(Qt::black);
+    const struct {
+        int x, y;
+        QColor color;
+    } squares[] = {
+        { 10, 10, QColor(255, 255, 255) }, { 30, 10, QColor(0, 255, 255) }, { 50, 10, QColor(255, 0, 255) },
+        { 70, 10, QColor(255, 255, 0) }, { 90, 10, QColor(254, 255, 255) }, { 110, 10, QColor(192, 192, 192) },
+        { 130, 10, QColor(1, 2, 3) },
+    };
+    for (const auto& s : squares)
+        for (int dx = 0; dx < 5; ++dx)
+            for (int dy = 0; dy < 5; ++dy) picture.setPixelColor(s.x + dx, s.y + dy, s.color);
+    return picture;
+}
+
+TEST(BitmapPlanes, ImportFillsThePlanesAndBmpToScreenMakesTheWorld)
+{
+    TempDir dir;
+    auto sim = NewSimulation();
+    FillWorld(*sim);
+    sim->FrameNumber = 12;
+    LoadedBitmap loaded;
+    ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "p.bmp", TestPicture())), std::nullopt);
+    EXPECT_EQ(sim->PlaneRed[CellIndex(130, 10)], 1);
+    EXPECT_EQ(sim->PlaneGreen[CellIndex(130, 10)], 2);
+    EXPECT_EQ(sim->PlaneBlue[CellIndex(130, 10)], 3);
+    EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clAqua) << "drawn at its own size in the view";
+    EXPECT_EQ(sim->FrameNumber, 12) << "an import leaves the World alone";
+
+    PlanesToWorld(*sim);
+    const struct {
+        int x, y, code;
+    } expected[] = {
+        { 10, 10, CellBarrier }, { 34, 14, CellCyan }, { 50, 10, CellMagenta }, { 70, 10, CellYellow },
+        { 90, 10, CellEmpty }, { 110, 10, CellEmpty }, { 130, 10, CellEmpty }, { 0, 0, CellEmpty },
+    };
+    for (const auto& e : expected) EXPECT_EQ(CellAt(*sim, e.x, e.y), e.code) << e.x << "," << e.y;
+    const auto counts = testing::CodeCounts(*sim);
+    EXPECT_EQ(counts[CellBarrier], 25);
+    EXPECT_EQ(counts[CellSilver], 0);
+    EXPECT_EQ(sim->Population, 75);
+    EXPECT_EQ(sim->Form.EditCyanMoves, "25");
+    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->Form.PaintBox.Pixel(2 * 30, 2 * 10), clAqua) << "the World is drawn at 2 x 2 a cell";
+}
+
+TEST(BitmapPlanes, EveryBitmapVariantComesThroughUnchanged)
+{
+    TempDir dir;
+    const QImage::Format formats[] = { QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32,
+        QImage::Format_Indexed8 };
+    for (QImage::Format format : formats) {
+        QImage picture = TestPicture().convertToFormat(format);
+        auto sim = NewSimulation();
+        LoadedBitmap loaded;
+        ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "v.bmp", picture)), std::nullopt) << format;
+        EXPECT_EQ(sim->PlaneRed[CellIndex(90, 10)], 254) << format;
+        EXPECT_EQ(sim->PlaneGreen[CellIndex(90, 10)], 255) << format;
+        EXPECT_EQ(sim->PlaneRed[CellIndex(130, 12)], 1) << format;
+        EXPECT_EQ(sim->PlaneBlue[CellIndex(130, 12)], 3) << format;
+    }
+}
+
+TEST(BitmapPlanes, OnlyTheTopLeftOfALargerPictureIsUsed)
+{
+    TempDir dir;
+    QImage picture = TestPicture(300, 250);
+    for (int y = 0; y < 250; ++y)
+        for (int x = 200; x < 300; ++x) picture.setPixelColor(x, y, Qt::white);
+    for (int x = 0; x < 300; ++x) picture.setPixelColor(x, 220, Qt::white);
+    auto sim = NewSimulation();
+    FillWorld(*sim);
+    LoadedBitmap loaded;
+    ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "big.bmp", picture)), std::nullopt);
+    const PixelBuffer& view = sim->Form.PaintBox;
+    EXPECT_EQ(view.Pixel(199, 5), clBlack);
+    EXPECT_EQ(view.Pixel(200, 5), kFormColor) << "the picture's column 200 is not drawn";
+    EXPECT_EQ(view.Pixel(5, 220), kFormColor) << "nor its row 220";
+    PlanesToWorld(*sim);
+    EXPECT_EQ(testing::CodeCounts(*sim)[CellBarrier], 25) << "nothing right of column 199 or below row 199";
+}
+
+TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
+{
+    TempDir dir;
+    QImage small = TestPicture(199, 200);
+    QImage png = TestPicture();
+    const std::string pngPath = dir.File("p.png");
+    ASSERT_TRUE(png.save(QString::fromStdString(pngPath), "PNG"));
+    const struct {
+        const char* name;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        { "too small", SaveBmp(dir, "small.bmp", small), "199 x 200" },
+        { "a text file", dir.Write("t.bmp", "not a picture at all"), "not a readable bitmap" },
+        { "a PNG", pngPath, "not a readable bitmap" },
+        { "missing", dir.File("missing.bmp"), "not a readable bitmap" },
+    };
+    for (const auto& c : cases) {
+        auto sim = NewSimulation();
+        LoadedBitmap loaded;
+        ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "good.bmp", TestPicture())), std::nullopt);
+        sim->Form.PaintBox.FillRect(0, 0, 400, 400, clRed);
+        const auto green = sim->PlaneGreen;
+        const qint64 loadedKey = loaded.image.cacheKey();
+        const FileError error = ImportBitmap(*sim, loaded, c.path);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_NE(error->find(c.path), std::string::npos) << *error;
+        EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
+        EXPECT_EQ(sim->PlaneGreen, green) << c.name;
+        EXPECT_EQ(loaded.image.cacheKey(), loadedKey) << c.name;
+        EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clRed) << c.name << ": the view is not drawn";
+    }
+}
+
+TEST(BitmapPlanes, RenderAndACancelledImportNeedALoadedPicture)
+{
+    TempDir dir;
+    auto sim = NewSimulation();
+    LoadedBitmap loaded;
+    EXPECT_TRUE(RenderLoadedBitmap(*sim, loaded));
+    EXPECT_TRUE(ImportBitmap(*sim, loaded, std::nullopt));
+    EXPECT_EQ(sim->Form.PaintBox.Pixel(0, 0), kFormColor);
+
+    ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "p.bmp", TestPicture())), std::nullopt);
+    sim->PlaneRed.fill(7);
+    sim->Form.PaintBox.FillRect(0, 0, 400, 400, clRed);
+    EXPECT_EQ(RenderLoadedBitmap(*sim, loaded), std::nullopt);
+    EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clAqua);
+    EXPECT_EQ(sim->Form.PaintBox.Pixel(200, 10), clRed) << "only the top-left 200 x 200 pixels";
+    EXPECT_EQ(sim->PlaneRed[0], 7) << "rendering does not touch the planes";
+    EXPECT_EQ(ImportBitmap(*sim, loaded, std::nullopt), std::nullopt) << "a cancelled import copies what is loaded";
+    EXPECT_EQ(sim->PlaneRed[0], 0);
+}
+
+TEST(BitmapPlanes, RulesReadThePlanesInARun)
+{
+    TempDir dir;
+    QImage picture(200, 200, QImage::Format_RGB888);
+    picture.fill(QColor(255, 9, 0)); // red 255: threshold 4; green 9: mobility "1"
+    const std::string path = SaveBmp(dir, "rules.bmp", picture);
+    for (int rule : { 1, 18 }) {
+        auto sim = NewSimulation();
+        FillWorld(*sim);
+        LoadedBitmap loaded;
+        ASSERT_EQ(ImportBitmap(*sim, loaded, path), std::nullopt);
+        sim->Form.ComboBoxRulesIndex = rule;
+        SelectRunTo(*sim, 0);
+        sim->FrameLimit = 1;
+        RunFrames(*sim);
+        if (rule == 1) {
+            EXPECT_EQ(sim->MobilityIndex, 9);
+        } else {
+            EXPECT_EQ(sim->Preference, 4);
+        }
+        EXPECT_GT(sim->MovesAll, 0) << "rule " << rule;
+    }
+}
+
+} // namespace
+} // namespace quorvale

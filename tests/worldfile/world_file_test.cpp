@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "core/Drawing.h"
+#include "population/Fill.h"
+#include "support/TempDir.h"
+#include "support/Worlds.h"
+#include "worldfile/WorldFile.h"
+#include "worldfile/WorldText.h"
+
+namespace quorvale {
+namespace {
+
+using testing::NewSimulation;
+using testing::ReadAll;
+using testing::TempDir;
+
+// A World holding every code, with barriers: cell (x, y) = (x + 2y) mod 6.
+std::unique_ptr<Simulation> PatternedWorld()
+{
+    auto sim = NewSimulation();
+    for (int x = 0; x < kWorldSide; ++x)
+        for (int y = 0; y < kWorldSide; ++y) testing::SetCell(*sim, x, y, (x + 2 * y) % kCodeCount);
+    return sim;
+}
+
+// The values of a World in file order, joined by `separator`.
+std::string Values(const WorldGrid& world, const std::string& separator, std::size_t count = kCellCount)
+{
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += std::to_string(int(world[i])) + separator;
+    return text;
+}
+
+TEST(WorldFile, SavedBytesAreColumnLinesEndingInCrLf)
+{
+    TempDir dir;
+    auto sim = PatternedWorld();
+    ASSERT_EQ(SaveWorld(*sim, dir.File("w.txt")), std::nullopt);
+    const std::string bytes = ReadAll(dir.File("w.txt"));
+    ASSERT_EQ(bytes.size(), 80400u);
+    for (int x = 0; x < kWorldSide; ++x) {
+        const std::string line = bytes.substr(std::size_t(x) * 402, 402);
+        EXPECT_EQ(line.substr(398), std::to_string((x + 2 * 199) % 6) + " \r\n") << "line " << x;
+        EXPECT_EQ(line[0], char('0' + x % 6)) << "line " << x << " begins with cell (x, 0)";
+        EXPECT_EQ(line[2], char('0' + (x + 2) % 6)) << "then cell (x, 1)";
+    }
+}
+
+TEST(WorldFile, SaveThenOpenRestoresEveryCell)
+{
+    TempDir dir;
+    auto saved = PatternedWorld();
+    ASSERT_EQ(SaveWorld(*saved, dir.File("w.txt")), std::nullopt);
+    auto sim = NewSimulation();
+    FillWorld(*sim);
+    RenderWorld(*sim);
+    const Rgb shownBefore = sim->Form.PaintBox.Pixel(1, 1);
+    sim->FrameNumber = 33;
+    EXPECT_EQ(OpenWorld(*sim, dir.File("w.txt")), std::nullopt);
+    EXPECT_EQ(sim->World, saved->World);
+    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->Form.EditFrame, "0");
+    const auto counts = testing::CodeCounts(*sim);
+    EXPECT_EQ(sim->Population, kCellCount - counts[CellEmpty] - counts[CellBarrier]);
+    EXPECT_EQ(sim->Form.EditYellowMoves, std::to_string(counts[CellYellow]));
+    EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
+    EXPECT_EQ(sim->Form.PaintBox.Pixel(1, 1), shownBefore) << "opening does not redraw the view";
+}
+
+TEST(WorldFile, AnyWhitespaceLayoutOpensToTheSameWorld)
+{
+    TempDir dir;
+    auto saved = PatternedWorld();
+    const WorldGrid& w = saved->World;
+    const std::string layouts[] = {
+        Values(w, " "), // one line
+        Values(w, "\n"), // one value a line
+        Values(w, "\t\r\n\v\f  "),
+        "\n\n  " + Values(w, " ") + "\r\n",
+        Values(w, "\r\r "), // CR bytes are dropped
+        "+" + Values(w, " +"), // plus signs
+        Values(w, " ") + "garbage after the last value",
+        Values(w, " ") + "\x1A" + "anything",
+    };
+    for (const std::string& text : layouts) {
+        auto sim = NewSimulation();
+        EXPECT_EQ(OpenWorld(*sim, dir.Write("layout.txt", text)), std::nullopt);
+        EXPECT_EQ(sim->World, saved->World);
+    }
+    // Leading zeros do not split a number.
+    std::string zeros = Values(w, " ");
+    zeros.replace(0, 1, "000" + std::to_string(int(w[0])));
+    auto sim = NewSimulation();
+    EXPECT_EQ(OpenWorld(*sim, dir.Write("zeros.txt", zeros)), std::nullopt);
+    EXPECT_EQ(sim->World, saved->World);
+}
+
+TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
+{
+    TempDir dir;
+    const WorldGrid pattern = PatternedWorld()->World;
+    std::string seventhLetter = Values(pattern, " ");
+    seventhLetter[12] = 'x'; // the 7th value
+    std::string six = Values(pattern, " ");
+    six[8] = '6';
+    std::string minusOne = "-1 " + Values(pattern, " ").substr(2);
+    std::string huge = Values(pattern, " ", 10) + "99999999999 " + Values(pattern, " ").substr(20);
+    std::string eofMark = Values(pattern, " ", 500) + "\x1A" + Values(pattern, " ");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        { "empty", "", "ends after 0 values" },
+        { "300 values", Values(pattern, " ", 300), "ends after 300 values" },
+        { "a letter at the 7th value", seventhLetter, "value 7: 'x' is not a number" },
+        { "a code of 6", six, "value 5: 6 is not a cell code" },
+        { "a code of -1", minusOne, "value 1: -1 is not a cell code" },
+        { "past 32 bits", huge, "value 11: the number does not fit in 32 bits" },
+        { "2147483648", "2147483648 " + Values(pattern, " "), "value 1: the number does not fit" },
+        { "0x1A in the middle", eofMark, "ends after 500 values" },
+        { "a lone sign", "- 1 2", "value 1: ' ' is not a number" },
+    };
+    for (const auto& c : cases) {
+        auto sim = NewSimulation();
+        FillWorld(*sim);
+        const WorldGrid before = sim->World;
+        const std::string path = dir.Write("bad.txt", c.text);
+        sim->FrameNumber = 9;
+        const FileError error = OpenWorld(*sim, path);
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_NE(error->find(path), std::string::npos) << *error;
+        EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
+        EXPECT_EQ(sim->World, before) << c.name;
+        EXPECT_EQ(sim->FrameNumber, 0) << c.name;
+        EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ") << c.name;
+    }
+}
+
+TEST(WorldFile, FitsInt32AtTheEdgesButIsNoCode)
+{
+    auto parsed = ParseWorldText("-2147483648");
+    ASSERT_TRUE(std::holds_alternative<WorldTextError>(parsed));
+    EXPECT_EQ(std::get<WorldTextError>(parsed).reason, "-2147483648 is not a cell code (0 to 5)");
+    parsed = ParseWorldText("2147483647");
+    EXPECT_EQ(std::get<WorldTextError>(parsed).reason, "2147483647 is not a cell code (0 to 5)");
+}
+
+TEST(WorldFile, ACancelledOrMissingOpenStillResetsTheFrameAndShowsTheCounts)
+{
+    TempDir dir;
+    auto sim = NewSimulation();
+    FillWorld(*sim);
+    const WorldGrid before = sim->World;
+    sim->FrameNumber = 4;
+    sim->Form.GroupBoxTotalNumbers = " Moves per Frame ";
+    EXPECT_EQ(OpenWorld(*sim, std::nullopt), std::nullopt);
+    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
+
+    const FileError missing = OpenWorld(*sim, dir.File("missing.txt"));
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->find("missing.txt"), std::string::npos);
+    EXPECT_NE(missing->find("No such file"), std::string::npos) << *missing;
+    EXPECT_EQ(sim->World, before);
+}
+
+TEST(WorldFile, AFailedSaveLeavesTheOldFile)
+{
+    TempDir dir;
+    auto sim = PatternedWorld();
+    // The target is a folder: the new file cannot replace it.
+    const std::string folder = dir.File("a-folder");
+    std::filesystem::create_directory(folder);
+    std::ofstream(folder + "/inside.txt") << "kept";
+    const FileError error = SaveWorld(*sim, folder);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(folder), std::string::npos) << *error;
+    EXPECT_EQ(ReadAll(folder + "/inside.txt"), "kept");
+    // No temporary file is left behind.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.File(""))) ++entries;
+    EXPECT_EQ(entries, 1);
+
+    const FileError noFolder = SaveWorld(*sim, dir.File("no-such-folder/w.txt"));
+    ASSERT_TRUE(noFolder);
+    EXPECT_NE(noFolder->find("no-such-folder/w.txt"), std::string::npos);
+}
+
+TEST(WorldFile, SavingReplacesAnOldFileWhole)
+{
+    TempDir dir;
+    const std::string path = dir.Write("w.txt", std::string(100000, '9'));
+    chmod(path.c_str(), 0640);
+    auto sim = PatternedWorld();
+    ASSERT_EQ(SaveWorld(*sim, path), std::nullopt);
+    EXPECT_EQ(ReadAll(path), WorldText(sim->World));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
+}
+
+} // namespace
+} // namespace quorvale

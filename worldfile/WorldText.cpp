@@ -1,0 +1,111 @@
+#include "WorldText.h"
+
+#include <limits>
+
+namespace quorvale {
+namespace {
+
+constexpr char kEndOfInput = 0x1A;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the text as the loose rules see it: CR bytes do not exist and 0x1A is the end.
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : text_(text.substr(0, std::min(text.find(kEndOfInput), text.size())))
+    {
+    }
+
+    bool AtEnd()
+    {
+        SkipCarriageReturns();
+        return pos_ >= text_.size();
+    }
+    char Peek()
+    {
+        SkipCarriageReturns();
+        return text_[pos_];
+    }
+    void Advance() { ++pos_; }
+
+private:
+    void SkipCarriageReturns()
+    {
+        while (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::string CharName(char c)
+{
+    if (c >= 0x20 && c <= 0x7E) return std::string("'") + c + "'";
+    static const char* hex = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    return std::string("the byte 0x") + hex[byte >> 4] + hex[byte & 15];
+}
+
+} // namespace
+
+std::string WorldText(const WorldGrid& world)
+{
+    std::string text;
+    text.reserve(std::size_t(kWorldSide) * (2 * kWorldSide + 2));
+    for (int x = 0; x < kWorldSide; ++x) {
+        for (int y = 0; y < kWorldSide; ++y) {
+            text += std::to_string(int(world[CellIndex(x, y)]));
+            text += ' ';
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string WorldTextError::Describe() const
+{
+    if (valueNumber == 0) return reason;
+    return "value " + std::to_string(valueNumber) + ": " + reason;
+}
+
+std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text)
+{
+    WorldGrid world {};
+    Reader in(text);
+    for (long long n = 1; n <= kCellCount; ++n) {
+        while (!in.AtEnd() && IsBlank(in.Peek())) in.Advance();
+        if (in.AtEnd()) {
+            return WorldTextError { 0,
+                "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(kCellCount) };
+        }
+        bool negative = false;
+        if (in.Peek() == '+' || in.Peek() == '-') {
+            negative = in.Peek() == '-';
+            in.Advance();
+        }
+        if (in.AtEnd() || !IsDigit(in.Peek())) {
+            return WorldTextError { n, in.AtEnd() ? "a sign without digits at the end of the file"
+                                                  : CharName(in.Peek()) + " is not a number" };
+        }
+        // Accumulated as a magnitude so that -2147483648 still fits.
+        std::int64_t magnitude = 0;
+        constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+        while (!in.AtEnd() && IsDigit(in.Peek())) {
+            magnitude = magnitude * 10 + (in.Peek() - '0');
+            if (magnitude > kLimit) return WorldTextError { n, "the number does not fit in 32 bits" };
+            in.Advance();
+        }
+        if (!negative && magnitude == kLimit) return WorldTextError { n, "the number does not fit in 32 bits" };
+        const std::int64_t value = negative ? -magnitude : magnitude;
+        if (value < 0 || value >= kCodeCount) {
+            return WorldTextError { n, std::to_string(value) + " is not a cell code (0 to 5)" };
+        }
+        // Values run x-major: all of column 0 first.
+        world[std::size_t(n - 1)] = std::uint8_t(value);
+    }
+    return world;
+}
+
+} // namespace quorvale
