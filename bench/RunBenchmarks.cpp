@@ -5,6 +5,7 @@
 
 #include "Straightforward.h"
 #include "core/RunLoop.h"
+#include "experiments/Measures.h"
 #include "core/Simulation.h"
 #include "population/Fill.h"
 
@@ -51,6 +52,17 @@ void BM_Frame(benchmark::State& state)
     state.SetItemsProcessed(attempts);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
+
+// Measuring the World once, as --measures does after every frame; compare with BM_Frame.
+void BM_Measures(benchmark::State& state)
+{
+    auto sim = StartUpWorld();
+    sim->FrameLimit = 50;
+    RunFrames(*sim);
+    MeasureScratch scratch;
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureWorld(sim->World, scratch));
+}
+BENCHMARK(BM_Measures)->Unit(benchmark::kMicrosecond);
 
 void BM_StraightforwardFrames(benchmark::State& state)
 {

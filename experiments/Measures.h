@@ -1,0 +1,44 @@
+#pragma once
+// Segregation measures of a World, on the torus:
+//   similar   — the mean, over agents with at least one agent among their 8 neighbors, of the
+//               share of those agent neighbors that have the agent's color (0 when no agent has
+//               an agent neighbor);
+//   interface — among all pairs of orthogonally adjacent agent cells, the share whose colors
+//               differ (0 without such pairs);
+//   clusters  — the number of same-color clusters of agents, 4-connected;
+//   largest   — the share of all agents in the largest cluster (0 without agents).
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/Grid.h"
+
+namespace quorvale {
+
+struct SegregationMeasures {
+    double similar = 0;
+    double interface = 0;
+    int clusters = 0;
+    double largest = 0;
+};
+
+// A column of the grid as bits, row y in bit y % 64 of word y / 64.
+using ColumnBits = std::array<std::uint64_t, 4>;
+using GridBits = std::array<ColumnBits, kWorldSide>;
+
+// Reusable working memory, so that measuring every frame allocates nothing.
+struct MeasureScratch {
+    std::array<GridBits, kAgentColorCount> color {}; // the cells of each agent color
+    std::array<GridBits, kAgentColorCount> above {}; // each cell: the color's cell above it
+    std::array<GridBits, kAgentColorCount> below {};
+    std::array<GridBits, kAgentColorCount> starts {}; // the first cell of each vertical run
+    std::array<std::array<int, kWorldSide>, kAgentColorCount> firstRun {}; // the number of a column's first run
+    std::vector<int> parent = std::vector<int>(kCellCount); // union-find over the runs
+    std::vector<int> size = std::vector<int>(kCellCount);
+};
+
+SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch);
+SegregationMeasures MeasureWorld(const WorldGrid& world);
+
+} // namespace quorvale
