@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <ctime>
 #include <algorithm>
+#include <thread>
 #include <ostream>
 #include <vector>
 
@@ -56,23 +57,78 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
         ->check(CLI::IsMember(kApplyTo));
     app.add_option("--frames", o.frames, "Frame limit of the Run, 1 or more")
         ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
+    app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    app.add_option("--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
     app.add_option("--csv", o.csvPath, "Write frame,cyan,magenta,yellow,silver,all per frame to FILE (- for stdout)");
     app.add_option("--summary", o.summaryPath, "Write a JSON summary of the Run to FILE");
     app.add_flag("--quiet", o.quiet, "No progress line on stderr");
 
+    SweepOptions sw;
+    sw.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::string rules = "0", preferences = "3", mobilities = "0", presets = "0", seeds = "1", shard = "1/1";
+    std::vector<std::string> shapeNames { "moore" }, applyToNames { "destination" };
+    auto* sweep = app.add_subcommand("sweep", "Run every combination of the listed settings, several seeds each, one CSV row a run");
+    sweep->add_option("--rules", rules, "Rules, as a list of numbers and ranges: 0,13,14 or 0-19");
+    sweep->add_option("--preference", preferences, "Preference thresholds, e.g. 0-8");
+    sweep->add_option("--mobility", mobilities, "Mobility items, e.g. 0,6");
+    sweep->add_option("--shape", shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(CLI::IsMember(kShapes));
+    sweep->add_option("--apply-to", applyToNames, "destination, home")->delimiter(',')->check(CLI::IsMember(kApplyTo));
+    sweep->add_option("--preset", presets, "Fill presets, 0-3");
+    sweep->add_option("--seeds", seeds, "Seeds, e.g. 1-30");
+    sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    sweep->add_option("--out", sw.outPath, "Write the rows to FILE (- for stdout)");
+    sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(CLI::Range(1, 256));
+    sweep->add_option("--shard", shard, "Run only the I-th of N equal slices of the sweep, as I/N");
+    sweep->add_flag("--quiet", sw.quiet, "No progress bar on stderr");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << app.help();
-        return { std::nullopt, 0 };
+        out << (*sweep ? sweep->help() : app.help());
+        return { std::nullopt, std::nullopt, 0 };
     } catch (const CLI::ParseError& e) {
-        err << "quorvale-cli: " << e.what() << '\n';
-        return { std::nullopt, 2 };
+        err << "quorvale-cli: " << (*sweep ? "sweep " : "") << e.what() << '\n';
+        return { std::nullopt, std::nullopt, 2 };
+    }
+    if (*sweep) {
+        std::string error;
+        const auto list = [&](const char* option, const std::string& text, std::int64_t min, std::int64_t max) {
+            if (!error.empty()) return std::vector<std::int64_t> {};
+            auto values = ParseNumberList(text, min, max, error);
+            if (!error.empty()) error = std::string(option) + ": " + error;
+            return values;
+        };
+        const auto ints = [](const std::vector<std::int64_t>& v) { return std::vector<int>(v.begin(), v.end()); };
+        sw.spec.rules = ints(list("--rules", rules, 0, kRuleCount - 1));
+        sw.spec.preferences = ints(list("--preference", preferences, 0, 16));
+        sw.spec.mobilities = ints(list("--mobility", mobilities, 0, 9));
+        sw.spec.presets = ints(list("--preset", presets, 0, 3));
+        sw.spec.seeds = list("--seeds", seeds, 0, std::numeric_limits<std::int64_t>::max());
+        sw.spec.shapes.clear();
+        for (const auto& name : shapeNames) sw.spec.shapes.push_back(IndexOf(kShapes, name));
+        sw.spec.applyTos.clear();
+        for (const auto& name : applyToNames) sw.spec.applyTos.push_back(IndexOf(kApplyTo, name));
+        const std::size_t slash = shard.find('/');
+        std::string shardError;
+        const auto index = ParseNumberList(shard.substr(0, slash), 1, 1000000, shardError);
+        const auto count = slash == std::string::npos ? std::vector<std::int64_t> {} : ParseNumberList(shard.substr(slash + 1), 1, 1000000, shardError);
+        if (error.empty() && (index.size() != 1 || count.size() != 1 || index[0] > count[0]))
+            error = "--shard: \"" + shard + "\" is not I/N with 1 <= I <= N";
+        if (!error.empty()) {
+            err << "quorvale-cli: sweep " << error << '\n';
+            return { std::nullopt, std::nullopt, 2 };
+        }
+        sw.shardIndex = int(index[0]);
+        sw.shardCount = int(count[0]);
+        return { std::nullopt, sw, 0 };
     }
     o.shape = IndexOf(kShapes, shape);
     o.applyTo = IndexOf(kApplyTo, applyTo);
     if (!percent.empty()) o.percent = std::array<int, 4> { percent[0], percent[1], percent[2], percent[3] };
-    return { o, 0 };
+    if (o.measureEvery != 1) o.measures = true;
+    return { o, std::nullopt, 0 };
 }
 
 } // namespace quorvale

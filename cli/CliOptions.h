@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "experiments/Sweep.h"
+
 namespace quorvale {
 
 struct CliOptions {
@@ -22,15 +24,29 @@ struct CliOptions {
     std::string savePath; // write the world here when the Run ends
     std::string bitmapPath; // import these color planes before the Run
     bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
+    bool measures = false; // segregation measures in the per-frame rows
+    int measureEvery = 1; // measure every this many frames
+    std::string pngPath; // a picture of the final World
     std::string csvPath; // "-" for standard output
     std::string summaryPath;
     bool quiet = false;
 };
 
-// The outcome of reading the command line: options to run with, or an exit code (2 for a bad
-// option, 0 for --help) after the message has been written.
+// `quorvale-cli sweep`: the runs, where the rows go, and how the work is spread.
+struct SweepOptions {
+    SweepSpec spec;
+    std::string outPath = "-";
+    int jobs = 1;
+    int shardIndex = 1; // 1..shardCount
+    int shardCount = 1;
+    bool quiet = false;
+};
+
+// The outcome of reading the command line: a single Run or a sweep to run, or an exit code
+// (2 for a bad option, 0 for --help) after the message has been written.
 struct CliParse {
     std::optional<CliOptions> options;
+    std::optional<SweepOptions> sweep;
     int exitCode = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "CliRun.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,19 +12,41 @@
 
 #include "CliOptions.h"
 #include "core/Counts.h"
+#include "core/Drawing.h"
 #include "core/FormHandlers.h"
 #include "core/RunLoop.h"
 #include "core/Simulation.h"
+#include "experiments/Measures.h"
+#include "experiments/RunSettings.h"
+#include "experiments/Sweep.h"
 #include "planes/BitmapPlanes.h"
+#include "planes/WorldPicture.h"
 #include "population/Fill.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+std::atomic<bool> interrupted { false };
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+extern "C" void OnInterrupt(int) { interrupted.store(true); }
+
+// Ctrl-C asks the Run (or the sweep) to stop at its next frame, for as long as this lives.
+class InterruptScope {
+public:
+    InterruptScope()
+    {
+        interrupted.store(false);
+        previous_ = std::signal(SIGINT, OnInterrupt);
+    }
+    ~InterruptScope() { std::signal(SIGINT, previous_); }
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+
+private:
+    void (*previous_)(int);
+};
 
 const char* EndName(RunEnd end)
 {
@@ -44,21 +67,24 @@ bool OpenOutput(std::ofstream& file, const std::string& path, std::ostream& err)
     return false;
 }
 
-void ApplySettings(Simulation& sim, const CliOptions& o)
+std::string MeasureColumns(const SegregationMeasures& m)
 {
-    FormModel& f = sim.Form;
-    MoveSlider(sim, f.TrackBarPreference, o.preference);
-    f.ComboBoxRulesIndex = o.rule;
-    f.RadioGroup1Index = o.mobility;
-    f.RadioGroupApplyToIndex = o.applyTo;
-    if (o.shape != f.EditNeighborhood) {
-        constexpr void (*clicks[])(Simulation&)
-            = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
-        clicks[o.shape](sim);
-    }
-    sim.FrameLimit = o.frames;
-    // Nothing shows the world view, so moves are not drawn one by one.
-    f.CheckBoxRenderEveryMove = false;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.6f,%.6f,%d,%.6f", m.similar, m.interface, m.clusters, m.largest);
+    return text;
+}
+
+nlohmann::json MeasuresJson(const SegregationMeasures& m)
+{
+    return { { "similar", m.similar }, { "interface", m.interface }, { "clusters", m.clusters }, { "largest", m.largest } };
+}
+
+std::string Duration(double seconds)
+{
+    const long s = long(seconds + 0.5);
+    return s >= 3600 ? std::to_string(s / 3600) + "h" + std::to_string(s % 3600 / 60) + "m"
+        : s >= 60    ? std::to_string(s / 60) + "m" + std::to_string(s % 60) + "s"
+                     : std::to_string(s) + "s";
 }
 
 } // namespace
@@ -100,9 +126,10 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         if (fileFailed(ImportBitmap(*sim, bitmap, o.bitmapPath))) return 1;
         if (o.bitmapWorld) PlanesToWorld(*sim);
     }
-    ApplySettings(*sim, o);
+    ApplyRunSettings(*sim, { o.rule, o.preference, o.mobility, o.shape, o.applyTo, o.frames });
 
-    if (csv) *csv << "frame,cyan,magenta,yellow,silver,all\n";
+    if (csv) *csv << "frame,cyan,magenta,yellow,silver,all" << (o.measures ? ",similar,interface,clusters,largest" : "") << '\n';
+    auto scratch = std::make_unique<MeasureScratch>();
     long long frames = 0;
     long long moves = 0;
     long long attempts = 0;
@@ -116,8 +143,10 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         moves += s.MovesAll;
         attempts += s.Population;
         if (csv) {
-            *csv << s.FrameNumber << ',' << s.MovesByType[0] << ',' << s.MovesByType[1] << ','
-                 << s.MovesByType[2] << ',' << s.MovesByType[3] << ',' << s.MovesAll << '\n';
+            *csv << s.FrameNumber << ',' << s.MovesByType[0] << ',' << s.MovesByType[1] << ',' << s.MovesByType[2] << ','
+                 << s.MovesByType[3] << ',' << s.MovesAll;
+            if (o.measures) *csv << ',' << (frames % o.measureEvery == 0 ? MeasureColumns(MeasureWorld(s.World, *scratch)) : ",,,");
+            *csv << '\n';
         }
         if (!showProgress) return;
         const auto now = Clock::now();
@@ -128,18 +157,20 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         lastProgress = now;
         framesAtLastProgress = frames;
     };
-    interrupted = 0;
-    auto* previousHandler = std::signal(SIGINT, OnInterrupt);
+    const InterruptScope ctrlC;
     sim->ProcessMessages = [&] {
-        if (interrupted) ButtonStopClick(*sim);
+        if (interrupted.load()) ButtonStopClick(*sim);
     };
 
     const RunEnd end = RunFrames(*sim);
-    std::signal(SIGINT, previousHandler);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (showProgress) err << '\n';
 
     if (!o.savePath.empty() && fileFailed(SaveWorld(*sim, o.savePath))) return 1;
+    if (!o.pngPath.empty()) {
+        RenderWorld(*sim);
+        if (fileFailed(SavePng(sim->Form.PaintBox, o.pngPath))) return 1;
+    }
     if (summaryFile.is_open()) {
         const nlohmann::json summary = {
             { "seed", o.seed },
@@ -149,6 +180,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
             { "moves", moves },
             { "seconds", seconds },
             { "attempts_per_second", seconds > 0 ? double(attempts) / seconds : 0.0 },
+            { "measures", MeasuresJson(MeasureWorld(sim->World, *scratch)) },
         };
         summaryFile << summary.dump(2) << '\n';
     }
@@ -160,9 +192,46 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
     return 0;
 }
 
+int RunSweepCli(const SweepOptions& o, std::ostream& out, std::ostream& err, bool showProgress)
+{
+    std::ofstream file;
+    if (o.outPath != "-" && !OpenOutput(file, o.outPath, err)) return 1;
+    std::ostream& rows = o.outPath == "-" ? out : file;
+
+    const auto runs = ShardOf(ExpandSweep(o.spec), o.shardIndex, o.shardCount);
+    rows << SweepCsvHeader() << std::flush;
+    const InterruptScope ctrlC;
+    const auto start = std::chrono::steady_clock::now();
+    RunSweep(
+        runs, o.jobs, interrupted,
+        // Whole rows, flushed one by one: an interrupted sweep leaves no half line.
+        [&](const SweepRow& row) { rows << SweepCsvRow(row) << std::flush; },
+        [&](SweepProgress p) {
+            if (!showProgress || p.total == 0) return;
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double rate = seconds > 0 ? double(p.done) / seconds : 0;
+            constexpr int kWidth = 30;
+            const int filled = int(kWidth * p.done / p.total);
+            err << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kWidth - filled), '.') << "] "
+                << p.done << '/' << p.total << " runs  ";
+            char speed[32];
+            std::snprintf(speed, sizeof speed, "%.2f", rate);
+            err << speed << " runs/s  " << (rate > 0 ? Duration(double(p.total - p.done) / rate) + " left" : "") << "   "
+                << std::flush;
+        });
+    if (showProgress) err << '\n';
+    if (interrupted.load()) err << "quorvale-cli: sweep interrupted; the finished runs are written\n";
+    if (!rows) {
+        err << "quorvale-cli: writing " << o.outPath << " failed\n";
+        return 1;
+    }
+    return interrupted.load() ? 130 : 0;
+}
+
 int CliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     const CliParse parsed = ParseCliOptions(argc, argv, out, err);
+    if (parsed.sweep) return RunSweepCli(*parsed.sweep, out, err, errIsTerminal && !parsed.sweep->quiet);
     if (!parsed.options) return parsed.exitCode;
     return RunCli(*parsed.options, out, err, errIsTerminal && !parsed.options->quiet);
 }

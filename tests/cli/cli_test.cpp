@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "cli/CliRun.h"
+#include "core/Colors.h"
 #include "support/TempDir.h"
 
 namespace quorvale {
@@ -182,6 +183,84 @@ TEST(Cli, AFileThatCannotBeUsedIsNamedWithItsReason)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     EXPECT_EQ(RunCliWith({ "--open", notWorld, "--preset", "2" }).code, 2) << "a world file or a fill, not both";
+}
+
+TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
+{
+    testing::TempDir dir;
+    const std::string png = dir.File("world.png"), world = dir.File("world.txt");
+    const Result r = RunCliWith({ "--seed", "8", "--frames", "5", "--measure-every", "2", "--csv", "-", "--png", png,
+        "--save", world, "--preset", "3" });
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 4), ",,,,") << "frame 1 is not measured";
+    EXPECT_NE(lines[2].substr(lines[2].size() - 4), ",,,,") << "frame 2 is";
+    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 9);
+
+    // The picture shows the saved World, cell by cell, in the window's colors.
+    const QImage picture(QString::fromStdString(png));
+    ASSERT_EQ(picture.size(), QSize(400, 400));
+    std::ifstream in(world);
+    for (int x = 0; x < 200; ++x) {
+        for (int y = 0; y < 200; ++y) {
+            int code;
+            in >> code;
+            if ((x * 7 + y) % 37 != 0) continue;
+            const Rgb expected = kCellColors[std::size_t(code)];
+            ASSERT_EQ(picture.pixel(2 * x + 1, 2 * y + 1), expected) << x << "," << y;
+        }
+    }
+}
+
+TEST(Cli, SweepsWriteOneRowPerRunWhateverTheJobs)
+{
+    const std::vector<std::string> sweep { "sweep", "--rules", "0,13", "--preference", "2-3", "--mobility", "0,6",
+        "--seeds", "1-3", "--frames", "5", "--quiet" };
+    auto withJobs = [&](const char* jobs) {
+        auto args = sweep;
+        args.insert(args.end(), { "--jobs", jobs });
+        return RunCliWith(args);
+    };
+    const Result one = withJobs("1");
+    ASSERT_EQ(one.code, 0) << one.err;
+    EXPECT_EQ(Lines(one.out).size(), 1u + 2 * 2 * 2 * 3);
+    EXPECT_EQ(Lines(one.out)[0], "rule,preference,mobility,shape,apply_to,preset,seed,end,frames,last_moves,similar,interface,"
+                                 "clusters,largest");
+    EXPECT_EQ(withJobs("2").out, one.out);
+
+    // Three shards, their headers dropped but the first, make the whole.
+    std::string joined;
+    for (const char* shard : { "1/3", "2/3", "3/3" }) {
+        auto args = sweep;
+        args.insert(args.end(), { "--shard", shard });
+        const std::string out = RunCliWith(args).out;
+        joined += joined.empty() ? out : out.substr(out.find('\n') + 1);
+    }
+    EXPECT_EQ(joined, one.out);
+}
+
+TEST(Cli, SweepsRefuseBadListsUpFront)
+{
+    const std::vector<std::string> bad[] = {
+        { "sweep", "--rules", "0-20" },
+        { "sweep", "--preference", "17" },
+        { "sweep", "--mobility", "x" },
+        { "sweep", "--seeds", "9-1" },
+        { "sweep", "--shape", "moore,hex" },
+        { "sweep", "--apply-to", "both" },
+        { "sweep", "--shard", "0/4" },
+        { "sweep", "--shard", "2" },
+        { "sweep", "--jobs", "0" },
+        { "sweep", "--preset", "1,4" },
+    };
+    for (const auto& args : bad) {
+        const Result r = RunCliWith(args);
+        EXPECT_EQ(r.code, 2) << args[1];
+        EXPECT_NE(r.err.find(args[1]), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << "nothing ran for " << args[1];
+    }
 }
 
 TEST(Cli, AnUnwritableOutputIsReportedWithItsName)
