@@ -38,6 +38,13 @@ public:
         return int((std::uint64_t(bits) * std::uint64_t(n)) >> 32);
     }
 
+    // Maps 64 random bits onto 0..n-1 by multiply-shift; the chances differ by at most n / 2^64.
+    static int Scale64(std::uint64_t bits, int n)
+    {
+        __extension__ using Wide = unsigned __int128;
+        return int((Wide(bits) * std::uint64_t(n)) >> 64);
+    }
+
 private:
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::uint64_t s_[4] = {};

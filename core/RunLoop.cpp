@@ -44,19 +44,32 @@ void RunFrameAttempts(Simulation& sim)
 bool FindPairSeparately(Simulation& sim)
 {
     const std::uint8_t* w = sim.World.data();
-    int mover = CellEmpty;
+    RandomSource& random = sim.Random;
+    // Both halves draw a whole cell at once: one draw, one multiplication.
+    int home = 0, destination = 0;
     for (int tested = 0;; ++tested) {
         if (tested == kMaxTestedPairs) return false;
-        PickHome(sim);
-        mover = w[CellIndex(sim.Home)];
-        if (IsAgent(mover)) break;
+        home = RandomSource::Scale64(random.Next64(), kCellCount);
+        if (IsAgent(w[home])) break;
     }
-    for (int tested = 0;; ++tested) {
-        if (tested == kMaxTestedPairs) return false;
-        PickDestination(sim);
-        if (w[CellIndex(sim.Destination)] == CellEmpty) break;
+    if (sim.MobilityIndex == 0) {
+        for (int tested = 0;; ++tested) {
+            if (tested == kMaxTestedPairs) return false;
+            destination = RandomSource::Scale64(random.Next64(), kCellCount);
+            if (w[destination] == CellEmpty) break;
+        }
+        sim.Destination = { destination / kWorldSide, destination % kWorldSide };
+    } else {
+        // "100": an offset from Home, which reaches every cell once.
+        sim.Home = { home / kWorldSide, home % kWorldSide };
+        for (int tested = 0;; ++tested) {
+            if (tested == kMaxTestedPairs) return false;
+            PickDestination(sim);
+            if (w[CellIndex(sim.Destination)] == CellEmpty) break;
+        }
     }
-    sim.MoverType = mover;
+    sim.Home = { home / kWorldSide, home % kWorldSide };
+    sim.MoverType = w[home];
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "Census.h"
+#include "CensusCounts.h"
 #include "FormModel.h"
 #include "Grid.h"
 #include "Random.h"

@@ -15,7 +15,7 @@ TEST(Determinism, FixedSeedGivesAKnownWorld)
         int preset, mobility;
         std::uint64_t hash;
     } cases[] = {
-        { 0, 0, 9029686384144406378ull },
+        { 0, 0, 4193028385168780304ull },
         { 3, 6, 13771118298452151477ull },
     };
     for (const Case& c : cases) {
