@@ -13,8 +13,8 @@ namespace quorvale {
 namespace {
 
 // Item order is the index the model uses.
-const std::vector<std::string> kShapes { "moore", "tong", "vonneumann" };
-const std::vector<std::string> kApplyTo { "destination", "home" };
+const std::vector<std::string> kShapes(std::begin(kShapeNames), std::end(kShapeNames));
+const std::vector<std::string> kApplyTo(std::begin(kApplyToNames), std::end(kApplyToNames));
 
 int IndexOf(const std::vector<std::string>& items, const std::string& item)
 {

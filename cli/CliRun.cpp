@@ -48,16 +48,6 @@ private:
     void (*previous_)(int);
 };
 
-const char* EndName(RunEnd end)
-{
-    switch (end) {
-    case RunEnd::FrameLimit: return "limit";
-    case RunEnd::NoMove: return "no-move";
-    case RunEnd::Stop: break;
-    }
-    return "stop";
-}
-
 // Opens an output file, or reports why it cannot be used.
 bool OpenOutput(std::ofstream& file, const std::string& path, std::ostream& err)
 {
@@ -65,13 +55,6 @@ bool OpenOutput(std::ofstream& file, const std::string& path, std::ostream& err)
     if (file) return true;
     err << "quorvale-cli: cannot write " << path << ": " << std::strerror(errno) << '\n';
     return false;
-}
-
-std::string MeasureColumns(const SegregationMeasures& m)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%.6f,%.6f,%d,%.6f", m.similar, m.interface, m.clusters, m.largest);
-    return text;
 }
 
 nlohmann::json MeasuresJson(const SegregationMeasures& m)
@@ -145,7 +128,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         if (csv) {
             *csv << s.FrameNumber << ',' << s.MovesByType[0] << ',' << s.MovesByType[1] << ',' << s.MovesByType[2] << ','
                  << s.MovesByType[3] << ',' << s.MovesAll;
-            if (o.measures) *csv << ',' << (frames % o.measureEvery == 0 ? MeasureColumns(MeasureWorld(s.World, *scratch)) : ",,,");
+            if (o.measures) *csv << ',' << (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World, *scratch)) : ",,,");
             *csv << '\n';
         }
         if (!showProgress) return;
@@ -176,7 +159,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
             { "seed", o.seed },
             { "population", sim->Population },
             { "frames", frames },
-            { "end", EndName(end) },
+            { "end", RunEndName(end) },
             { "moves", moves },
             { "seconds", seconds },
             { "attempts_per_second", seconds > 0 ? double(attempts) / seconds : 0.0 },

@@ -174,6 +174,16 @@ RunEnd RunFrames(Simulation& sim)
     return end;
 }
 
+const char* RunEndName(RunEnd end)
+{
+    switch (end) {
+    case RunEnd::FrameLimit: return "limit";
+    case RunEnd::NoMove: return "no-move";
+    case RunEnd::Stop: break;
+    }
+    return "stop";
+}
+
 void ButtonRunRandomCellClick(Simulation& sim) { RunFrames(sim); }
 
 void ButtonStopClick(Simulation& sim) { sim.StopRequested = true; }

@@ -9,6 +9,9 @@ struct Simulation;
 
 enum class RunEnd { FrameLimit, Stop, NoMove };
 
+// "limit", "stop" or "no-move", as reports name the ends.
+const char* RunEndName(RunEnd end);
+
 // A search tests at most this many candidate pairs before its attempt gives up.
 inline constexpr int kMaxTestedPairs = 100001;
 

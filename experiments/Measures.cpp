@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -290,6 +291,13 @@ SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch
     MeasureNeighbors(scratch, m);
     MeasureClusters(scratch, m);
     return m;
+}
+
+std::string MeasureCsvColumns(const SegregationMeasures& m)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.6f,%.6f,%d,%.6f", m.similar, m.interface, m.clusters, m.largest);
+    return text;
 }
 
 SegregationMeasures MeasureWorld(const WorldGrid& world)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/Grid.h"
@@ -39,6 +40,9 @@ struct MeasureScratch {
 };
 
 SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch);
+
+// "similar,interface,clusters,largest" as CSV columns, shares to six decimals.
+std::string MeasureCsvColumns(const SegregationMeasures& m);
 SegregationMeasures MeasureWorld(const WorldGrid& world);
 
 } // namespace quorvale

@@ -14,16 +14,6 @@
 namespace quorvale {
 namespace {
 
-const char* EndName(RunEnd end)
-{
-    switch (end) {
-    case RunEnd::FrameLimit: return "limit";
-    case RunEnd::NoMove: return "no-move";
-    case RunEnd::Stop: break;
-    }
-    return "stop";
-}
-
 bool ParseNumber(std::string_view text, std::int64_t& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -114,13 +104,10 @@ std::string SweepCsvHeader()
 std::string SweepCsvRow(const SweepRow& row)
 {
     const RunSettings& s = row.run.settings;
-    const SegregationMeasures& m = row.measures;
-    char measures[96];
-    std::snprintf(measures, sizeof measures, "%.6f,%.6f,%d,%.6f", m.similar, m.interface, m.clusters, m.largest);
     return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ','
         + kShapeNames[s.shape] + ',' + kApplyToNames[s.applyTo] + ',' + std::to_string(row.run.preset) + ','
-        + std::to_string(row.run.seed) + ',' + EndName(row.end) + ',' + std::to_string(row.frames) + ','
-        + std::to_string(row.lastMoves) + ',' + measures + '\n';
+        + std::to_string(row.run.seed) + ',' + RunEndName(row.end) + ',' + std::to_string(row.frames) + ','
+        + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';
 }
 
 void RunSweep(const std::vector<SweepRun>& runs, int jobs, const std::atomic<bool>& interrupted,
