@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Colors.h"
+#include "Grid.h"
 #include "PixelBuffer.h"
 
 namespace quorvale {
@@ -35,7 +36,7 @@ struct ComboBox {
 // The three neighborhood speed buttons form one group in which all may be up.
 enum ShapeButton { ShapeButtonNone = -1, ShapeButtonMoore = 0, ShapeButtonTong = 1, ShapeButtonVonNeumann = 2 };
 
-inline constexpr int kWorldViewSize = 400;
+inline constexpr int kWorldViewSize = 2 * kWorldSide; // a cell is 2 × 2 pixels
 inline constexpr int kStatsWidth = 401;
 inline constexpr int kStatsHeight = 121;
 inline constexpr Rgb kFormColor = MakeRgb(228, 214, 192);

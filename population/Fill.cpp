@@ -79,13 +79,14 @@ bool FillFromPercentages(Simulation& sim)
     MoveSlider(sim, f.TrackBarEmptyPop, 100 - pc - pm - py - ps);
 
     // Each percent is 400 of the 40000 draw values.
-    const int toCyan = 400 * pc;
-    const int toMagenta = toCyan + 400 * pm;
-    const int toYellow = toMagenta + 400 * py;
-    const int toSilver = toYellow + 400 * ps;
+    constexpr int kDrawValues = 40000, kPerPercent = kDrawValues / 100;
+    const int toCyan = kPerPercent * pc;
+    const int toMagenta = toCyan + kPerPercent * pm;
+    const int toYellow = toMagenta + kPerPercent * py;
+    const int toSilver = toYellow + kPerPercent * ps;
     for (int x = 0; x < kWorldSide; ++x) {
         for (int y = 0; y < kWorldSide; ++y) {
-            const int r = sim.Random.RandomBelow(40000);
+            const int r = sim.Random.RandomBelow(kDrawValues);
             std::uint8_t code = CellEmpty;
             if (r < toCyan) code = CellCyan;
             else if (r < toMagenta) code = CellMagenta;
