@@ -109,12 +109,20 @@ struct CountOfEight {
         plane[2] = Xor(c5, c6);
         plane[3] = And(c5, c6);
     }
-    // The cells whose count is k.
-    ColumnBits Equal(int k) const
+    // For k = 1..8, the cells whose count is k, decoded from the planes as a tree: a count
+    // of 8 is the only one with the top plane set.
+    void Decode(ColumnBits (&exactly)[9]) const
     {
-        ColumnBits r = kValid;
-        for (int j = 0; j < 4; ++j) r = (k >> j) & 1 ? And(r, plane[j]) : AndNot(r, plane[j]);
-        return r;
+        const ColumnBits upTo7 = AndNot(kValid, plane[3]);
+        const ColumnBits high[2] = { AndNot(upTo7, plane[2]), And(upTo7, plane[2]) };
+        for (int h = 0; h < 2; ++h) {
+            const ColumnBits mid[2] = { AndNot(high[h], plane[1]), And(high[h], plane[1]) };
+            for (int m = 0; m < 2; ++m) {
+                exactly[4 * h + 2 * m] = AndNot(mid[m], plane[0]);
+                exactly[4 * h + 2 * m + 1] = And(mid[m], plane[0]);
+            }
+        }
+        exactly[8] = plane[3];
     }
 };
 
@@ -146,12 +154,19 @@ void BuildColorBits(const WorldGrid& w, MeasureScratch& s)
 // Similar and interface, column by column.
 void MeasureNeighbors(MeasureScratch& s, SegregationMeasures& m)
 {
-    // Every color's columns shifted so that each cell sees the cell above, and below.
-    for (std::size_t c = 0; c < s.color.size(); ++c) {
-        for (int x = 0; x < kWorldSide; ++x) {
-            s.above[c][std::size_t(x)] = Above(s.color[c][std::size_t(x)]);
-            s.below[c][std::size_t(x)] = Below(s.color[c][std::size_t(x)]);
+    // Every color's columns, and all agents', shifted so that each cell sees the cell above,
+    // and below.
+    for (int x = 0; x < kWorldSide; ++x) {
+        ColumnBits agents {};
+        for (std::size_t c = 0; c < s.color.size(); ++c) {
+            const ColumnBits& column = s.color[c][std::size_t(x)];
+            s.above[c][std::size_t(x)] = Above(column);
+            s.below[c][std::size_t(x)] = Below(column);
+            agents = Or(agents, column);
         }
+        s.agents[0][std::size_t(x)] = Above(agents);
+        s.agents[1][std::size_t(x)] = agents;
+        s.agents[2][std::size_t(x)] = Below(agents);
     }
     // The eight neighbors as (column offset, row offset); 4 is the cell below, 6 the one to the right.
     constexpr int kDirections[8][2] = { { -1, -1 }, { -1, 0 }, { -1, 1 }, { 0, -1 }, { 0, 1 }, { 1, -1 }, { 1, 0 }, { 1, 1 } };
@@ -159,19 +174,17 @@ void MeasureNeighbors(MeasureScratch& s, SegregationMeasures& m)
     double similarSum = 0;
     long long similarAgents = 0, pairs = 0, samePairs = 0;
     for (int x = 0; x < kWorldSide; ++x) {
-        ColumnBits agents {};
-        for (const auto& grid : s.color) agents = Or(agents, grid[std::size_t(x)]);
+        const ColumnBits& agents = s.agents[1][std::size_t(x)];
         ColumnBits agentNeighbor[8], sameNeighbor[8];
         for (int d = 0; d < 8; ++d) {
             const auto nx = std::size_t(Wrap(x + kDirections[d][0]));
             const int dy = kDirections[d][1];
-            ColumnBits neighborAgents {}, sameColor {};
+            ColumnBits sameColor {};
             for (std::size_t c = 0; c < s.color.size(); ++c) {
                 const ColumnBits& neighbor = dy < 0 ? s.above[c][nx] : dy > 0 ? s.below[c][nx] : s.color[c][nx];
-                neighborAgents = Or(neighborAgents, neighbor);
                 sameColor = Or(sameColor, And(s.color[c][std::size_t(x)], neighbor));
             }
-            agentNeighbor[d] = And(agents, neighborAgents);
+            agentNeighbor[d] = And(agents, s.agents[std::size_t(dy + 1)][nx]);
             sameNeighbor[d] = sameColor;
         }
         // Each orthogonal pair once: with the cell below and the cell to the right.
@@ -179,8 +192,10 @@ void MeasureNeighbors(MeasureScratch& s, SegregationMeasures& m)
         samePairs += Count(sameNeighbor[4]) + Count(sameNeighbor[6]);
 
         const CountOfEight agentCount(agentNeighbor), sameCount(sameNeighbor);
+        ColumnBits exactly[9];
+        agentCount.Decode(exactly);
         for (int k = 1; k <= 8; ++k) {
-            const ColumnBits withK = And(agents, agentCount.Equal(k));
+            const ColumnBits withK = And(agents, exactly[k]);
             long long same = 0;
             for (int j = 0; j < 4; ++j) same += static_cast<long long>(Count(And(withK, sameCount.plane[j]))) << j;
             similarSum += double(same) / k;
