@@ -79,6 +79,15 @@ template <typename Handler> void TForm1::Handle(Handler&& handler)
     ShowModel();
 }
 
+std::vector<std::pair<QSlider*, Slider*>> TForm1::Sliders()
+{
+    FormModel& f = sim_.Form;
+    return { { TrackBarPreference, &f.TrackBarPreference }, { TrackBarCyanPop, &f.TrackBarCyanPop },
+        { TrackBarMagentaPop, &f.TrackBarMagentaPop }, { TrackBarYellowPop, &f.TrackBarYellowPop },
+        { TrackBarSilverPop, &f.TrackBarSilverPop }, { TrackBarEmptyPop, &f.TrackBarEmptyPop },
+        { TrackBarNib, &f.TrackBarNib } };
+}
+
 void TForm1::ConnectSlider(QSlider* widget, Slider& model)
 {
     connect(widget, &QSlider::valueChanged, this, [this, &model](int position) {
@@ -100,7 +109,6 @@ void TForm1::Report(const FileError& error)
 
 void TForm1::WireEvents()
 {
-    FormModel& f = sim_.Form;
     sim_.ProcessMessages = [this] { Yield(); };
     ChooseFile = [this](FileDialog dialog) -> std::optional<QString> {
         QString file;
@@ -160,12 +168,7 @@ void TForm1::WireEvents()
     });
     connect(ButtonFillWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonFillWorldClick(sim_); }); });
     connect(ButtonEmptyWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonEmptyWorldClick(sim_); }); });
-    ConnectSlider(TrackBarCyanPop, f.TrackBarCyanPop);
-    ConnectSlider(TrackBarMagentaPop, f.TrackBarMagentaPop);
-    ConnectSlider(TrackBarYellowPop, f.TrackBarYellowPop);
-    ConnectSlider(TrackBarSilverPop, f.TrackBarSilverPop);
-    ConnectSlider(TrackBarEmptyPop, f.TrackBarEmptyPop);
-    ConnectSlider(TrackBarNib, f.TrackBarNib);
+    for (auto [widget, model] : Sliders()) ConnectSlider(widget, *model);
     const std::pair<ShapeSwatch*, Swatch> swatches[] = { { ShapeCyan, Swatch::Cyan }, { ShapeMagenta, Swatch::Magenta },
         { ShapeYellow, Swatch::Yellow }, { ShapeGray, Swatch::Gray }, { ShapeBlack, Swatch::Black }, { ShapeWhite, Swatch::White } };
     for (auto [widget, swatch] : swatches) {
@@ -183,7 +186,6 @@ void TForm1::WireEvents()
     connect(ComboBoxRules, &QComboBox::editTextChanged, this, [this](const QString& text) {
         sim_.Form.ComboBoxRulesIndex = ItemNamed(ComboBoxRules, text);
     });
-    ConnectSlider(TrackBarPreference, f.TrackBarPreference);
     connect(RadioGroup1, &RadioGroup::itemClicked, this, [this](int index) { sim_.Form.RadioGroup1Index = index; });
     connect(RadioGroupApplyTo, &RadioGroup::itemClicked, this, [this](int index) { sim_.Form.RadioGroupApplyToIndex = index; });
     connect(SpeedButtonMoore, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonMooreClick(sim_); }); });
@@ -215,13 +217,7 @@ void TForm1::ShowModel()
     LabelErrorY->setVisible(f.LabelErrorYVisible);
     LabelErrorR->setVisible(f.LabelErrorRVisible);
 
-    ShowSlider(TrackBarPreference, f.TrackBarPreference);
-    ShowSlider(TrackBarCyanPop, f.TrackBarCyanPop);
-    ShowSlider(TrackBarMagentaPop, f.TrackBarMagentaPop);
-    ShowSlider(TrackBarYellowPop, f.TrackBarYellowPop);
-    ShowSlider(TrackBarSilverPop, f.TrackBarSilverPop);
-    ShowSlider(TrackBarEmptyPop, f.TrackBarEmptyPop);
-    ShowSlider(TrackBarNib, f.TrackBarNib);
+    for (auto [widget, model] : Sliders()) ShowSlider(widget, *model);
     ShowCombo(ComboBoxFill, f.ComboBoxFill);
     if (f.ComboBoxRulesIndex >= 0 && ComboBoxRules->currentIndex() != f.ComboBoxRulesIndex) {
         const QSignalBlocker blocker(ComboBoxRules);

@@ -63,6 +63,8 @@ private:
     // Runs a handler, then shows what it changed.
     template <typename Handler> void Handle(Handler&& handler);
     void ConnectSlider(QSlider* widget, Slider& model);
+    // Every slider beside the model slider it shows.
+    std::vector<std::pair<QSlider*, Slider*>> Sliders();
     void Yield();
     void Report(const FileError& error);
     std::optional<std::string> Chosen(FileDialog dialog);
