@@ -1,44 +1,83 @@
-// The hot loop (one attempt) and whole frames at the start-up settings, with a fixed seed,
+// The hot loop (move attempts, as the Run makes them) and whole frames, with a fixed seed,
 // beside the plain Run that the speed target is measured against.
 #include <benchmark/benchmark.h>
 #include <memory>
 
 #include "Straightforward.h"
+#include "core/FormHandlers.h"
 #include "core/RunLoop.h"
-#include "experiments/Measures.h"
 #include "core/Simulation.h"
+#include "experiments/Measures.h"
 #include "population/Fill.h"
 
 namespace quorvale {
 namespace {
 
+// The start-up world: preset 0, seed 1, the window's settings, nothing drawn per move.
 std::unique_ptr<Simulation> StartUpWorld()
 {
     auto sim = std::make_unique<Simulation>();
     sim->CalendarSeconds = [] { return std::int64_t(1); };
     FillWorld(*sim);
     sim->Preference = sim->Form.TrackBarPreference.Position;
+    sim->Form.CheckBoxRenderEveryMove = false;
     return sim;
 }
 
-void BM_Attempt(benchmark::State& state)
+// Runs ten frames per iteration from a fresh start-up world under the rule and mobility given;
+// reports the cost per attempt, and the share of attempts that moved (a move costs more than a
+// test, so rules that move often cost more).
+void AttemptsInFrames(benchmark::State& state, int rule, int mobility)
 {
-    auto sim = StartUpWorld();
-    for (auto _ : state) PerformAttempt(*sim);
-    state.SetItemsProcessed(state.iterations());
+    constexpr int kFrames = 10;
+    long long attempts = 0, moves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sim = StartUpWorld();
+        sim->Form.ComboBoxRulesIndex = rule;
+        sim->Form.RadioGroup1Index = mobility;
+        sim->FrameLimit = kFrames;
+        sim->FrameShown = [&] {
+            attempts += sim->Population;
+            moves += sim->MovesAll;
+        };
+        state.ResumeTiming();
+        RunFrames(*sim);
+    }
+    state.counters["ns_per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["moved"] = double(moves) / double(attempts);
 }
-BENCHMARK(BM_Attempt);
 
-// One attempt under each rule, at the start-up world; rule families: near census (0-5, 9-12,
-// 16-19), block (13), ring (14, 15), direct neighbors (6-8).
-void BM_AttemptByRule(benchmark::State& state)
+// Each rule at the start-up settings. Families: near census (0-5, 9-12, 16-19), block (13),
+// ring (14, 15), direct neighbors (6-8).
+void BM_AttemptByRule(benchmark::State& state) { AttemptsInFrames(state, int(state.range(0)), 0); }
+BENCHMARK(BM_AttemptByRule)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
+
+// Rule 0 under each mobility item: "200" and "100" draw from the lists, the rest pair by pair.
+void BM_AttemptByMobility(benchmark::State& state) { AttemptsInFrames(state, 0, int(state.range(0))); }
+BENCHMARK(BM_AttemptByMobility)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// One attempt in a world of barriers holding `range(0)` cyan agents and as many empty cells,
+// under "200" and "3": where both are scarce the designed search mostly gives up, and that
+// must cost about what an attempt costs in a full world.
+void BM_AttemptInSparseWorld(benchmark::State& state)
 {
-    auto sim = StartUpWorld();
-    sim->RuleIndex = int(state.range(0));
+    auto sim = std::make_unique<Simulation>();
+    const int count = int(state.range(0));
+    WorldGrid cells;
+    cells.fill(CellBarrier);
+    for (int i = 0; i < count; ++i) {
+        cells[std::size_t(CellIndex(i % kWorldSide, 2 * (i / kWorldSide)))] = CellCyan;
+        cells[std::size_t(CellIndex(i % kWorldSide, 2 * (i / kWorldSide) + 1))] = CellEmpty;
+    }
+    sim->World.Assign(cells);
+    sim->MobilityIndex = int(state.range(1));
+    sim->Preference = 3;
+    sim->Form.CheckBoxRenderEveryMove = false;
     for (auto _ : state) PerformAttempt(*sim);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AttemptByRule)->DenseRange(0, 19);
+BENCHMARK(BM_AttemptInSparseWorld)->ArgsProduct({ { 1, 100, 10000 }, { 0, 7 } });
 
 void BM_Frame(benchmark::State& state)
 {
@@ -60,7 +99,7 @@ void BM_Measures(benchmark::State& state)
     sim->FrameLimit = 50;
     RunFrames(*sim);
     MeasureScratch scratch;
-    for (auto _ : state) benchmark::DoNotOptimize(MeasureWorld(sim->World, scratch));
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureWorld(sim->World.Grid(), scratch));
 }
 BENCHMARK(BM_Measures)->Unit(benchmark::kMicrosecond);
 

@@ -128,7 +128,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         if (csv) {
             *csv << s.FrameNumber << ',' << s.MovesByType[0] << ',' << s.MovesByType[1] << ',' << s.MovesByType[2] << ','
                  << s.MovesByType[3] << ',' << s.MovesAll;
-            if (o.measures) *csv << ',' << (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World, *scratch)) : ",,,");
+            if (o.measures) *csv << ',' << (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World.Grid(), *scratch)) : ",,,");
             *csv << '\n';
         }
         if (!showProgress) return;
@@ -163,7 +163,7 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
             { "moves", moves },
             { "seconds", seconds },
             { "attempts_per_second", seconds > 0 ? double(attempts) / seconds : 0.0 },
-            { "measures", MeasuresJson(MeasureWorld(sim->World, *scratch)) },
+            { "measures", MeasuresJson(MeasureWorld(sim->World.Grid(), *scratch)) },
         };
         summaryFile << summary.dump(2) << '\n';
     }

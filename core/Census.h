@@ -4,8 +4,9 @@
 //           Moore 8 cells, Tong the 4 diagonals, VonNeumann the 4 orthogonals.
 //   Block — the 5 × 5 square without its center, 24 cells, whatever the shape.
 //   Ring  — Block minus Near: 16 cells under Moore, 20 under Tong or VonNeumann.
-// Every coordinate wraps around the torus. The operations are defined here, inline, because
-// every move attempt takes one or more of them.
+// Every coordinate wraps around the torus; the World's margin does the wrapping. The operations
+// are defined here and always inline: every move attempt takes one or more of them, and each is
+// a few loads, which a call would cost as much as.
 //
 // CensusNear fills HomeNear or DestNear; CensusBlock fills HomeBlock or DestBlock; CensusRing
 // fills the center's Near, Block and Ring censuses. PreferenceTest is the threshold test shared
@@ -49,60 +50,73 @@ inline void Take(Simulation& sim, CensusKind kind, Center c)
 
 } // namespace census_detail
 
-inline void CensusNear(Simulation& sim, Center center)
-{
-    using namespace census_detail;
-    const Cell c = CellOf(sim, center);
-    const std::uint8_t* w = sim.World.data();
-    const int left = WrapIndex(c.x - 1) * kWorldSide;
-    const int mid = c.x * kWorldSide;
-    const int right = WrapIndex(c.x + 1) * kWorldSide;
-    const int up = WrapIndex(c.y - 1);
-    const int down = WrapIndex(c.y + 1);
+namespace census_detail {
 
-    Census t;
-    if (sim.NeighborhoodShape != VonNeumann) {
-        t.Add(w[left + up]);
-        t.Add(w[left + down]);
-        t.Add(w[right + up]);
-        t.Add(w[right + down]);
-    }
-    if (sim.NeighborhoodShape != Tong) {
-        t.Add(w[left + c.y]);
-        t.Add(w[right + c.y]);
-        t.Add(w[mid + up]);
-        t.Add(w[mid + down]);
-    }
-    NearOf(sim, center) = t;
+// The 5 x 5 block around p without its center, in three parts: the four diagonal and the four
+// orthogonal neighbors, and the sixteen cells at distance 2. Each part is summed in pairs, so
+// that the additions need not wait for one another.
+struct BlockParts {
+    Census diagonals, orthogonals, outer;
+};
+
+[[gnu::always_inline]] inline Census Diagonals(const CellCode* p)
+{
+    constexpr int s = kAroundStride;
+    return Census::Of(p[-s - 1], p[-s + 1], p[s - 1], p[s + 1]);
 }
 
-inline void CensusBlock(Simulation& sim, Center center)
+[[gnu::always_inline]] inline Census Orthogonals(const CellCode* p)
 {
-    using namespace census_detail;
-    const Cell c = CellOf(sim, center);
-    const std::uint8_t* w = sim.World.data();
-    int cols[5];
-    int rows[5];
-    for (int k = 0; k < 5; ++k) {
-        cols[k] = WrapIndex(c.x - 2 + k) * kWorldSide;
-        rows[k] = WrapIndex(c.y - 2 + k);
-    }
-    Census t;
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 5; ++j) t.Add(w[cols[i] + rows[j]]);
-    t.Remove(w[cols[2] + rows[2]]); // the center is not its own neighbor
-    BlockOf(sim, center) = t;
+    constexpr int s = kAroundStride;
+    return Census::Of(p[-s], p[s], p[-1], p[1]);
 }
 
-inline void CensusRing(Simulation& sim, Center center)
+[[gnu::always_inline]] inline BlockParts PartsOfBlock(const CellCode* p)
 {
-    using namespace census_detail;
-    CensusNear(sim, center);
-    CensusBlock(sim, center);
-    RingOf(sim, center) = BlockOf(sim, center).Minus(NearOf(sim, center));
+    constexpr int s = kAroundStride;
+    const CellCode* left = p - 2 * s;
+    const CellCode* right = p + 2 * s;
+    const Census columns = Census::Of(left[-2], left[-1], left[1], left[2]).Plus(Census::Of(right[-2], right[-1], right[1], right[2]));
+    const Census rest = Census::Of(left[0], right[0], p[-s - 2], p[-s + 2]).Plus(Census::Of(p[-2], p[2], p[s - 2], p[s + 2]));
+    return { Diagonals(p), Orthogonals(p), columns.Plus(rest) };
 }
 
-inline bool PreferenceTest(Simulation& sim, CensusKind kind, int code)
+[[gnu::always_inline]] inline Census NearOfShape(int shape, Census diagonals, Census orthogonals)
+{
+    return shape == Moore ? diagonals.Plus(orthogonals) : shape == Tong ? diagonals : orthogonals;
+}
+
+} // namespace census_detail
+
+[[gnu::always_inline]] inline void CensusNear(Simulation& sim, Center center)
+{
+    using namespace census_detail;
+    const CellCode* p = sim.World.Around(CellOf(sim, center));
+    const int shape = sim.NeighborhoodShape;
+    const Census diagonals = shape == VonNeumann ? Census() : Diagonals(p);
+    const Census orthogonals = shape == Tong ? Census() : Orthogonals(p);
+    NearOf(sim, center) = diagonals.Plus(orthogonals);
+}
+
+[[gnu::always_inline]] inline void CensusBlock(Simulation& sim, Center center)
+{
+    using namespace census_detail;
+    const BlockParts parts = PartsOfBlock(sim.World.Around(CellOf(sim, center)));
+    BlockOf(sim, center) = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
+}
+
+[[gnu::always_inline]] inline void CensusRing(Simulation& sim, Center center)
+{
+    using namespace census_detail;
+    const BlockParts parts = PartsOfBlock(sim.World.Around(CellOf(sim, center)));
+    const Census near = NearOfShape(sim.NeighborhoodShape, parts.diagonals, parts.orthogonals);
+    const Census block = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
+    NearOf(sim, center) = near;
+    BlockOf(sim, center) = block;
+    RingOf(sim, center) = block.Minus(near);
+}
+
+[[gnu::always_inline]] inline bool PreferenceTest(Simulation& sim, CensusKind kind, int code)
 {
     using namespace census_detail;
     const int dest = CensusOf(sim, kind, Center::Destination)[code];

@@ -19,15 +19,19 @@ public:
         return total;
     }
 
-    void Clear() { lanes_ = 0; }
-    void Add(int code) { lanes_ += Lane(code); }
-    void Remove(int code) { lanes_ -= Lane(code); }
+    // The census of four cells.
+    static Census Of(int a, int b, int c, int d) { return Census((kLanes[a] + kLanes[b]) + (kLanes[c] + kLanes[d])); }
+    // Per code: the cells of both, which must be different cells.
+    Census Plus(const Census& other) const { return Census(lanes_ + other.lanes_); }
     // Per code: this census minus one that counts a subset of the same cells.
     Census Minus(const Census& subset) const { return Census(lanes_ - subset.lanes_); }
 
     Census() = default;
 
 private:
+    // Lane(code) for every value a cell can hold, so that counting a cell is one look-up.
+    static constexpr std::uint64_t kLanes[8] = { 1ull << 0, 1ull << 8, 1ull << 16, 1ull << 24, 1ull << 32, 1ull << 40,
+        1ull << 48, 1ull << 56 };
     explicit Census(std::uint64_t lanes) : lanes_(lanes) { }
     std::uint64_t lanes_ = 0;
 };

@@ -8,7 +8,7 @@ namespace quorvale {
 
 void DrawCell(Simulation& sim, int x, int y)
 {
-    const int code = sim.World[CellIndex(x, y)];
+    const int code = sim.World.At({ x, y });
     if (code >= kCodeCount) return;
     sim.Form.PaintBox.FillRect(2 * x, 2 * y, 2 * x + 2, 2 * y + 2, kCellColors[code]);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one random source of a simulation: xoshiro256++ seeded through SplitMix64. Fast enough
-// for the candidate search, which draws several times per move attempt.
+// for the candidate search, which draws once or a few times per move attempt.
 
 #include <cstdint>
 
@@ -31,19 +31,24 @@ public:
     // A 31-bit value modulo n; 0 for n = 0, without drawing.
     int RandomBelow(int n) { return n == 0 ? 0 : Next31() % n; }
 
-    // Maps 32 random bits onto 0..n-1 by multiply-shift: no division, and every value has the
-    // same chance up to n / 2^32.
-    static int Scale32(std::uint32_t bits, int n)
+    // Exactly uniform over 0..n-1 for 1 <= n <= 2^32: multiply-shift on 32 bits, redrawing the
+    // few products that would favour some values (Lemire's method; a redraw is needed with a
+    // chance below n / 2^32, and the division only then).
+    std::uint32_t Below(std::uint32_t n) { return Below(n, std::uint32_t(Next64() >> 32)); }
+
+    // The same, starting from 32 bits already drawn.
+    std::uint32_t Below(std::uint32_t n, std::uint32_t bits)
     {
-        return int((std::uint64_t(bits) * std::uint64_t(n)) >> 32);
+        std::uint64_t product = std::uint64_t(bits) * n;
+        if (std::uint32_t(product) < n) {
+            const std::uint32_t threshold = std::uint32_t(-n) % n;
+            while (std::uint32_t(product) < threshold) product = std::uint64_t(std::uint32_t(Next64() >> 32)) * n;
+        }
+        return std::uint32_t(product >> 32);
     }
 
-    // Maps 64 random bits onto 0..n-1 by multiply-shift; the chances differ by at most n / 2^64.
-    static int Scale64(std::uint64_t bits, int n)
-    {
-        __extension__ using Wide = unsigned __int128;
-        return int((Wide(bits) * std::uint64_t(n)) >> 64);
-    }
+    // A double uniform over (0, 1], 53 bits.
+    double OpenClosedUnit() { return double((Next64() >> 11) + 1) * 0x1.0p-53; }
 
 private:
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }

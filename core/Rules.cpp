@@ -1,8 +1,12 @@
 #include "Rules.h"
 
+#include <type_traits>
+#include <utility>
+
 #include "Census.h"
 #include "RunLoop.h"
 #include "Simulation.h"
+#include "WholeWorldPairs.h"
 
 namespace quorvale {
 namespace {
@@ -14,8 +18,9 @@ bool EitherSideHolds(const Simulation& sim, int dx, int dy, int code)
 {
     const Cell d = sim.Destination;
     if (d.x == 1 || d.y == 1) return false;
-    const auto at = [&](int x, int y) { return int(sim.World[CellIndex(WrapIndex(x), WrapIndex(y))]); };
-    return at(d.x - dx, d.y - dy) == code || at(d.x + dx, d.y + dy) == code;
+    const CellCode* p = sim.World.Around(d);
+    const int step = dx * kAroundStride + dy;
+    return p[-step] == code || p[step] == code;
 }
 
 bool FallingDiagonalHolds(const Simulation& sim, int code) { return EitherSideHolds(sim, 1, 1, code); }
@@ -35,7 +40,7 @@ const Census& HomeNear(Simulation& sim)
 }
 
 // Rules 0, 2, 4 and 18: the preference test on the near census, for the mover's own color.
-bool NearPreference(Simulation& sim)
+[[gnu::always_inline]] inline bool NearPreference(Simulation& sim)
 {
     CensusNear(sim, Center::Destination);
     return PreferenceTest(sim, CensusKind::Near, sim.MoverType);
@@ -188,52 +193,49 @@ bool Rule19(Simulation& sim)
     }
 }
 
-bool RuleTest(Simulation& sim)
+// The test of rule R; a rule outside the list moves nobody.
+template <int R> [[gnu::always_inline]] inline bool RuleTest(Simulation& sim)
 {
-    switch (sim.RuleIndex) {
-    case 0:
-    case 4: return NearPreference(sim);
-    case 1: return Rule1(sim);
-    case 2: return Rule2(sim);
-    case 3: return Rule3(sim);
-    case 5: return Rule5(sim);
-    case 6: return DiagonalRule(sim, [](Simulation& s) { return DestNear(s)[CellYellow] >= 2; });
-    case 7:
+    if constexpr (R == 0 || R == 4) return NearPreference(sim);
+    else if constexpr (R == 1) return Rule1(sim);
+    else if constexpr (R == 2) return Rule2(sim);
+    else if constexpr (R == 3) return Rule3(sim);
+    else if constexpr (R == 5) return Rule5(sim);
+    else if constexpr (R == 6) return DiagonalRule(sim, [](Simulation& s) { return DestNear(s)[CellYellow] >= 2; });
+    else if constexpr (R == 7) {
         return DiagonalRule(sim, [](Simulation& s) {
             const Census& dn = DestNear(s);
             return dn[CellCyan] >= 2 || dn[CellMagenta] >= 2;
         });
-    case 8: return DiagonalRule(sim, [](Simulation& s) { return VerticalPairHolds(s, CellYellow); });
-    case 9: return Rule9(sim);
-    case 10: return Rule10(sim);
-    case 11: return Rule11(sim);
-    case 12: return Rule12(sim);
-    case 13:
+    } else if constexpr (R == 8) return DiagonalRule(sim, [](Simulation& s) { return VerticalPairHolds(s, CellYellow); });
+    else if constexpr (R == 9) return Rule9(sim);
+    else if constexpr (R == 10) return Rule10(sim);
+    else if constexpr (R == 11) return Rule11(sim);
+    else if constexpr (R == 12) return Rule12(sim);
+    else if constexpr (R == 13) {
         CensusBlock(sim, Center::Destination);
         return PreferenceTest(sim, CensusKind::Block, sim.MoverType);
-    case 14:
+    } else if constexpr (R == 14) {
         CensusRing(sim, Center::Destination);
         return PreferenceTest(sim, CensusKind::Ring, sim.MoverType);
-    case 15:
+    } else if constexpr (R == 15) {
         CensusRing(sim, Center::Destination);
         return PreferenceTest(sim, CensusKind::Ring, CellEmpty);
-    case 16: return Rule16(sim);
-    case 17: return Rule17(sim);
-    case 18: return Rule18(sim);
-    case 19: return Rule19(sim);
-    default: return false;
-    }
+    } else if constexpr (R == 16) return Rule16(sim);
+    else if constexpr (R == 17) return Rule17(sim);
+    else if constexpr (R == 18) return Rule18(sim);
+    else if constexpr (R == 19) return Rule19(sim);
+    else return false;
 }
 
-} // namespace
-
-void ApplyRule(Simulation& sim)
+// One attempt's rule step under rule R (kRuleCount for a rule outside the list).
+template <int R> [[gnu::always_inline]] inline void ApplyRuleOf(Simulation& sim)
 {
     // Under rule 1 the green plane at this Destination chooses the mobility of the frame's
     // following draws.
-    if (sim.RuleIndex == 1) sim.MobilityIndex = sim.PlaneGreen[CellIndex(sim.Destination)];
+    if constexpr (R == 1) sim.MobilityIndex = sim.PlaneGreen[std::size_t(CellIndex(sim.Destination))];
 
-    if (sim.RuleIndex == 4) {
+    if constexpr (R == 4) {
         // Each color has its own shape; silver keeps whatever shape was last in force.
         if (sim.MoverType == CellCyan) sim.NeighborhoodShape = Moore;
         else if (sim.MoverType == CellMagenta) sim.NeighborhoodShape = Tong;
@@ -242,7 +244,49 @@ void ApplyRule(Simulation& sim)
         sim.NeighborhoodShape = sim.Form.EditNeighborhood;
     }
 
-    if (RuleTest(sim)) MoveAgent(sim);
+    if (RuleTest<R>(sim)) MoveAgent(sim);
+}
+
+// Calls f with std::integral_constant<int, R> for R = rule, or R = kRuleCount for a rule outside
+// the list: the rule's code is chosen once, outside whatever loop f runs.
+template <typename F, int... R> void WithRule(int rule, F&& f, std::integer_sequence<int, R...>)
+{
+    if (!((rule == R ? (f(std::integral_constant<int, R> {}), true) : false) || ...))
+        f(std::integral_constant<int, kRuleCount> {});
+}
+
+template <typename F> void WithRule(int rule, F&& f)
+{
+    WithRule(rule, std::forward<F>(f), std::make_integer_sequence<int, kRuleCount> {});
+}
+
+} // namespace
+
+void ApplyRule(Simulation& sim)
+{
+    WithRule(sim.RuleIndex, [&](auto rule) { ApplyRuleOf<rule()>(sim); });
+}
+
+void ApplyRuleToFoundPairs(Simulation& sim, int attempts)
+{
+    WithRule(sim.RuleIndex, [&sim, attempts](auto rule) {
+        for (int a = 0; a < attempts; ++a)
+            if (FindCandidatePair(sim)) ApplyRuleOf<rule()>(sim);
+    });
+}
+
+void ApplyRuleToWholeWorldPairs(Simulation& sim, int attempts)
+{
+    WithRule(sim.RuleIndex, [&sim, attempts](auto rule) {
+        // The rules draw nothing, so the draws can come from a copy of the random source that
+        // stays in registers for the whole loop.
+        RandomSource random = sim.Random;
+        for (int a = 0; a < attempts; ++a) {
+            DrawWholeWorldPair(sim, random);
+            ApplyRuleOf<rule()>(sim);
+        }
+        sim.Random = random;
+    });
 }
 
 } // namespace quorvale

@@ -37,4 +37,9 @@ inline constexpr const char* kRuleItems[kRuleCount] = {
 // MoveAgent at most once.
 void ApplyRule(Simulation& sim);
 
+// A frame's attempts, with the rule chosen once: each finds its pair with FindCandidatePair,
+// or, in the second form, with DrawWholeWorldPair (the Run's commonest frame, all inline).
+void ApplyRuleToFoundPairs(Simulation& sim, int attempts);
+void ApplyRuleToWholeWorldPairs(Simulation& sim, int attempts);
+
 } // namespace quorvale

@@ -12,22 +12,13 @@ enum class RunEnd { FrameLimit, Stop, NoMove };
 // "limit", "stop" or "no-move", as reports name the ends.
 const char* RunEndName(RunEnd end);
 
-// A search tests at most this many candidate pairs before its attempt gives up.
-inline constexpr int kMaxTestedPairs = 100001;
-
 RunEnd RunFrames(Simulation& sim);
 void ButtonRunRandomCellClick(Simulation& sim);
 void ButtonStopClick(Simulation& sim);
 
-// One attempt: find a candidate pair, then let the rule decide. Exposed for tests and benchmarks.
+// One attempt: find a candidate pair (CandidateSearch.h), then let the rule decide. Exposed for
+// tests and benchmarks.
 void PerformAttempt(Simulation& sim);
-
-// The candidate search: true with a valid pair in Home and Destination (Home holds an agent,
-// Destination is empty) and MoverType set; false when the search gave up.
-bool FindCandidatePair(Simulation& sim);
-
-void PickHome(Simulation& sim);
-void PickDestination(Simulation& sim);
 
 // Moves the agent from Home to Destination, counts the move and draws it while "Always" is ticked.
 void MoveAgent(Simulation& sim);

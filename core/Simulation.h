@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "CandidateSearch.h"
 #include "CensusCounts.h"
 #include "FormModel.h"
 #include "Grid.h"
 #include "Random.h"
+#include "WorldCells.h"
 
 namespace quorvale {
 
@@ -19,7 +21,7 @@ struct Simulation {
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
-    WorldGrid World {};
+    WorldCells World;
     Plane PlaneRed {};
     Plane PlaneGreen {};
     Plane PlaneBlue {};
@@ -58,6 +60,7 @@ struct Simulation {
     Cell PaintAnchor;
 
     RandomSource Random;
+    CandidateSearchCache SearchCache;
     FormModel Form;
 
     // Where SeedRandom takes its seed: the calendar time in whole seconds unless replaced (the

@@ -92,7 +92,7 @@ SweepRow RunOne(const SweepRun& run, const std::atomic<bool>& interrupted)
     row.frames = sim->FrameNumber;
     row.lastMoves = sim->MovesAll;
     auto scratch = std::make_unique<MeasureScratch>();
-    row.measures = MeasureWorld(sim->World, *scratch);
+    row.measures = MeasureWorld(sim->World.Grid(), *scratch);
     return row;
 }
 

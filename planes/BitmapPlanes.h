@@ -1,13 +1,13 @@
 #pragma once
-// The three color planes from an imported bitmap: the red, green and blue byte of each pixel of
-// the picture's top-left 200 × 200, read by rules 1 (green: mobility) and 18 (red: threshold),
-// shown in the view's top-left corner, and turned into a World by "BMP to Screen".
+// Importing a bitmap file into the color planes (ColorPlanes.h): decoding it through Qt, and
+// the "Import" and "Render" buttons' work.
 
 #include <QImage>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "ColorPlanes.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {
@@ -23,12 +23,8 @@ struct LoadedBitmap {
 // why the file gives no usable picture (unreadable, not a BMP, smaller than 200 × 200).
 std::variant<QImage, std::string> LoadBitmapFile(const std::string& path);
 
-void CopyBitmapToPlanes(Simulation& sim, const QImage& picture);
-void RenderBitmap(Simulation& sim, const QImage& picture);
-
-// Empties the World, then white pixels become barriers and pure cyan, magenta and yellow ones
-// agents; draws the World and shows its counts.
-void PlanesToWorld(Simulation& sim);
+// The rows of a picture that LoadBitmapFile gave.
+RgbRows RowsOf(const QImage& picture);
 
 // "Import": loads the chosen file (none: the dialog was cancelled) into `loaded`, then copies and
 // draws whatever is loaded. A file that cannot be used, or nothing loaded at all, changes

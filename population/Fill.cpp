@@ -53,8 +53,10 @@ void FillFromPreset(Simulation& sim)
     if (preset >= 0 && preset < kPresetCount) {
         const auto sliders = PopulationSliders(f);
         for (std::size_t i = 0; i < sliders.size(); ++i) MoveSlider(sim, *sliders[i], kPresetPositions[preset][i]);
+        WorldGrid cells;
         for (int x = 0; x < kWorldSide; ++x)
-            for (int y = 0; y < kWorldSide; ++y) sim.World[CellIndex(x, y)] = PresetCell(sim.Random, preset);
+            for (int y = 0; y < kWorldSide; ++y) cells[std::size_t(CellIndex(x, y))] = PresetCell(sim.Random, preset);
+        sim.World.Assign(cells);
     }
     // The sliders moved above switched to percentage fills; a preset fill stays a preset fill.
     sim.FillFromTrackBars = 0;
@@ -84,6 +86,7 @@ bool FillFromPercentages(Simulation& sim)
     const int toMagenta = toCyan + kPerPercent * pm;
     const int toYellow = toMagenta + kPerPercent * py;
     const int toSilver = toYellow + kPerPercent * ps;
+    WorldGrid cells;
     for (int x = 0; x < kWorldSide; ++x) {
         for (int y = 0; y < kWorldSide; ++y) {
             const int r = sim.Random.RandomBelow(kDrawValues);
@@ -92,9 +95,10 @@ bool FillFromPercentages(Simulation& sim)
             else if (r < toMagenta) code = CellMagenta;
             else if (r < toYellow) code = CellYellow;
             else if (r < toSilver) code = CellSilver;
-            sim.World[CellIndex(x, y)] = code;
+            cells[std::size_t(CellIndex(x, y))] = code;
         }
     }
+    sim.World.Assign(cells);
     return true;
 }
 
@@ -116,7 +120,7 @@ void FillWorld(Simulation& sim)
 void EmptyWorld(Simulation& sim)
 {
     ResetFrameNumber(sim);
-    sim.World.fill(CellEmpty);
+    sim.World.Fill(CellEmpty);
     CountPopulation(sim);
 }
 

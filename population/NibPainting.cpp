@@ -1,5 +1,7 @@
 #include "NibPainting.h"
 
+#include <cassert>
+
 #include "core/Counts.h"
 #include "core/Drawing.h"
 #include "core/Simulation.h"
@@ -30,7 +32,7 @@ bool InGrid(int x, int y) { return x >= 0 && x < kWorldSide && y >= 0 && y < kWo
 void PaintCell(Simulation& sim, int x, int y)
 {
     if (!InGrid(x, y)) return;
-    sim.World[CellIndex(x, y)] = std::uint8_t(sim.NibCode);
+    sim.World.Set({ x, y }, std::uint8_t(sim.NibCode));
     DrawCell(sim, x, y);
 }
 
@@ -53,6 +55,7 @@ void StampNib(Simulation& sim, int cx, int cy, bool withSquare)
     const int n = sim.NibSize;
     for (int i = cx - n + 1; i <= cx + n - 2; ++i)
         for (int j = cy - n + 1; j <= cy + n - 2; ++j) PaintCell(sim, i, j);
+    assert(sim.World.FollowersMatchCells());
 }
 
 void PaintBoxMouseDown(Simulation& sim, int x, int y)

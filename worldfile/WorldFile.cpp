@@ -24,7 +24,7 @@ std::string SystemReason() { return std::strerror(errno); }
 
 FileError SaveWorld(const Simulation& sim, const std::string& path)
 {
-    const std::string text = WorldText(sim.World);
+    const std::string text = WorldText(sim.World.Grid());
     const std::filesystem::path target(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -83,7 +83,7 @@ FileError OpenWorld(Simulation& sim, const std::optional<std::string>& path)
                 error = Failure(*path, "reading failed: " + SystemReason());
             } else {
                 auto parsed = ParseWorldText(text);
-                if (auto* world = std::get_if<WorldGrid>(&parsed)) sim.World = *world;
+                if (auto* world = std::get_if<WorldGrid>(&parsed)) sim.World.Assign(*world);
                 else error = Failure(*path, "not a world file: " + std::get<WorldTextError>(parsed).Describe());
             }
         }

@@ -58,7 +58,9 @@ TEST(CensusNear, ShapeSelectsDiagonalsOrOrthogonals)
 TEST(CensusRing, CountsTheBlockLessTheNearCellsOfTheShape)
 {
     auto sim = NewSimulation(7);
-    for (auto& cell : sim->World) cell = std::uint8_t(sim->Random.RandomBelow(kCodeCount));
+    WorldGrid cells;
+    for (auto& cell : cells) cell = std::uint8_t(sim->Random.RandomBelow(kCodeCount));
+    sim->World.Assign(cells);
     const Cell centers[] = { { 0, 0 }, { 1, 198 }, { 199, 199 }, { 100, 1 }, { 57, 142 } };
     const struct {
         int shape;

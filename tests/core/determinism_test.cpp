@@ -8,24 +8,30 @@ namespace quorvale {
 namespace {
 
 // A fixed seed and frame count give the same World in every build, debug and optimised: the
-// Run depends on nothing but its seed and settings.
+// Run depends on nothing but its seed and settings. The cases take the search's three ways:
+// the lists under "200", and under "5" in a full world and in a sparse one, where the trials
+// between hits are counted.
 TEST(Determinism, FixedSeedGivesAKnownWorld)
 {
     struct Case {
+        const char* name;
+        std::array<int, 4> percent; // all 0: preset 0 or 3
         int preset, mobility;
         std::uint64_t hash;
     } cases[] = {
-        { 0, 0, 4193028385168780304ull },
-        { 3, 6, 13771118298452151477ull },
+        { "preset 0 under 200", {}, 0, 0, 18286164584533185140ull },
+        { "preset 3 under 5", {}, 3, 6, 5539598752014144211ull },
+        { "2% agents under 3", { 1, 1, 0, 0 }, 0, 7, 591658117820050607ull },
     };
     for (const Case& c : cases) {
         auto sim = testing::NewSimulation(2026);
-        SelectFillPreset(*sim, c.preset);
+        if (c.percent[0] > 0) SetFillPercentages(*sim, c.percent[0], c.percent[1], c.percent[2], c.percent[3]);
+        else SelectFillPreset(*sim, c.preset);
         FillWorld(*sim);
         sim->Form.RadioGroup1Index = c.mobility;
         sim->FrameLimit = 40;
         RunFrames(*sim);
-        EXPECT_EQ(testing::WorldHash(*sim), c.hash) << "preset " << c.preset << " mobility " << c.mobility;
+        EXPECT_EQ(testing::WorldHash(*sim), c.hash) << c.name;
     }
 }
 

@@ -37,7 +37,9 @@ TEST(DrawCell, PaintsTheCellsSquareInItsColor)
 TEST(RenderWorld, DrawsTheFrameAndEveryCell)
 {
     auto sim = NewSimulation();
-    for (int i = 0; i < kCellCount; ++i) sim->World[i] = std::uint8_t(i % kCodeCount);
+    WorldGrid cells;
+    for (int i = 0; i < kCellCount; ++i) cells[std::size_t(i)] = std::uint8_t(i % kCodeCount);
+    sim->World.Assign(cells);
     EXPECT_FALSE(sim->Form.WorldFrameDrawn);
     RenderWorld(*sim);
     EXPECT_TRUE(sim->Form.WorldFrameDrawn);

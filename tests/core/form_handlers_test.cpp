@@ -75,7 +75,9 @@ TEST(AgentCounts, CountAgentsAndPopulation)
              &sim->Form.EditSilverMoves, &sim->Form.EditAllMoves })
         EXPECT_EQ(*edit, "0");
 
-    for (int i = 0; i < kCellCount; ++i) sim->World[i] = std::uint8_t(1 + i % 4);
+    WorldGrid cells;
+    for (int i = 0; i < kCellCount; ++i) cells[std::size_t(i)] = std::uint8_t(1 + i % 4);
+    sim->World.Assign(cells);
     testing::SetCell(*sim, 0, 0, CellBarrier);
     const int before = sim->Population;
     ShowAgentCounts(*sim);

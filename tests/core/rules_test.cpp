@@ -366,15 +366,16 @@ TEST(ApplyRule, Rule1FixedDestinationFillsOnceAndTheFrameGoesOn)
 
 TEST(ApplyRule, EveryRuleMovesAtMostOnceAndKeepsTheAgents)
 {
+    // Under "200" the Run's own loop for the rule does the attempts, under "10" one by one.
     for (int rule = 0; rule < kRuleCount; ++rule) {
-        for (int applyTo : { 0, 1 }) {
+        for (auto [applyTo, mobility] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 4 }, { 1, 4 } }) {
             auto sim = NewSimulation(rule + 100);
             SelectFillPreset(*sim, 3);
             FillWorld(*sim);
             const auto before = testing::CodeCounts(*sim);
             sim->Form.ComboBoxRulesIndex = rule;
             sim->Form.RadioGroupApplyToIndex = applyTo;
-            sim->Form.RadioGroup1Index = 4;
+            sim->Form.RadioGroup1Index = mobility;
             MoveSlider(*sim, sim->Form.TrackBarPreference, 1);
             sim->FrameLimit = 2;
             int attemptsLeft = 0;

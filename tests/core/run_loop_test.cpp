@@ -123,6 +123,77 @@ TEST(RunFrames, AStopInANestedRunEndsBothRuns)
     EXPECT_EQ(sim->FrameNumber, 3); // one outer frame and two nested ones
 }
 
+TEST(RunFrames, ANestedRunThatEndsWithoutAMoveLetsTheOuterRunCountOn)
+{
+    // The nested Run starts at the outer Run's first yield with a preference no Destination
+    // meets, so it ends after one frame; its last yield puts the preference back, and the outer
+    // Run goes on from the nested Run's count (0 frames completed) to its own limit.
+    auto sim = StartUp();
+    sim->FrameLimit = 10;
+    OnYield(*sim, [&](int n) {
+        if (n == 1) {
+            MoveSlider(*sim, sim->Form.TrackBarPreference, 9);
+            EXPECT_EQ(RunFrames(*sim), RunEnd::NoMove);
+        }
+        if (n == 2) MoveSlider(*sim, sim->Form.TrackBarPreference, 3);
+    });
+    EXPECT_EQ(RunFrames(*sim), RunEnd::FrameLimit);
+    EXPECT_EQ(sim->FramesThisRun, 10);
+    EXPECT_EQ(sim->FrameNumber, 11) << "one outer frame, the nested frame, nine more outer frames";
+}
+
+TEST(RunFrames, WhatARuleSetsOutlivesTheRunUntilItIsReset)
+{
+    // Rule 4's shape and the thresholds of rules 2 and 18 stay after the Run; a shape button or
+    // the next frame start sets them again. Rule 1's mobility returns to the radio group's item
+    // at the next frame start.
+    const struct {
+        const char* name;
+        int rule;
+        std::function<int(const Simulation&)> kept; // what the Run's last attempt left
+        std::function<int(const Simulation&)> value;
+        std::function<void(Simulation&)> reset;
+        int afterReset;
+    } cases[] = {
+        { "rule 4 shape, then a shape button", 4,
+            [](const Simulation& s) { return s.MoverType == CellCyan ? Moore : s.MoverType == CellMagenta ? Tong : VonNeumann; },
+            [](const Simulation& s) { return s.NeighborhoodShape; }, [](Simulation& s) { SpeedButtonVonNeumannClick(s); },
+            VonNeumann },
+        { "rule 2 threshold, then a frame start", 2,
+            [](const Simulation& s) { return s.MoverType == CellCyan ? 5 : s.MoverType == CellMagenta ? 3 : 0; },
+            [](const Simulation& s) { return s.Preference; },
+            [](Simulation& s) {
+                s.Form.ComboBoxRulesIndex = 0;
+                s.FrameLimit = 1;
+                RunFrames(s);
+            },
+            7 },
+        { "rule 18 threshold, then the slider", 18, [](const Simulation&) { return 200 / 52; },
+            [](const Simulation& s) { return s.Preference; }, [](Simulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 6); }, 6 },
+        { "rule 1 mobility, then a frame start", 1, [](const Simulation&) { return 5; },
+            [](const Simulation& s) { return s.MobilityIndex; },
+            [](Simulation& s) {
+                s.Form.ComboBoxRulesIndex = 0;
+                s.FrameLimit = 1;
+                RunFrames(s);
+            },
+            0 },
+    };
+    for (const auto& c : cases) {
+        auto sim = StartUp();
+        MoveSlider(*sim, sim->Form.TrackBarPreference, 7);
+        sim->PlaneRed.fill(200);
+        sim->PlaneGreen.fill(5);
+        sim->Form.ComboBoxRulesIndex = c.rule;
+        sim->FrameLimit = 3;
+        RunFrames(*sim);
+        ASSERT_NE(sim->MoverType, CellSilver) << "preset 0 has no silver";
+        EXPECT_EQ(c.value(*sim), c.kept(*sim)) << c.name << ": kept after the Run";
+        c.reset(*sim);
+        EXPECT_EQ(c.value(*sim), c.afterReset) << c.name;
+    }
+}
+
 TEST(RunFrames, SettingsChangedAtAYieldTakeEffectNextFrame)
 {
     auto sim = StartUp();

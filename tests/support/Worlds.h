@@ -17,10 +17,10 @@ inline std::unique_ptr<Simulation> NewSimulation(std::int64_t seed = 1)
     return sim;
 }
 
-inline void SetCell(Simulation& sim, int x, int y, int code) { sim.World[CellIndex(x, y)] = std::uint8_t(code); }
-inline int CellAt(const Simulation& sim, int x, int y) { return sim.World[CellIndex(x, y)]; }
+inline void SetCell(Simulation& sim, int x, int y, int code) { sim.World.Set({ x, y }, std::uint8_t(code)); }
+inline int CellAt(const Simulation& sim, int x, int y) { return sim.World.At({ x, y }); }
 
-inline void FillAll(Simulation& sim, int code) { sim.World.fill(std::uint8_t(code)); }
+inline void FillAll(Simulation& sim, int code) { sim.World.Fill(std::uint8_t(code)); }
 
 inline std::array<int, kCodeCount> CodeCounts(const Simulation& sim)
 {

@@ -348,7 +348,7 @@ void TForm1Test::saveAndOpenThroughTheButtons()
     QStringList errors;
     f.ShowError = [&](const QString& message) { errors << message; };
     f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(path); };
-    const WorldGrid saved = w.sim->World;
+    const WorldGrid saved = w.sim->World.Grid();
     Click(f.ButtonSave);
     Click(f.ButtonEmptyWorld);
     w.sim->FrameNumber = 7;
@@ -379,7 +379,7 @@ void TForm1Test::aFileThatCannotBeUsedIsReportedInAMessage()
     f.ShowError = [&](const QString& message) { errors << message; };
     const QString bad = QString::fromStdString(dir.Write("bad.txt", "0 1 x"));
     f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(bad); };
-    const WorldGrid before = w.sim->World;
+    const WorldGrid before = w.sim->World.Grid();
     Click(f.ButtonOpen);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(bad) && errors[0].contains("value 3"), qPrintable(errors[0]));

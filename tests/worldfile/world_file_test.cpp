@@ -74,7 +74,7 @@ TEST(WorldFile, AnyWhitespaceLayoutOpensToTheSameWorld)
 {
     TempDir dir;
     auto saved = PatternedWorld();
-    const WorldGrid& w = saved->World;
+    const WorldGrid& w = saved->World.Grid();
     const std::string layouts[] = {
         Values(w, " "), // one line
         Values(w, "\n"), // one value a line
@@ -101,7 +101,7 @@ TEST(WorldFile, AnyWhitespaceLayoutOpensToTheSameWorld)
 TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
 {
     TempDir dir;
-    const WorldGrid pattern = PatternedWorld()->World;
+    const WorldGrid pattern = PatternedWorld()->World.Grid();
     std::string seventhLetter = Values(pattern, " ");
     seventhLetter[12] = 'x'; // the 7th value
     std::string six = Values(pattern, " ");
@@ -127,7 +127,7 @@ TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
     for (const auto& c : cases) {
         auto sim = NewSimulation();
         FillWorld(*sim);
-        const WorldGrid before = sim->World;
+        const WorldGrid before = sim->World.Grid();
         const std::string path = dir.Write("bad.txt", c.text);
         sim->FrameNumber = 9;
         const FileError error = OpenWorld(*sim, path);
@@ -154,7 +154,7 @@ TEST(WorldFile, ACancelledOrMissingOpenStillResetsTheFrameAndShowsTheCounts)
     TempDir dir;
     auto sim = NewSimulation();
     FillWorld(*sim);
-    const WorldGrid before = sim->World;
+    const WorldGrid before = sim->World.Grid();
     sim->FrameNumber = 4;
     sim->Form.GroupBoxTotalNumbers = " Moves per Frame ";
     EXPECT_EQ(OpenWorld(*sim, std::nullopt), std::nullopt);
@@ -197,7 +197,7 @@ TEST(WorldFile, SavingReplacesAnOldFileWhole)
     chmod(path.c_str(), 0640);
     auto sim = PatternedWorld();
     ASSERT_EQ(SaveWorld(*sim, path), std::nullopt);
-    EXPECT_EQ(ReadAll(path), WorldText(sim->World));
+    EXPECT_EQ(ReadAll(path), WorldText(sim->World.Grid()));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/Counts.h"
+#include "core/RunLoop.h"
+#include "planes/ColorPlanes.h"
+#include "population/Fill.h"
+#include "population/NibPainting.h"
+#include "support/TempDir.h"
+#include "support/Worlds.h"
+#include "worldfile/WorldFile.h"
+
+namespace quorvale {
+namespace {
+
+using testing::NewSimulation;
+
+// The agent and empty cells as the lists give them, in list order.
+std::pair<std::vector<Cell>, std::vector<Cell>> Lists(const WorldCells& w)
+{
+    std::vector<Cell> agents, empties;
+    for (int k = 0; k < w.AgentCount(); ++k) agents.push_back(w.AgentCell(k));
+    for (int k = 0; k < w.EmptyCount(); ++k) empties.push_back(w.EmptyCell(k));
+    return { agents, empties };
+}
+
+TEST(WorldCells, EveryKindOfChangeKeepsTheListsAndTheMarginsCurrent)
+{
+    testing::TempDir dir;
+    auto saved = NewSimulation(4);
+    SelectFillPreset(*saved, 3);
+    FillWorld(*saved);
+    const std::string worldFile = dir.File("w.txt");
+    ASSERT_EQ(SaveWorld(*saved, worldFile), std::nullopt);
+
+    const struct {
+        const char* name;
+        std::function<void(Simulation&)> change;
+    } changes[] = {
+        { "preset fill", [](Simulation& s) { FillWorld(s); } },
+        { "percentage fill", [](Simulation& s) {
+             SetFillPercentages(s, 10, 20, 5, 1);
+             FillWorld(s);
+         } },
+        { "clear", [](Simulation& s) { EmptyWorld(s); } },
+        { "a Run over the whole world", [](Simulation& s) {
+             s.FrameLimit = 3;
+             RunFrames(s);
+         } },
+        { "a Run under a radius", [](Simulation& s) {
+             s.Form.RadioGroup1Index = 6;
+             s.FrameLimit = 3;
+             RunFrames(s);
+         } },
+        { "a Run whose mobility changes between frames", [](Simulation& s) {
+             s.FrameLimit = 4;
+             s.ProcessMessages = [&s] { s.Form.RadioGroup1Index = s.Form.RadioGroup1Index == 0 ? 8 : 0; };
+             RunFrames(s);
+         } },
+        { "painting across the edges", [](Simulation& s) {
+             ShapeMouseUp(s, Swatch::White);
+             s.NibSize = 4;
+             PaintBoxMouseDown(s, 1, 1);
+             PaintBoxMouseMove(s, 399, 200);
+             ShapeMouseUp(s, Swatch::Black);
+             PaintBoxMouseMove(s, 200, 399);
+             ShapeMouseUp(s, Swatch::Yellow);
+             PaintBoxMouseMove(s, 250, 250);
+             PaintBoxMouseUp(s);
+         } },
+        { "painting right after a Run", [](Simulation& s) {
+             s.FrameLimit = 2;
+             RunFrames(s);
+             ShapeMouseUp(s, Swatch::Cyan);
+             PaintBoxMouseDown(s, 100, 100);
+             PaintBoxMouseUp(s);
+         } },
+        { "opening a file", [&](Simulation& s) { ASSERT_EQ(OpenWorld(s, worldFile), std::nullopt); } },
+        { "planes to World", [](Simulation& s) {
+             for (int i = 0; i < kCellCount; i += 3) s.PlaneRed[std::size_t(i)] = s.PlaneGreen[std::size_t(i)] = s.PlaneBlue[std::size_t(i)] = 255;
+             PlanesToWorld(s);
+         } },
+    };
+    for (const auto& c : changes) {
+        auto sim = NewSimulation(7);
+        FillWorld(*sim);
+        c.change(*sim);
+        EXPECT_TRUE(sim->World.FollowersMatchCells()) << c.name;
+        const auto counts = testing::CodeCounts(*sim);
+        EXPECT_EQ(sim->World.AgentCount(), counts[1] + counts[2] + counts[3] + counts[4]) << c.name;
+        EXPECT_EQ(sim->World.EmptyCount(), counts[0]) << c.name;
+    }
+}
+
+TEST(WorldCells, TheMarginsHoldTheCellsTheTorusWrapsTo)
+{
+    auto sim = NewSimulation();
+    const Cell corners[] = { { 0, 0 }, { 199, 0 }, { 0, 199 }, { 199, 199 }, { 1, 198 } };
+    int code = CellCyan;
+    for (Cell c : corners) testing::SetCell(*sim, c.x, c.y, code++ % 5 + 1);
+    for (Cell c : corners) {
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy) {
+                const Cell wrapped { WrapIndex(c.x + dx), WrapIndex(c.y + dy) };
+                ASSERT_EQ(sim->World.Around(c)[dx * kAroundStride + dy], sim->World.At(wrapped)) << c.x << "," << c.y;
+            }
+    }
+}
+
+TEST(WorldCells, AWholeReplacementListsTheCellsInOrder)
+{
+    // The order of the lists decides which cells a seed draws, so it must not depend on what
+    // the World held before.
+    WorldGrid cells;
+    for (int i = 0; i < kCellCount; ++i) cells[std::size_t(i)] = std::uint8_t(i * 7 % 6);
+    auto fresh = NewSimulation();
+    fresh->World.Assign(cells);
+    auto used = NewSimulation(3);
+    FillWorld(*used);
+    used->FrameLimit = 5;
+    RunFrames(*used);
+    used->World.Assign(cells);
+    EXPECT_TRUE(Lists(used->World) == Lists(fresh->World));
+    const auto [agents, empties] = Lists(fresh->World);
+    ASSERT_FALSE(agents.empty());
+    for (std::size_t k = 1; k < agents.size(); ++k) ASSERT_LT(CellIndex(agents[k - 1]), CellIndex(agents[k]));
+}
+
+TEST(WorldCells, AFrameRunsAsItsAttemptsOneByOne)
+{
+    // The Run's own loop over a frame's attempts gives what the attempts give one by one.
+    for (int mobility : { 0, 1, 4 }) {
+        auto run = NewSimulation(12);
+        auto byHand = NewSimulation(12);
+        for (Simulation* s : { run.get(), byHand.get() }) {
+            FillWorld(*s);
+            s->Form.RadioGroup1Index = mobility;
+            s->Form.CheckBoxRenderEveryMove = false;
+        }
+        run->FrameLimit = 1;
+        RunFrames(*run);
+        byHand->Preference = byHand->Form.TrackBarPreference.Position;
+        byHand->MobilityIndex = mobility;
+        for (int a = 0; a < byHand->Population; ++a) PerformAttempt(*byHand);
+        EXPECT_EQ(testing::WorldHash(*run), testing::WorldHash(*byHand)) << "mobility " << mobility;
+        EXPECT_EQ(run->MovesAll, byHand->MovesAll) << "mobility " << mobility;
+    }
+}
+
+} // namespace
+} // namespace quorvale
