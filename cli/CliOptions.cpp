@@ -1,10 +1,11 @@
 #include "CliOptions.h"
 
 #include <CLI/CLI.hpp>
-#include <ctime>
 #include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <limits>
 #include <thread>
-#include <ostream>
 #include <vector>
 
 #include "core/Rules.h"
@@ -16,53 +17,76 @@ namespace {
 const std::vector<std::string> kShapes(std::begin(kShapeNames), std::end(kShapeNames));
 const std::vector<std::string> kApplyTo(std::begin(kApplyToNames), std::end(kApplyToNames));
 
+constexpr std::int64_t kMostInt = std::numeric_limits<int>::max();
+constexpr std::int64_t kMostInt64 = std::numeric_limits<std::int64_t>::max();
+
 int IndexOf(const std::vector<std::string>& items, const std::string& item)
 {
     return int(std::find(items.begin(), items.end(), item) - items.begin());
 }
 
+// A whole number within min..max, said with the real bounds; checked on the text, so that a
+// number too large for any integer is refused rather than clamped.
+CLI::Validator WholeNumber(std::int64_t min, std::int64_t max)
+{
+    const std::string bounds = std::to_string(min) + ".." + std::to_string(max);
+    return CLI::Validator(
+        [min, max, bounds](std::string& text) -> std::string {
+            std::int64_t value = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || end != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+                return "\"" + text + "\" is not a whole number";
+            if (ec == std::errc::result_out_of_range || value < min || value > max) return text + " is outside " + bounds;
+            return {};
+        },
+        bounds, "WHOLE NUMBER");
+}
+
+const CLI::Validator kNotEmpty(
+    [](std::string& text) -> std::string { return text.empty() ? "an empty value names nothing" : ""; }, "", "NOT EMPTY");
+
+CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, const char* help)
+{
+    return app.add_option(name, value, help)->check(kNotEmpty);
+}
+
 } // namespace
 
-CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::ostream& err)
 {
     CliOptions o;
     o.seed = std::int64_t(std::time(nullptr));
     std::vector<int> percent;
 
-    CLI::App app { "Runs the segregation model headless and reports the moves of every frame.",
-        "quorvale-cli" };
-    app.add_option("--seed", o.seed, "Seed of the random source (default: the clock in seconds)")
-        ->check(CLI::NonNegativeNumber);
+    CLI::App app { "Runs the segregation model headless and reports the moves of every frame.", "quorvale-cli" };
+    app.add_option("--seed", o.seed, "Seed of the random source (default: the clock in seconds)")->check(WholeNumber(0, kMostInt64));
     auto* preset = app.add_option("--preset", o.preset, "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, "
                                                         "C1:M2:Y4:E3, C1:M1:Y1:S1:E1)")
-                       ->check(CLI::Range(0, 3));
+                       ->check(WholeNumber(0, 3));
     app.add_option("--percent", percent, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all")
         ->delimiter(',')
         ->expected(4)
-        ->check(CLI::Range(0, 100))
+        ->check(WholeNumber(0, 100))
         ->excludes(preset);
-    app.add_option("--open", o.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes("--percent");
-    app.add_option("--save", o.savePath, "Write the world to FILE when the Run ends");
-    auto* bitmap = app.add_option("--bitmap", o.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
+    PathOption(app, "--open", o.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes("--percent");
+    PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends");
+    auto* bitmap = PathOption(app, "--bitmap", o.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
     app.add_flag("--bitmap-world", o.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
-    app.add_option("--rule", o.rule, "Relocation rule 0..19")->check(CLI::Range(0, kRuleCount - 1));
-    app.add_option("--preference", o.preference, "Preference threshold 0..16")->check(CLI::Range(0, 16));
-    app.add_option("--mobility", o.mobility, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)")
-        ->check(CLI::Range(0, 9));
+    app.add_option("--rule", o.rule, "Relocation rule 0..19")->check(WholeNumber(0, kRuleCount - 1));
+    app.add_option("--preference", o.preference, "Preference threshold 0..16")->check(WholeNumber(0, 16));
+    app.add_option("--mobility", o.mobility, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)")->check(WholeNumber(0, 9));
     std::string shape = "moore";
-    app.add_option("--shape", shape, "Neighborhood shape: moore, tong or vonneumann")
-        ->check(CLI::IsMember(kShapes));
+    app.add_option("--shape", shape, "Neighborhood shape: moore, tong or vonneumann")->check(CLI::IsMember(kShapes));
     std::string applyTo = "destination";
     app.add_option("--apply-to", applyTo, "Apply the test to: destination or home (Home && Destination)")
         ->check(CLI::IsMember(kApplyTo));
-    app.add_option("--frames", o.frames, "Frame limit of the Run, 1 or more")
-        ->check(CLI::Range(1, std::numeric_limits<int>::max()));
+    app.add_option("--frames", o.frames, "Frame limit of the Run, 1 or more")->check(WholeNumber(1, kMostInt));
     app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
     app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
-        ->check(CLI::Range(1, std::numeric_limits<int>::max()));
-    app.add_option("--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
-    app.add_option("--csv", o.csvPath, "Write frame,cyan,magenta,yellow,silver,all per frame to FILE (- for stdout)");
-    app.add_option("--summary", o.summaryPath, "Write a JSON summary of the Run to FILE");
+        ->check(WholeNumber(1, kMostInt));
+    PathOption(app, "--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
+    PathOption(app, "--csv", o.csvPath, "Write frame,cyan,magenta,yellow,silver,all per frame to FILE (- for stdout)");
+    PathOption(app, "--summary", o.summaryPath, "Write a JSON summary of the Run to FILE");
     app.add_flag("--quiet", o.quiet, "No progress line on stderr");
 
     SweepOptions sw;
@@ -77,16 +101,16 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
     sweep->add_option("--apply-to", applyToNames, "destination, home")->delimiter(',')->check(CLI::IsMember(kApplyTo));
     sweep->add_option("--preset", presets, "Fill presets, 0-3");
     sweep->add_option("--seeds", seeds, "Seeds, e.g. 1-30");
-    sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(CLI::Range(1, std::numeric_limits<int>::max()));
-    sweep->add_option("--out", sw.outPath, "Write the rows to FILE (- for stdout)");
-    sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(CLI::Range(1, 256));
+    sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(1, kMostInt));
+    PathOption(*sweep, "--out", sw.outPath, "Write the rows to FILE (- for stdout)");
+    sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(WholeNumber(1, 256));
     sweep->add_option("--shard", shard, "Run only the I-th of N equal slices of the sweep, as I/N");
     sweep->add_flag("--quiet", sw.quiet, "No progress bar on stderr");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << (*sweep ? sweep->help() : app.help());
+        out.Write(*sweep ? sweep->help() : app.help());
         return { std::nullopt, std::nullopt, 0 };
     } catch (const CLI::ParseError& e) {
         err << "quorvale-cli: " << (*sweep ? "sweep " : "") << e.what() << '\n';
@@ -95,33 +119,37 @@ CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, s
     if (*sweep) {
         std::string error;
         const auto list = [&](const char* option, const std::string& text, std::int64_t min, std::int64_t max) {
-            if (!error.empty()) return std::vector<std::int64_t> {};
+            if (!error.empty()) return NumberList {};
             auto values = ParseNumberList(text, min, max, error);
-            if (!error.empty()) error = std::string(option) + ": " + error;
-            return values;
+            if (!values) {
+                error = std::string(option) + ": " + error;
+                return NumberList {};
+            }
+            return *values;
         };
-        const auto ints = [](const std::vector<std::int64_t>& v) { return std::vector<int>(v.begin(), v.end()); };
-        sw.spec.rules = ints(list("--rules", rules, 0, kRuleCount - 1));
-        sw.spec.preferences = ints(list("--preference", preferences, 0, 16));
-        sw.spec.mobilities = ints(list("--mobility", mobilities, 0, 9));
-        sw.spec.presets = ints(list("--preset", presets, 0, 3));
-        sw.spec.seeds = list("--seeds", seeds, 0, std::numeric_limits<std::int64_t>::max());
-        sw.spec.shapes.clear();
-        for (const auto& name : shapeNames) sw.spec.shapes.push_back(IndexOf(kShapes, name));
-        sw.spec.applyTos.clear();
-        for (const auto& name : applyToNames) sw.spec.applyTos.push_back(IndexOf(kApplyTo, name));
+        sw.spec.rules = list("--rules", rules, 0, kRuleCount - 1);
+        sw.spec.preferences = list("--preference", preferences, 0, 16);
+        sw.spec.mobilities = list("--mobility", mobilities, 0, 9);
+        sw.spec.presets = list("--preset", presets, 0, 3);
+        sw.spec.seeds = list("--seeds", seeds, 0, kMostInt64);
+        sw.spec.shapes = {};
+        for (const auto& name : shapeNames) sw.spec.shapes.Add(IndexOf(kShapes, name), IndexOf(kShapes, name));
+        sw.spec.applyTos = {};
+        for (const auto& name : applyToNames) sw.spec.applyTos.Add(IndexOf(kApplyTo, name), IndexOf(kApplyTo, name));
+        if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
+
         const std::size_t slash = shard.find('/');
         std::string shardError;
-        const auto index = ParseNumberList(shard.substr(0, slash), 1, 1000000, shardError);
-        const auto count = slash == std::string::npos ? std::vector<std::int64_t> {} : ParseNumberList(shard.substr(slash + 1), 1, 1000000, shardError);
-        if (error.empty() && (index.size() != 1 || count.size() != 1 || index[0] > count[0]))
+        const auto index = ParseNumberList(shard.substr(0, slash), 1, kMostInt64, shardError);
+        const auto count = slash == std::string::npos ? std::nullopt : ParseNumberList(shard.substr(slash + 1), 1, kMostInt64, shardError);
+        if (error.empty() && (!index || !count || index->Count() != 1 || count->Count() != 1 || index->At(0) > count->At(0)))
             error = "--shard: \"" + shard + "\" is not I/N with 1 <= I <= N";
         if (!error.empty()) {
             err << "quorvale-cli: sweep " << error << '\n';
             return { std::nullopt, std::nullopt, 2 };
         }
-        sw.shardIndex = int(index[0]);
-        sw.shardCount = int(count[0]);
+        sw.shardIndex = std::uint64_t(index->At(0));
+        sw.shardCount = std::uint64_t(count->At(0));
         return { std::nullopt, sw, 0 };
     }
     o.shape = IndexOf(kShapes, shape);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "experiments/Sweep.h"
+#include "files/Output.h"
 
 namespace quorvale {
 
@@ -37,8 +38,8 @@ struct SweepOptions {
     SweepSpec spec;
     std::string outPath = "-";
     int jobs = 1;
-    int shardIndex = 1; // 1..shardCount
-    int shardCount = 1;
+    std::uint64_t shardIndex = 1; // 1..shardCount
+    std::uint64_t shardCount = 1;
     bool quiet = false;
 };
 
@@ -50,6 +51,6 @@ struct CliParse {
     int exitCode = 0;
 };
 
-CliParse ParseCliOptions(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::ostream& err);
 
 } // namespace quorvale

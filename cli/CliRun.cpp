@@ -1,11 +1,8 @@
 #include "CliRun.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -19,43 +16,55 @@
 #include "experiments/Measures.h"
 #include "experiments/RunSettings.h"
 #include "experiments/Sweep.h"
+#include "files/Output.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/WorldPicture.h"
 #include "population/Fill.h"
 #include "worldfile/WorldFile.h"
+#include "worldfile/WorldText.h"
 
 namespace quorvale {
 namespace {
 
-std::atomic<bool> interrupted { false };
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> stopRequested { false };
+std::atomic<int> stopSignal { 0 };
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnInterrupt(int) { interrupted.store(true); }
+extern "C" void OnStopSignal(int signal)
+{
+    stopSignal.store(signal);
+    stopRequested.store(true);
+}
 
-// Ctrl-C asks the Run (or the sweep) to stop at its next frame, for as long as this lives.
-class InterruptScope {
+// Ctrl-C, and the SIGTERM and SIGHUP that batch schedulers send, ask the Run (or the sweep) to
+// stop at its next frame, for as long as this lives. The program then ends as the signal asks,
+// with the exit code 128 + its number, after writing whole outputs.
+class StopSignals {
 public:
-    InterruptScope()
+    StopSignals()
     {
-        interrupted.store(false);
-        previous_ = std::signal(SIGINT, OnInterrupt);
+        stopRequested.store(false);
+        stopSignal.store(0);
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t k = 0; k < std::size(kSignals); ++k) sigaction(kSignals[k], &action, &previous_[k]);
     }
-    ~InterruptScope() { std::signal(SIGINT, previous_); }
-    InterruptScope(const InterruptScope&) = delete;
-    InterruptScope& operator=(const InterruptScope&) = delete;
+    ~StopSignals()
+    {
+        for (std::size_t k = 0; k < std::size(kSignals); ++k) sigaction(kSignals[k], &previous_[k], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // 0, or 128 + the signal that asked to stop.
+    static int ExitCode() { return stopSignal.load() ? 128 + stopSignal.load() : 0; }
 
 private:
-    void (*previous_)(int);
+    static constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
+    struct sigaction previous_[std::size(kSignals)] {};
 };
-
-// Opens an output file, or reports why it cannot be used.
-bool OpenOutput(std::ofstream& file, const std::string& path, std::ostream& err)
-{
-    file.open(path, std::ios::binary | std::ios::trunc);
-    if (file) return true;
-    err << "quorvale-cli: cannot write " << path << ": " << std::strerror(errno) << '\n';
-    return false;
-}
 
 nlohmann::json MeasuresJson(const SegregationMeasures& m)
 {
@@ -70,25 +79,63 @@ std::string Duration(double seconds)
                      : std::to_string(s) + "s";
 }
 
+// Every failure said on one line of its own; true when there was none.
+class Failures {
+public:
+    explicit Failures(std::ostream& err)
+        : err_(err)
+    {
+    }
+    bool Check(const FileError& error)
+    {
+        if (!error) return true;
+        err_ << "quorvale-cli: " << *error << '\n';
+        any_ = true;
+        return false;
+    }
+    bool Any() const { return any_; }
+
+private:
+    std::ostream& err_;
+    bool any_ = false;
+};
+
+// Where a text output goes: standard output for "-", a file otherwise.
+std::variant<TextSink*, std::string> OpenText(const std::string& path, TextSink& out, std::unique_ptr<OutputFile>& file)
+{
+    if (path == "-") return &out;
+    auto opened = OutputFile::Open(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    file = std::move(std::get<std::unique_ptr<OutputFile>>(opened));
+    return file.get();
+}
+
+FileError WriteWholeText(const std::string& path, const std::string& text)
+{
+    auto opened = OutputFile::Open(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    OutputFile& file = *std::get<std::unique_ptr<OutputFile>>(opened);
+    file.Write(text);
+    return file.Finish();
+}
+
 } // namespace
 
-int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showProgress)
+int RunCli(const CliOptions& o, TextSink& out, std::ostream& err, bool showProgress)
 {
-    std::ofstream csvFile;
-    std::ofstream summaryFile;
-    if (!o.csvPath.empty() && o.csvPath != "-" && !OpenOutput(csvFile, o.csvPath, err)) return 1;
-    if (!o.summaryPath.empty() && !OpenOutput(summaryFile, o.summaryPath, err)) return 1;
-    std::ostream* csv = o.csvPath.empty() ? nullptr : o.csvPath == "-" ? &out : &csvFile;
+    Failures failures(err);
+    // Outputs that cannot be written are reported before anything is read or run; nothing is
+    // created or changed until the inputs have been read.
+    for (const std::string* path : { &o.csvPath, &o.summaryPath, &o.pngPath, &o.savePath }) {
+        if (path->empty()) continue;
+        if (!failures.Check(*path == "-" ? out.CanWrite() : OutputFile::CanWrite(*path))) return 1;
+    }
 
     auto sim = std::make_unique<Simulation>();
     sim->CalendarSeconds = [seed = o.seed] { return seed; };
-    const auto fileFailed = [&err](const FileError& error) {
-        if (error) err << "quorvale-cli: " << *error << '\n';
-        return error.has_value();
-    };
     if (!o.openPath.empty()) {
         SeedRandom(*sim); // no fill: the Run's draws still come from the seed
-        if (fileFailed(OpenWorld(*sim, o.openPath))) return 1;
+        if (!failures.Check(OpenWorld(*sim, o.openPath))) return 1;
     } else {
         if (o.percent) {
             const auto& p = *o.percent;
@@ -106,16 +153,24 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
     }
     if (!o.bitmapPath.empty()) {
         LoadedBitmap bitmap;
-        if (fileFailed(ImportBitmap(*sim, bitmap, o.bitmapPath))) return 1;
+        if (!failures.Check(ImportBitmap(*sim, bitmap, o.bitmapPath))) return 1;
         if (o.bitmapWorld) PlanesToWorld(*sim);
     }
     ApplyRunSettings(*sim, { o.rule, o.preference, o.mobility, o.shape, o.applyTo, o.frames });
 
-    if (csv) *csv << "frame,cyan,magenta,yellow,silver,all" << (o.measures ? ",similar,interface,clusters,largest" : "") << '\n';
+    std::unique_ptr<OutputFile> csvFile;
+    TextSink* csv = nullptr;
+    if (!o.csvPath.empty()) {
+        auto opened = OpenText(o.csvPath, out, csvFile);
+        if (auto* error = std::get_if<std::string>(&opened)) {
+            failures.Check(*error);
+            return 1;
+        }
+        csv = std::get<TextSink*>(opened);
+        csv->Write(std::string("frame,cyan,magenta,yellow,silver,all") + (o.measures ? ",similar,interface,clusters,largest" : "") + "\n");
+    }
     auto scratch = std::make_unique<MeasureScratch>();
-    long long frames = 0;
-    long long moves = 0;
-    long long attempts = 0;
+    long long frames = 0, moves = 0, attempts = 0;
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto lastProgress = start;
@@ -126,10 +181,11 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         moves += s.MovesAll;
         attempts += s.Population;
         if (csv) {
-            *csv << s.FrameNumber << ',' << s.MovesByType[0] << ',' << s.MovesByType[1] << ',' << s.MovesByType[2] << ','
-                 << s.MovesByType[3] << ',' << s.MovesAll;
-            if (o.measures) *csv << ',' << (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World.Grid(), *scratch)) : ",,,");
-            *csv << '\n';
+            std::string row = std::to_string(s.FrameNumber) + ',' + std::to_string(s.MovesByType[0]) + ','
+                + std::to_string(s.MovesByType[1]) + ',' + std::to_string(s.MovesByType[2]) + ',' + std::to_string(s.MovesByType[3])
+                + ',' + std::to_string(s.MovesAll);
+            if (o.measures) row += ',' + (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World.Grid(), *scratch)) : ",,,");
+            csv->Write(row + '\n');
         }
         if (!showProgress) return;
         const auto now = Clock::now();
@@ -140,21 +196,21 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
         lastProgress = now;
         framesAtLastProgress = frames;
     };
-    const InterruptScope ctrlC;
+    const StopSignals stopSignals;
     sim->ProcessMessages = [&] {
-        if (interrupted.load()) ButtonStopClick(*sim);
+        if (stopRequested.load()) ButtonStopClick(*sim);
     };
 
     const RunEnd end = RunFrames(*sim);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (showProgress) err << '\n';
 
-    if (!o.savePath.empty() && fileFailed(SaveWorld(*sim, o.savePath))) return 1;
+    if (!o.savePath.empty()) failures.Check(SaveWorld(*sim, o.savePath));
     if (!o.pngPath.empty()) {
         RenderWorld(*sim);
-        if (fileFailed(SavePng(sim->Form.PaintBox, o.pngPath))) return 1;
+        failures.Check(SavePng(sim->Form.PaintBox, o.pngPath));
     }
-    if (summaryFile.is_open()) {
+    if (!o.summaryPath.empty()) {
         const nlohmann::json summary = {
             { "seed", o.seed },
             { "population", sim->Population },
@@ -165,36 +221,39 @@ int RunCli(const CliOptions& o, std::ostream& out, std::ostream& err, bool showP
             { "attempts_per_second", seconds > 0 ? double(attempts) / seconds : 0.0 },
             { "measures", MeasuresJson(MeasureWorld(sim->World.Grid(), *scratch)) },
         };
-        summaryFile << summary.dump(2) << '\n';
+        const std::string text = summary.dump(2) + '\n';
+        if (o.summaryPath == "-") out.Write(text);
+        else failures.Check(WriteWholeText(o.summaryPath, text));
     }
-    if (csv) csv->flush();
-    if ((csv == &csvFile && !csvFile) || (summaryFile.is_open() && !summaryFile)) {
-        err << "quorvale-cli: writing the output failed\n";
-        return 1;
-    }
-    return 0;
+    if (csvFile) failures.Check(csvFile->Finish());
+    if (failures.Any()) return 1;
+    return StopSignals::ExitCode();
 }
 
-int RunSweepCli(const SweepOptions& o, std::ostream& out, std::ostream& err, bool showProgress)
+int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool showProgress)
 {
-    std::ofstream file;
-    if (o.outPath != "-" && !OpenOutput(file, o.outPath, err)) return 1;
-    std::ostream& rows = o.outPath == "-" ? out : file;
+    Failures failures(err);
+    std::unique_ptr<OutputFile> file;
+    auto opened = OpenText(o.outPath, out, file);
+    if (auto* error = std::get_if<std::string>(&opened)) {
+        failures.Check(*error);
+        return 1;
+    }
+    TextSink& rows = *std::get<TextSink*>(opened);
+    if (!failures.Check(rows.CanWrite())) return 1;
 
-    const auto runs = ShardOf(ExpandSweep(o.spec), o.shardIndex, o.shardCount);
-    rows << SweepCsvHeader() << std::flush;
-    const InterruptScope ctrlC;
+    const auto [from, to] = ShardOf(*SweepRunCount(o.spec), o.shardIndex, o.shardCount);
+    rows.Write(SweepCsvHeader());
+    const StopSignals stopSignals;
     const auto start = std::chrono::steady_clock::now();
     RunSweep(
-        runs, o.jobs, interrupted,
-        // Whole rows, flushed one by one: an interrupted sweep leaves no half line.
-        [&](const SweepRow& row) { rows << SweepCsvRow(row) << std::flush; },
+        o.spec, from, to, o.jobs, stopRequested, [&](const SweepRow& row) { rows.Write(SweepCsvRow(row)); },
         [&](SweepProgress p) {
             if (!showProgress || p.total == 0) return;
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double rate = seconds > 0 ? double(p.done) / seconds : 0;
             constexpr int kWidth = 30;
-            const int filled = int(kWidth * p.done / p.total);
+            const int filled = int(double(kWidth) * double(p.done) / double(p.total));
             err << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kWidth - filled), '.') << "] "
                 << p.done << '/' << p.total << " runs  ";
             char speed[32];
@@ -203,20 +262,24 @@ int RunSweepCli(const SweepOptions& o, std::ostream& out, std::ostream& err, boo
                 << std::flush;
         });
     if (showProgress) err << '\n';
-    if (interrupted.load()) err << "quorvale-cli: sweep interrupted; the finished runs are written\n";
-    if (!rows) {
-        err << "quorvale-cli: writing " << o.outPath << " failed\n";
-        return 1;
-    }
-    return interrupted.load() ? 130 : 0;
+    if (stopRequested.load()) err << "quorvale-cli: sweep stopped; the finished runs are written\n";
+    if (file) failures.Check(file->Finish());
+    if (failures.Any()) return 1;
+    return StopSignals::ExitCode();
 }
 
-int CliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int CliMain(int argc, const char* const* argv, TextSink& out, std::ostream& err, bool errIsTerminal)
 {
     const CliParse parsed = ParseCliOptions(argc, argv, out, err);
-    if (parsed.sweep) return RunSweepCli(*parsed.sweep, out, err, errIsTerminal && !parsed.sweep->quiet);
-    if (!parsed.options) return parsed.exitCode;
-    return RunCli(*parsed.options, out, err, errIsTerminal && !parsed.options->quiet);
+    int code = parsed.exitCode;
+    if (parsed.sweep) code = RunSweepCli(*parsed.sweep, out, err, errIsTerminal && !parsed.sweep->quiet);
+    else if (parsed.options) code = RunCli(*parsed.options, out, err, errIsTerminal && !parsed.options->quiet);
+    // Standard output is delivered whole or the failure said, whatever the program wrote there.
+    if (FileError error = out.Finish()) {
+        err << "quorvale-cli: " << *error << '\n';
+        return code == 0 || code >= 128 ? 1 : code;
+    }
+    return code;
 }
 
 } // namespace quorvale

@@ -1,5 +1,6 @@
 #include "Sweep.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -14,43 +15,50 @@
 namespace quorvale {
 namespace {
 
-bool ParseNumber(std::string_view text, std::int64_t& value)
+enum class Parsed { Number, NotANumber, TooLarge };
+
+Parsed ParseNumber(std::string_view text, std::int64_t& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+    if (text.empty() || end != text.data() + text.size()) return Parsed::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Parsed::TooLarge;
+    return ec == std::errc() ? Parsed::Number : Parsed::NotANumber;
 }
+
+constexpr std::uint64_t kMostListed = std::uint64_t(1) << 63;
 
 } // namespace
 
-std::vector<SweepRun> ExpandSweep(const SweepSpec& spec)
+NumberList::NumberList(std::initializer_list<std::int64_t> values)
 {
-    std::vector<SweepRun> runs;
-    for (int rule : spec.rules)
-        for (int preference : spec.preferences)
-            for (int mobility : spec.mobilities)
-                for (int shape : spec.shapes)
-                    for (int applyTo : spec.applyTos)
-                        for (int preset : spec.presets)
-                            for (std::int64_t seed : spec.seeds)
-                                runs.push_back({ { rule, preference, mobility, shape, applyTo, spec.frames }, preset, seed });
-    return runs;
+    for (std::int64_t v : values) Add(v, v);
 }
 
-std::vector<SweepRun> ShardOf(const std::vector<SweepRun>& runs, int index, int count)
+std::uint64_t NumberList::Count() const
 {
-    const std::size_t total = runs.size();
-    const std::size_t from = total * std::size_t(index - 1) / std::size_t(count);
-    const std::size_t to = total * std::size_t(index) / std::size_t(count);
-    return { runs.begin() + std::ptrdiff_t(from), runs.begin() + std::ptrdiff_t(to) };
+    std::uint64_t count = 0;
+    for (auto [low, high] : ranges_) count += std::uint64_t(high) - std::uint64_t(low) + 1;
+    return count;
 }
 
-std::vector<std::int64_t> ParseNumberList(std::string_view text, std::int64_t min, std::int64_t max, std::string& error)
+std::int64_t NumberList::At(std::uint64_t index) const
 {
-    std::vector<std::int64_t> values;
+    for (auto [low, high] : ranges_) {
+        const std::uint64_t size = std::uint64_t(high) - std::uint64_t(low) + 1;
+        if (index < size) return std::int64_t(std::uint64_t(low) + index);
+        index -= size;
+    }
+    return ranges_.empty() ? 0 : ranges_.back().second;
+}
+
+std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t min, std::int64_t max, std::string& error)
+{
+    NumberList list;
     const auto fail = [&](const std::string& why) {
         error = "\"" + std::string(text) + "\": " + why;
-        return std::vector<std::int64_t> {};
+        return std::nullopt;
     };
+    std::uint64_t count = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t comma = std::min(text.find(',', pos), text.size());
@@ -58,22 +66,63 @@ std::vector<std::int64_t> ParseNumberList(std::string_view text, std::int64_t mi
         // A range is two numbers around a dash; the dash is looked for after the first digit so
         // that the bounds may be given without signs only.
         const std::size_t dash = item.find('-', 1);
+        const std::string outside = std::string(item) + " is outside " + std::to_string(min) + ".." + std::to_string(max);
         std::int64_t low = 0, high = 0;
         if (dash == std::string_view::npos) {
-            if (!ParseNumber(item, low)) return fail("\"" + std::string(item) + "\" is not a number");
+            const Parsed parsed = ParseNumber(item, low);
+            if (parsed == Parsed::NotANumber) return fail("\"" + std::string(item) + "\" is not a number");
+            if (parsed == Parsed::TooLarge) return fail(outside);
             high = low;
-        } else if (!ParseNumber(item.substr(0, dash), low) || !ParseNumber(item.substr(dash + 1), high)) {
-            return fail("\"" + std::string(item) + "\" is not a range such as 1-5");
-        } else if (high < low) {
-            return fail("the range " + std::string(item) + " runs backwards");
+        } else {
+            const Parsed first = ParseNumber(item.substr(0, dash), low), second = ParseNumber(item.substr(dash + 1), high);
+            if (first == Parsed::NotANumber || second == Parsed::NotANumber)
+                return fail("\"" + std::string(item) + "\" is not a range such as 1-5");
+            if (first == Parsed::TooLarge || second == Parsed::TooLarge) return fail(outside);
+            if (high < low) return fail("the range " + std::string(item) + " runs backwards");
         }
-        if (low < min || high > max)
-            return fail(std::string(item) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
-        if (high - low >= 1000000) return fail("the range " + std::string(item) + " is too long");
-        for (std::int64_t v = low; v <= high; ++v) values.push_back(v);
+        if (low < min || high > max) return fail(outside);
+        count += std::uint64_t(high) - std::uint64_t(low) + 1;
+        if (count > kMostListed) return fail("the list holds more than 2^63 values");
+        list.Add(low, high);
         pos = comma + 1;
     }
-    return values;
+    return list;
+}
+
+std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec)
+{
+    std::uint64_t total = 1;
+    for (const NumberList* list : { &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos,
+             &spec.presets, &spec.seeds })
+        if (__builtin_mul_overflow(total, list->Count(), &total)) return std::nullopt;
+    return total;
+}
+
+SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index)
+{
+    // The index in mixed radix, the seeds its lowest digit.
+    const auto digit = [&index](const NumberList& list) {
+        const std::uint64_t count = list.Count();
+        const std::int64_t value = list.At(index % count);
+        index /= count;
+        return value;
+    };
+    SweepRun run;
+    run.seed = digit(spec.seeds);
+    run.preset = int(digit(spec.presets));
+    run.settings.applyTo = int(digit(spec.applyTos));
+    run.settings.shape = int(digit(spec.shapes));
+    run.settings.mobility = int(digit(spec.mobilities));
+    run.settings.preference = int(digit(spec.preferences));
+    run.settings.rule = int(digit(spec.rules));
+    run.settings.frames = spec.frames;
+    return run;
+}
+
+std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64_t index, std::uint64_t count)
+{
+    __extension__ using Wide = unsigned __int128;
+    return { std::uint64_t(Wide(total) * (index - 1) / count), std::uint64_t(Wide(total) * index / count) };
 }
 
 SweepRow RunOne(const SweepRun& run, const std::atomic<bool>& interrupted)
@@ -110,27 +159,42 @@ std::string SweepCsvRow(const SweepRow& row)
         + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';
 }
 
-void RunSweep(const std::vector<SweepRun>& runs, int jobs, const std::atomic<bool>& interrupted,
+void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
     const std::function<void(const SweepRow&)>& emit, const std::function<void(SweepProgress)>& progress)
 {
-    const std::size_t total = runs.size();
-    std::vector<std::optional<SweepRow>> rows(total);
-    std::vector<bool> settled(total); // finished, or given up after an interruption
-    std::atomic<std::size_t> next { 0 };
+    jobs = std::max(1, jobs);
+    // Rows wait here, by their index, until every row before them is out; a run further ahead
+    // than the window does not start until the rows before it leave.
+    struct Slot {
+        std::optional<SweepRow> row;
+        bool settled = false; // finished, or given up after an interruption
+    };
+    const std::uint64_t window = std::uint64_t(4) * std::uint64_t(jobs);
+    std::vector<Slot> slots(window);
+    const auto slotOf = [&](std::uint64_t i) -> Slot& { return slots[std::size_t((i - from) % window)]; };
+
     std::mutex mutex;
     std::condition_variable changed;
-    std::size_t done = 0;
-    int working = std::max(1, jobs);
+    std::uint64_t next = from, emitted = from, done = 0;
+    int working = jobs;
 
     const auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < total && !interrupted.load();) {
-            SweepRow row = RunOne(runs[i], interrupted);
+        for (;;) {
+            std::uint64_t i;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return interrupted.load() || next >= to || next - emitted < window; });
+                if (interrupted.load() || next >= to) break;
+                i = next++;
+            }
+            SweepRow row = RunOne(SweepRunAt(spec, i), interrupted);
             const std::lock_guard lock(mutex);
+            Slot& slot = slotOf(i);
             if (row.end != RunEnd::Stop) {
-                rows[i] = std::move(row);
+                slot.row = std::move(row);
                 ++done;
             }
-            settled[i] = true;
+            slot.settled = true;
             changed.notify_all();
         }
         const std::lock_guard lock(mutex);
@@ -138,18 +202,22 @@ void RunSweep(const std::vector<SweepRun>& runs, int jobs, const std::atomic<boo
         changed.notify_all();
     };
     std::vector<std::jthread> workers;
-    for (int j = working; j > 0; --j) workers.emplace_back(work);
+    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
 
-    // Rows leave in order: each as soon as it and every row before it are settled. Emitting and
-    // reporting happen outside the lock, so that the workers never wait on the output.
-    std::size_t emitted = 0;
+    // Emitting and reporting happen outside the lock, so that the workers never wait on the
+    // output.
+    const std::uint64_t total = to - from;
     std::unique_lock lock(mutex);
     for (;;) {
         std::vector<SweepRow> ready;
-        for (; emitted < total && settled[emitted]; ++emitted)
-            if (rows[emitted]) ready.push_back(*rows[emitted]);
+        for (; emitted < next && slotOf(emitted).settled; ++emitted) {
+            Slot& slot = slotOf(emitted);
+            if (slot.row) ready.push_back(std::move(*slot.row));
+            slot = Slot();
+        }
         const SweepProgress now { done, total };
-        const bool over = emitted == total || working == 0;
+        const bool over = working == 0 && emitted == next;
+        changed.notify_all();
         lock.unlock();
         for (const SweepRow& row : ready) emit(row);
         progress(now);
@@ -157,10 +225,6 @@ void RunSweep(const std::vector<SweepRun>& runs, int jobs, const std::atomic<boo
         lock.lock();
         changed.wait_for(lock, std::chrono::milliseconds(200));
     }
-    workers.clear();
-    // After an interruption: the finished rows beyond a run that was given up.
-    for (; emitted < total; ++emitted)
-        if (rows[emitted]) emit(*rows[emitted]);
 }
 
 } // namespace quorvale

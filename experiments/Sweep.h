@@ -1,6 +1,8 @@
 #pragma once
 // Parameter sweeps: every combination of the listed settings, several seeds each, one
-// independent simulation per run. A run's row depends only on its settings and seed.
+// independent simulation per run. A run's row depends only on its settings and seed. The runs
+// are never listed: the i-th run is worked out from i, so a sweep of any size starts at once and
+// holds memory in proportion to its jobs.
 
 #include <atomic>
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Measures.h"
@@ -17,14 +20,31 @@
 
 namespace quorvale {
 
+// Integers in the order given, each item a number or an inclusive range: "0,13,14", "1-3,7".
+class NumberList {
+public:
+    NumberList() = default;
+    NumberList(std::initializer_list<std::int64_t> values);
+    void Add(std::int64_t low, std::int64_t high) { ranges_.emplace_back(low, high); }
+    std::uint64_t Count() const; // at most 2^63
+    std::int64_t At(std::uint64_t index) const;
+
+private:
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+};
+
+// A list of integers and ranges within min..max, none of them expanded; nothing, with the
+// reason in `error`, when the text is no such list or holds more than 2^63 values.
+std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t min, std::int64_t max, std::string& error);
+
 struct SweepSpec {
-    std::vector<int> rules { 0 };
-    std::vector<int> preferences { 3 };
-    std::vector<int> mobilities { 0 };
-    std::vector<int> shapes { 0 };
-    std::vector<int> applyTos { 0 };
-    std::vector<int> presets { 0 };
-    std::vector<std::int64_t> seeds { 1 };
+    NumberList rules { 0 };
+    NumberList preferences { 3 };
+    NumberList mobilities { 0 };
+    NumberList shapes { 0 };
+    NumberList applyTos { 0 };
+    NumberList presets { 0 };
+    NumberList seeds { 1 };
     int frames = 5000;
 };
 
@@ -42,17 +62,17 @@ struct SweepRow {
     SegregationMeasures measures;
 };
 
-// Every combination, in a fixed order: rule, preference, mobility, shape, apply-to, preset,
-// seed, the last varying fastest.
-std::vector<SweepRun> ExpandSweep(const SweepSpec& spec);
+// How many runs the sweep has: the product of its lists' lengths; nothing when that passes
+// 2^64 - 1.
+std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec);
 
-// The runs of shard `index` (1..count): a contiguous slice, so that the shards' outputs in turn
-// make the whole sweep's.
-std::vector<SweepRun> ShardOf(const std::vector<SweepRun>& runs, int index, int count);
+// Run `index` (0-based) in the sweep's fixed order: rule, preference, mobility, shape,
+// apply-to, preset, seed, the last varying fastest.
+SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index);
 
-// A list of integers and ranges within min..max: "0,13,14", "0-8", "1-3,7". Empty with a
-// message in `error` when the text is not such a list.
-std::vector<std::int64_t> ParseNumberList(std::string_view text, std::int64_t min, std::int64_t max, std::string& error);
+// The runs of shard `index` (1..count) of `total`: a contiguous slice [from, to), so that the
+// shards' outputs in turn make the whole sweep's.
+std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64_t index, std::uint64_t count);
 
 // One run from its fill to its end, with the measures of the final World. A run stopped by
 // `interrupted` ends with RunEnd::Stop.
@@ -62,15 +82,16 @@ std::string SweepCsvHeader();
 std::string SweepCsvRow(const SweepRow& row);
 
 struct SweepProgress {
-    std::size_t done = 0;
-    std::size_t total = 0;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
 };
 
-// Runs on `jobs` threads. `emit` receives the rows in the runs' order, on the calling thread, as
-// soon as a row and all before it are done; `progress` is called now and then. After an
-// interruption no further run starts, runs under way stop at their next frame and are left out,
-// and every finished row is still emitted in order.
-void RunSweep(const std::vector<SweepRun>& runs, int jobs, const std::atomic<bool>& interrupted,
+// Runs [from, to) of the sweep on `jobs` threads. `emit` receives the rows in the runs' order,
+// on the calling thread, as soon as a row and all before it are done; `progress` is called now
+// and then. At most a few rows per job wait for the ones before them. After an interruption no
+// further run starts, runs under way stop at their next frame and are left out, and every
+// finished row is still emitted in order.
+void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
     const std::function<void(const SweepRow&)>& emit, const std::function<void(SweepProgress)>& progress);
 
 } // namespace quorvale

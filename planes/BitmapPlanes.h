@@ -16,12 +16,18 @@ struct Simulation;
 
 // The picture of the last successful import; empty until there is one.
 struct LoadedBitmap {
-    QImage image; // 24-bit RGB, at least 200 × 200
+    QImage image; // the top-left 200 × 200 of the file, 24-bit RGB
 };
 
-// Decodes a BMP file of any variant Qt reads into 24-bit RGB, pixel values unchanged; or says
-// why the file gives no usable picture (unreadable, not a BMP, smaller than 200 × 200).
+// Decodes a BMP file of any variant Qt reads into the 24-bit RGB of its top-left 200 × 200; or
+// says why the file gives no usable picture (unreadable, not a BMP, smaller than 200 × 200,
+// pixel data that does not cover the picture). Every value comes from the file: channels of
+// fewer than 8 bits are widened to full range (white is 255 at every depth), and the pixels a
+// run-length picture skips on purpose are black.
 std::variant<QImage, std::string> LoadBitmapFile(const std::string& path);
+
+// The same for a file's bytes; `name` names it in the messages.
+std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name);
 
 // The rows of a picture that LoadBitmapFile gave.
 RgbRows RowsOf(const QImage& picture);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "worldfile/WorldFile.h"
+#include "files/FileReader.h"
 
 namespace quorvale {
 

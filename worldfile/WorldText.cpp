@@ -10,34 +10,47 @@ constexpr char kEndOfInput = 0x1A;
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the text as the loose rules see it: CR bytes do not exist and 0x1A is the end.
+// Reads the text as the loose rules see it: CR bytes do not exist and 0x1A is the end. The text
+// comes in chunks, taken only when the reading gets to them.
 class Reader {
 public:
-    explicit Reader(std::string_view text)
-        : text_(text.substr(0, std::min(text.find(kEndOfInput), text.size())))
+    explicit Reader(const std::function<std::string_view()>& nextChunk)
+        : nextChunk_(nextChunk)
     {
     }
 
     bool AtEnd()
     {
-        SkipCarriageReturns();
-        return pos_ >= text_.size();
+        Settle();
+        return ended_;
     }
     char Peek()
     {
-        SkipCarriageReturns();
-        return text_[pos_];
+        Settle();
+        return chunk_[pos_];
     }
     void Advance() { ++pos_; }
 
 private:
-    void SkipCarriageReturns()
+    // Moves past CR bytes and onto the next chunk, until a byte that counts or the end.
+    void Settle()
     {
-        while (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
+        while (!ended_) {
+            while (pos_ < chunk_.size() && chunk_[pos_] == '\r') ++pos_;
+            if (pos_ < chunk_.size()) {
+                if (chunk_[pos_] == kEndOfInput) ended_ = true;
+                return;
+            }
+            chunk_ = nextChunk_();
+            pos_ = 0;
+            if (chunk_.empty()) ended_ = true;
+        }
     }
 
-    std::string_view text_;
+    const std::function<std::string_view()>& nextChunk_;
+    std::string_view chunk_;
     std::size_t pos_ = 0;
+    bool ended_ = false;
 };
 
 std::string CharName(char c)
@@ -72,8 +85,18 @@ std::string WorldTextError::Describe() const
 
 std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text)
 {
-    WorldGrid world {};
-    Reader in(text);
+    bool given = false;
+    return ParseWorldText([&]() -> std::string_view {
+        if (given) return {};
+        given = true;
+        return text;
+    });
+}
+
+std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::string_view()>& nextChunk)
+{
+    WorldGrid world;
+    Reader in(nextChunk);
     for (long long n = 1; n <= kCellCount; ++n) {
         while (!in.AtEnd() && IsBlank(in.Peek())) in.Advance();
         if (in.AtEnd()) {

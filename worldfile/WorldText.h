@@ -3,9 +3,10 @@
 // row down, each followed by one blank; lines end in CR LF. Reading is looser: values are taken
 // in file order whatever the whitespace between them (blank, tab, LF, CR, VT, FF), each an
 // optional sign and decimal digits; CR bytes are dropped and a 0x1A byte ends the input.
-// Anything after the 40000th value is not looked at.
+// Anything after the 40000th value is not looked at, nor even read.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,5 +27,9 @@ struct WorldTextError {
 
 // A World only when the text holds 40000 readable cell codes; nothing partial.
 std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text);
+
+// The same, the text coming in chunks from `nextChunk` (empty at the end of the text). Stops
+// asking for chunks once the 40000th value has ended.
+std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::string_view()>& nextChunk);
 
 } // namespace quorvale

@@ -10,6 +10,7 @@
 
 #include "cli/CliRun.h"
 #include "core/Colors.h"
+#include "support/StringSink.h"
 #include "support/TempDir.h"
 
 namespace quorvale {
@@ -25,9 +26,10 @@ Result RunCliWith(std::vector<std::string> args)
     args.insert(args.begin(), "quorvale-cli");
     std::vector<const char*> argv;
     for (auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
+    testing::StringSink out;
+    std::ostringstream err;
     const int code = CliMain(int(argv.size()), argv.data(), out, err, false);
-    return { code, out.str(), err.str() };
+    return { code, out.text, err.str() };
 }
 
 std::vector<std::string> Lines(const std::string& text)

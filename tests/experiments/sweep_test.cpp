@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+
 #include "experiments/Sweep.h"
 
 namespace quorvale {
 namespace {
+
+constexpr std::int64_t kMostInt64 = std::numeric_limits<std::int64_t>::max();
 
 SweepSpec SmallSweep()
 {
@@ -16,54 +21,69 @@ SweepSpec SmallSweep()
     return spec;
 }
 
-std::string Rows(const std::vector<SweepRun>& runs, int jobs)
+std::string Rows(const SweepSpec& spec, int jobs, std::uint64_t from = 0, std::uint64_t to = 0)
 {
     std::atomic<bool> never { false };
     std::string out;
-    RunSweep(runs, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(row); }, [](SweepProgress) {});
+    if (to == 0) to = *SweepRunCount(spec);
+    RunSweep(spec, from, to, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(row); }, [](SweepProgress) {});
     return out;
 }
 
-TEST(Sweep, ExpandsEveryCombinationSeedsFastest)
+std::vector<std::int64_t> Values(const NumberList& list)
 {
-    const auto runs = ExpandSweep(SmallSweep());
-    ASSERT_EQ(runs.size(), 24u);
-    EXPECT_EQ(runs[0].seed, 1);
-    EXPECT_EQ(runs[1].seed, 2);
-    EXPECT_EQ(runs[3].settings.mobility, 7);
-    EXPECT_EQ(runs[6].settings.preference, 4);
-    EXPECT_EQ(runs[12].settings.rule, 14);
-    EXPECT_EQ(runs[23].settings.frames, 8);
+    std::vector<std::int64_t> values;
+    for (std::uint64_t i = 0; i < list.Count(); ++i) values.push_back(list.At(i));
+    return values;
+}
+
+TEST(Sweep, RunsEveryCombinationSeedsFastest)
+{
+    const SweepSpec spec = SmallSweep();
+    ASSERT_EQ(SweepRunCount(spec), 24u);
+    EXPECT_EQ(SweepRunAt(spec, 0).seed, 1);
+    EXPECT_EQ(SweepRunAt(spec, 1).seed, 2);
+    EXPECT_EQ(SweepRunAt(spec, 3).settings.mobility, 7);
+    EXPECT_EQ(SweepRunAt(spec, 6).settings.preference, 4);
+    EXPECT_EQ(SweepRunAt(spec, 12).settings.rule, 14);
+    EXPECT_EQ(SweepRunAt(spec, 23).settings.frames, 8);
+    EXPECT_EQ(SweepRunAt(spec, 23).seed, 3);
 }
 
 TEST(Sweep, RowsDependOnlyOnTheRunNotOnTheJobs)
 {
-    const auto runs = ExpandSweep(SmallSweep());
-    const std::string one = Rows(runs, 1);
-    EXPECT_EQ(Rows(runs, 2), one);
-    EXPECT_EQ(Rows(runs, 3), one);
+    const SweepSpec spec = SmallSweep();
+    const std::string one = Rows(spec, 1);
+    EXPECT_EQ(Rows(spec, 2), one);
+    EXPECT_EQ(Rows(spec, 3), one);
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 24);
     // Each row is the run alone.
     std::atomic<bool> never { false };
-    EXPECT_EQ(one.substr(0, one.find('\n') + 1), SweepCsvRow(RunOne(runs[0], never)));
+    EXPECT_EQ(one.substr(0, one.find('\n') + 1), SweepCsvRow(RunOne(SweepRunAt(spec, 0), never)));
 }
 
 TEST(Sweep, ShardsMakeTheWholeSweepInTurn)
 {
-    const auto runs = ExpandSweep(SmallSweep());
-    for (int count : { 1, 2, 5, 24, 30 }) {
-        std::vector<SweepRun> joined;
-        for (int i = 1; i <= count; ++i) {
-            const auto shard = ShardOf(runs, i, count);
-            joined.insert(joined.end(), shard.begin(), shard.end());
-        }
-        ASSERT_EQ(joined.size(), runs.size()) << count << " shards";
-        for (std::size_t k = 0; k < runs.size(); ++k) {
-            EXPECT_EQ(joined[k].seed, runs[k].seed);
-            EXPECT_EQ(joined[k].settings.rule, runs[k].settings.rule);
-            EXPECT_EQ(joined[k].settings.preference, runs[k].settings.preference);
+    // Slices of any count add up to the whole, in order, also at the largest counts.
+    for (std::uint64_t total : { std::uint64_t(24), std::uint64_t(7), std::numeric_limits<std::uint64_t>::max() }) {
+        for (std::uint64_t count : { 1u, 2u, 5u, 24u, 30u }) {
+            std::uint64_t next = 0;
+            for (std::uint64_t i = 1; i <= count; ++i) {
+                const auto [from, to] = ShardOf(total, i, count);
+                ASSERT_EQ(from, next) << total << " runs, " << count << " shards";
+                ASSERT_LE(to - from - total / count, 1u) << "slices differ by one run at most";
+                next = to;
+            }
+            EXPECT_EQ(next, total);
         }
     }
+    const SweepSpec spec = SmallSweep();
+    std::string joined;
+    for (std::uint64_t i = 1; i <= 5; ++i) {
+        const auto [from, to] = ShardOf(24, i, 5);
+        joined += Rows(spec, 2, from, to);
+    }
+    EXPECT_EQ(joined, Rows(spec, 2));
 }
 
 TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
@@ -71,18 +91,17 @@ TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
     SweepSpec spec = SmallSweep();
     spec.rules = { 0 };
     spec.frames = 40;
-    const auto runs = ExpandSweep(spec);
-    const std::string whole = Rows(runs, 2);
+    const std::string whole = Rows(spec, 2);
     std::atomic<bool> interrupted { false };
     std::vector<std::string> rows;
-    RunSweep(runs, 2, interrupted,
+    RunSweep(spec, 0, *SweepRunCount(spec), 2, interrupted,
         [&](const SweepRow& row) {
             rows.push_back(SweepCsvRow(row));
             interrupted = true; // Ctrl-C after the first row
         },
         [](SweepProgress) {});
     ASSERT_GE(rows.size(), 1u);
-    EXPECT_LT(rows.size(), runs.size());
+    EXPECT_LT(rows.size(), std::size_t(*SweepRunCount(spec)));
     // Every row written is a row of the whole sweep, complete, and in the sweep's order.
     std::size_t at = 0;
     for (const std::string& row : rows) {
@@ -94,31 +113,76 @@ TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
     }
 }
 
+TEST(Sweep, AHugeSweepStartsAtOnceAndOnlyItsOwnRowsWait)
+{
+    // Ten billion runs, the last seed the largest there is: the sweep starts with its first
+    // row at once, and its runs are worked out from their index.
+    SweepSpec spec;
+    std::string error;
+    spec.seeds = *ParseNumberList("1-9999999999", 0, kMostInt64, error);
+    spec.rules = { 0, 19 };
+    spec.frames = 1;
+    ASSERT_EQ(SweepRunCount(spec), 19999999998u);
+    EXPECT_EQ(SweepRunAt(spec, 19999999997u).seed, 9999999999);
+    EXPECT_EQ(SweepRunAt(spec, 19999999997u).settings.rule, 19);
+
+    std::atomic<bool> interrupted { false };
+    std::vector<std::int64_t> seeds;
+    SweepProgress last;
+    const auto start = std::chrono::steady_clock::now();
+    RunSweep(spec, 0, *SweepRunCount(spec), 2, interrupted,
+        [&](const SweepRow& row) {
+            seeds.push_back(row.run.seed);
+            if (seeds.size() == 5) interrupted = true;
+        },
+        [&](SweepProgress p) { last = p; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_GE(seeds.size(), 5u);
+    for (std::size_t k = 0; k < seeds.size(); ++k) EXPECT_EQ(seeds[k], std::int64_t(k) + 1);
+    EXPECT_EQ(last.total, 19999999998u);
+
+    SweepSpec largest;
+    largest.seeds = *ParseNumberList("9223372036854775807", 0, kMostInt64, error);
+    largest.frames = 1;
+    const std::string row = Rows(largest, 1);
+    EXPECT_EQ(std::count(row.begin(), row.end(), '\n'), 1);
+    EXPECT_NE(row.find(",9223372036854775807,"), std::string::npos) << row;
+}
+
 TEST(Sweep, ParsesListsAndRangesAndRefusesTheRest)
 {
     std::string error;
-    EXPECT_EQ(ParseNumberList("0,13,14", 0, 19, error), (std::vector<std::int64_t> { 0, 13, 14 }));
-    EXPECT_EQ(ParseNumberList("1-3,7", 0, 19, error), (std::vector<std::int64_t> { 1, 2, 3, 7 }));
-    EXPECT_EQ(ParseNumberList("5", 0, 19, error), (std::vector<std::int64_t> { 5 }));
-    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(Values(*ParseNumberList("0,13,14", 0, 19, error)), (std::vector<std::int64_t> { 0, 13, 14 }));
+    EXPECT_EQ(Values(*ParseNumberList("1-3,7", 0, 19, error)), (std::vector<std::int64_t> { 1, 2, 3, 7 }));
+    EXPECT_EQ(Values(*ParseNumberList("5", 0, 19, error)), (std::vector<std::int64_t> { 5 }));
+    EXPECT_EQ(ParseNumberList("0-9223372036854775807", 0, kMostInt64, error)->Count(), std::uint64_t(1) << 63);
+    EXPECT_TRUE(error.empty()) << error;
     const struct {
         const char* text;
+        std::int64_t max;
         const char* says;
     } bad[] = {
-        { "", "is not a number" },
-        { "1,,2", "is not a number" },
-        { "0-20", "outside 0..19" },
-        { "5-1", "runs backwards" },
-        { "a", "is not a number" },
-        { "1-", "not a range" },
-        { "-1", "outside 0..19" },
-        { "2.5", "is not a number" },
+        { "", 19, "is not a number" },
+        { "1,,2", 19, "is not a number" },
+        { "0-20", 19, "outside 0..19" },
+        { "5-1", 19, "runs backwards" },
+        { "a", 19, "is not a number" },
+        { "1-", 19, "not a range" },
+        { "-1", 19, "outside 0..19" },
+        { "2.5", 19, "is not a number" },
+        { "9223372036854775808", kMostInt64, "outside 0..9223372036854775807" },
+        { "1-99999999999999999999", kMostInt64, "outside 0..9223372036854775807" },
+        { "0-9223372036854775807,0", kMostInt64, "more than 2^63" },
     };
     for (const auto& b : bad) {
         error.clear();
-        EXPECT_TRUE(ParseNumberList(b.text, 0, 19, error).empty()) << b.text;
+        EXPECT_FALSE(ParseNumberList(b.text, 0, b.max, error)) << b.text;
         EXPECT_NE(error.find(b.says), std::string::npos) << b.text << ": " << error;
     }
+    SweepSpec tooMany;
+    tooMany.seeds = *ParseNumberList("0-9223372036854775807", 0, kMostInt64, error);
+    tooMany.rules = { 0, 1, 2 };
+    EXPECT_FALSE(SweepRunCount(tooMany)) << "3 x 2^63 runs cannot be counted";
 }
 
 } // namespace

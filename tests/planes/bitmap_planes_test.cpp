@@ -125,7 +125,7 @@ TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
         { "too small", SaveBmp(dir, "small.bmp", small), "199 x 200" },
         { "a text file", dir.Write("t.bmp", "not a picture at all"), "not a readable bitmap" },
         { "a PNG", pngPath, "not a readable bitmap" },
-        { "missing", dir.File("missing.bmp"), "not a readable bitmap" },
+        { "missing", dir.File("missing.bmp"), "No such file or directory" },
     };
     for (const auto& c : cases) {
         auto sim = NewSimulation();

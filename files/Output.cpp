@@ -1,0 +1,225 @@
+#include "Output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+
+namespace quorvale {
+namespace {
+
+constexpr std::size_t kFlushAt = 64 * 1024;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Writes every byte; 0, or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return 0;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+// The path a plain open of `path` reaches: symbolic links in its last part followed, also to a
+// file that does not exist yet. Fails only where the path itself cannot be looked at.
+std::variant<std::string, int> FollowLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) return current;
+            return errno;
+        }
+        if (!S_ISLNK(info.st_mode)) return current;
+        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n < 0) return errno;
+        link.resize(std::size_t(n));
+        current = link.front() == '/' ? link : (std::filesystem::path(FolderOf(current)) / link).string();
+    }
+    return ELOOP;
+}
+
+struct Destination {
+    std::string target;
+    bool exists = false;
+    struct stat info {};
+};
+
+// Where the bytes for `path` go, and whether a plain write could put them there.
+std::variant<Destination, std::string> DestinationOf(const std::string& path)
+{
+    auto followed = FollowLinks(path);
+    if (auto* error = std::get_if<int>(&followed)) return path + ": cannot write it: " + Reason(*error);
+    Destination d;
+    d.target = std::get<std::string>(followed);
+    d.exists = stat(d.target.c_str(), &d.info) == 0;
+    if (d.exists && S_ISDIR(d.info.st_mode)) return path + ": cannot write it: " + Reason(EISDIR);
+    if (d.exists && S_ISREG(d.info.st_mode)) {
+        // The kernel's own answer to whether a plain write may change this file.
+        const int probe = open(d.target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0) return path + ": cannot write it: " + Reason(errno);
+        close(probe);
+    }
+    return d;
+}
+
+mode_t CreationMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::Open(const std::string& path)
+{
+    auto destination = DestinationOf(path);
+    if (auto* error = std::get_if<std::string>(&destination)) return *error;
+    const Destination& d = std::get<Destination>(destination);
+    std::unique_ptr<OutputFile> out(new OutputFile());
+    out->name_ = path;
+    out->target_ = d.target;
+    if (d.exists && !S_ISREG(d.info.st_mode)) {
+        out->fd_ = open(d.target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out->fd_ < 0) return path + ": cannot write it: " + Reason(errno);
+        return out;
+    }
+    const std::filesystem::path target(d.target);
+    std::string temporary = (std::filesystem::path(FolderOf(d.target)) / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return path + ": cannot create a file in its folder: " + Reason(errno);
+    out->fd_ = fd;
+    out->temporary_ = temporary;
+    if (d.exists) {
+        fchmod(fd, d.info.st_mode & 07777);
+        // Keeping the owner is allowed only to some; the file is the user's own otherwise.
+        [[maybe_unused]] const int kept = fchown(fd, d.info.st_uid, d.info.st_gid);
+    } else {
+        fchmod(fd, CreationMode());
+    }
+    return out;
+}
+
+FileError OutputFile::CanWrite(const std::string& path)
+{
+    auto destination = DestinationOf(path);
+    if (auto* error = std::get_if<std::string>(&destination)) return *error;
+    const Destination& d = std::get<Destination>(destination);
+    if (d.exists) return std::nullopt;
+    if (access(FolderOf(d.target).c_str(), W_OK | X_OK) != 0)
+        return path + ": cannot create a file in its folder: " + Reason(errno);
+    return std::nullopt;
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0) close(fd_);
+    if (!finished_ && !temporary_.empty()) unlink(temporary_.c_str());
+}
+
+void OutputFile::Fail(const std::string& what)
+{
+    if (!error_) error_ = name_ + ": " + what;
+}
+
+bool OutputFile::Flush()
+{
+    if (error_) return false;
+    if (const int e = WriteAll(fd_, buffer_)) Fail("writing failed: " + Reason(e));
+    buffer_.clear();
+    return !error_;
+}
+
+void OutputFile::Write(std::string_view bytes)
+{
+    if (error_) return;
+    buffer_ += bytes;
+    if (buffer_.size() >= kFlushAt) Flush();
+}
+
+FileError OutputFile::Finish()
+{
+    if (finished_) return error_;
+    finished_ = true;
+    Flush();
+    if (!error_ && !temporary_.empty() && fsync(fd_) != 0) Fail("writing failed: " + Reason(errno));
+    if (close(fd_) != 0) Fail("writing failed: " + Reason(errno));
+    fd_ = -1;
+    if (!temporary_.empty()) {
+        if (!error_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("cannot replace it: " + Reason(errno));
+        if (error_) unlink(temporary_.c_str());
+    }
+    return error_;
+}
+
+DescriptorOutput::DescriptorOutput(int fd, std::string name)
+    : fd_(fd)
+    , name_(std::move(name))
+{
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0) unusable_ = name_ + ": cannot write it: " + Reason(errno);
+    else if ((flags & O_ACCMODE) == O_RDONLY) unusable_ = name_ + ": cannot write it: " + Reason(EBADF);
+}
+
+DescriptorOutput::~DescriptorOutput() { Finish(); }
+
+bool DescriptorOutput::Flush()
+{
+    if (unusable_) {
+        if (written_ && !error_) error_ = unusable_;
+        return false;
+    }
+    if (error_) return false;
+    if (const int e = WriteAll(fd_, buffer_)) error_ = name_ + ": writing failed: " + Reason(e);
+    buffer_.clear();
+    return !error_;
+}
+
+void DescriptorOutput::Write(std::string_view bytes)
+{
+    if (error_ || finished_) return;
+    written_ = true;
+    buffer_ += bytes;
+    if (buffer_.size() >= kFlushAt) Flush();
+}
+
+FileError DescriptorOutput::Finish()
+{
+    if (finished_) return error_;
+    finished_ = true;
+    Flush();
+    if (!unusable_ && close(fd_) != 0 && !error_) error_ = name_ + ": writing failed: " + Reason(errno);
+    return error_;
+}
+
+void HoldStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0) continue;
+        const int held = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (held >= 0 && held != fd) {
+            dup2(held, fd);
+            close(held);
+        }
+    }
+}
+
+} // namespace quorvale

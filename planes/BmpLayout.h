@@ -1,0 +1,42 @@
+#pragma once
+// What a BMP file's headers say about its pixels, and whether its pixel data really covers the
+// picture. Qt decodes the pixels (BitmapPlanes.h); it does not say when a file ends before its
+// rows do or when a run-length stream is cut off, and leaves such pixels as whatever memory held.
+// This is the check that comes first. The layouts are those Qt's reader takes: the OS/2 and
+// Windows headers (12, 40, 52, 56, 64, 108 and 124 bytes), 1, 4, 8, 16, 24 and 32 bits per pixel,
+// uncompressed, with bit fields, or run-length coded (RLE8, RLE4).
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quorvale {
+
+struct BmpLayout {
+    int width = 0;
+    int height = 0; // positive; rows stored bottom-up unless topDown
+    bool topDown = false;
+    int bitsPerPixel = 0;
+    int compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 or 6 bit fields
+    std::size_t pixelDataAt = 0;
+    // The bits each of red, green and blue has in a pixel (8 unless 16 bits or bit fields).
+    std::array<int, 3> channelBits { 8, 8, 8 };
+
+    bool RunLength() const { return compression == 1 || compression == 2; }
+};
+
+// The layout of a BMP file, or why it is no picture this program can take.
+std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file);
+
+// Whether the pixel data covers the picture; a reason when it does not. For a run-length
+// picture `given` gets, row by row from the top, whether the stream sets each pixel: a
+// well-formed stream may skip pixels on purpose (a delta, an early end of line or of bitmap).
+std::string CheckPixelData(std::string_view file, const BmpLayout& layout, std::vector<bool>& given);
+
+// A channel value as the decoder scales it, v << (8 - bits) for a v of `bits` bits, widened to
+// 0..255 by repeating its top bits below it: 31 of 5 bits becomes 255, not 248.
+int WidenChannel(int decoded, int bits);
+
+} // namespace quorvale
