@@ -16,8 +16,19 @@ void DrawCell(Simulation& sim, int x, int y)
 void RenderWorld(Simulation& sim)
 {
     sim.Form.WorldFrameDrawn = true;
-    for (int x = 0; x < kWorldSide; ++x)
-        for (int y = 0; y < kWorldSide; ++y) DrawCell(sim, x, y);
+    // Every cell as DrawCell draws it, row by row of pixels rather than square by square.
+    PixelBuffer& view = sim.Form.PaintBox;
+    for (int y = 0; y < kWorldSide; ++y) {
+        Rgb* top = view.Row(2 * y);
+        Rgb* bottom = view.Row(2 * y + 1);
+        for (int x = 0; x < kWorldSide; ++x) {
+            const int code = sim.World.At({ x, y });
+            if (code >= kCodeCount) continue;
+            const Rgb color = kCellColors[std::size_t(code)];
+            top[2 * x] = top[2 * x + 1] = bottom[2 * x] = bottom[2 * x + 1] = color;
+        }
+    }
+    view.MarkWritten(0, 0, kWorldViewSize, kWorldViewSize);
 }
 
 void ClearStatsStrip(Simulation& sim)

@@ -15,6 +15,7 @@ void ClickShapeButton(Simulation& sim, ShapeButton button)
     f.ShapeButtonDown = f.ShapeButtonDown == button ? ShapeButtonNone : button;
     sim.NeighborhoodShape = button;
     f.EditNeighborhood = button;
+    ++f.EditNeighborhoodWrites;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // runner and the tests use it without any window.
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "Colors.h"
@@ -26,6 +27,34 @@ struct Slider {
     int Max = 0;
     int Position = 0;
     SliderEvent Event = SliderEvent::PopulationMode;
+};
+
+// The text of an edit box as the program writes it. Every write counts, also one of the text
+// already there: a window shows each write, so it replaces what the user typed at the next write
+// and not before.
+class EditText {
+public:
+    EditText() = default;
+    EditText(std::string text)
+        : text_(std::move(text))
+    {
+    }
+    EditText& operator=(std::string text)
+    {
+        text_ = std::move(text);
+        ++writes_;
+        return *this;
+    }
+    const std::string& Text() const { return text_; }
+    unsigned long Writes() const { return writes_; }
+
+    friend bool operator==(const EditText& a, const std::string& b) { return a.text_ == b; }
+    friend bool operator==(const EditText& a, const char* b) { return a.text_ == b; }
+    friend std::ostream& operator<<(std::ostream& out, const EditText& t) { return out << t.text_; }
+
+private:
+    std::string text_;
+    unsigned long writes_ = 0;
 };
 
 struct ComboBox {
@@ -52,6 +81,7 @@ struct FormModel {
     // The neighborhood shape as the read-only edit shows it ("0", "1" or "2"); kept as the
     // number because every move attempt reads it.
     int EditNeighborhood = 0;
+    unsigned long EditNeighborhoodWrites = 0;
     ShapeButton ShapeButtonDown = ShapeButtonMoore;
 
     bool CheckBoxRenderEveryMove = true; // "Always"
@@ -66,26 +96,27 @@ struct FormModel {
     Slider TrackBarNib { 1, 10, 1, SliderEvent::NibSize };
     bool LabelErrorRVisible = false;
     bool LabelErrorYVisible = false;
-    std::string EditNib = " 1";
+    EditText EditNib { " 1" };
     Rgb EditNibColor = clWhite;
     Rgb EditNibFontColor = clBlack;
     Rgb ShapeDrawColor = clWhite;
 
     // Texts the logic writes.
-    std::string EditFrame = "0";
-    std::string EditPopulation;
-    std::string EditDestinationNeighbors = "3";
-    std::string EditCyanMoves;
-    std::string EditMagentaMoves;
-    std::string EditYellowMoves;
-    std::string EditSilverMoves;
-    std::string EditAllMoves;
+    EditText EditFrame { "0" };
+    EditText EditPopulation;
+    EditText EditDestinationNeighbors { "3" };
+    EditText EditCyanMoves;
+    EditText EditMagentaMoves;
+    EditText EditYellowMoves;
+    EditText EditSilverMoves;
+    EditText EditAllMoves;
     std::string GroupBoxTotalNumbers = " Moves per Frame   ";
 
     // The world view and the statistics strip, and whether the black frame around the view
     // has been drawn on the form.
     PixelBuffer PaintBox { kWorldViewSize, kWorldViewSize, kFormColor };
-    PixelBuffer PaintBoxStats { kStatsWidth, kStatsHeight, clGray };
+    // The strip is the form's color until it is first cleared; its last row stays so.
+    PixelBuffer PaintBoxStats { kStatsWidth, kStatsHeight, kFormColor };
     bool WorldFrameDrawn = false;
 };
 

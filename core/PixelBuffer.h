@@ -44,6 +44,10 @@ public:
     // A filled rectangle with a one-pixel outline on its outermost pixels.
     void Rectangle(int x1, int y1, int x2, int y2, Rgb pen, Rgb brush);
 
+    // A row to write into directly; the writer then marks what it wrote.
+    Rgb* Row(int y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
+    void MarkWritten(int x1, int y1, int x2, int y2) { MarkDirty(x1, y1, x2, y2); }
+
     // The rectangle written since the last call, then forgets it.
     PixelRect TakeDirty()
     {

@@ -65,7 +65,7 @@ public:
         gridStale_ = true;
         around_[std::size_t(AroundIndex(destination.x, destination.y))] = CellCode(mover);
         around_[std::size_t(AroundIndex(home.x, home.y))] = CellEmpty;
-        if (NearEdge(home) | NearEdge(destination)) [[unlikely]] {
+        if (NearEdge(home) || NearEdge(destination)) [[unlikely]] {
             WriteMargins(destination, mover);
             WriteMargins(home, CellEmpty);
         }

@@ -177,6 +177,9 @@ DescriptorOutput::DescriptorOutput(int fd, std::string name)
     const int flags = fcntl(fd_, F_GETFL);
     if (flags < 0) unusable_ = name_ + ": cannot write it: " + Reason(errno);
     else if ((flags & O_ACCMODE) == O_RDONLY) unusable_ = name_ + ": cannot write it: " + Reason(EBADF);
+    struct stat info {};
+    if (!unusable_ && fstat(fd_, &info) == 0)
+        streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || isatty(fd_) != 0;
 }
 
 DescriptorOutput::~DescriptorOutput() { Finish(); }
@@ -198,7 +201,7 @@ void DescriptorOutput::Write(std::string_view bytes)
     if (error_ || finished_) return;
     written_ = true;
     buffer_ += bytes;
-    if (buffer_.size() >= kFlushAt) Flush();
+    if (streaming_ || buffer_.size() >= kFlushAt) Flush();
 }
 
 FileError DescriptorOutput::Finish()

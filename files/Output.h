@@ -57,7 +57,8 @@ private:
 
 // A descriptor the program was given, such as standard output: written directly, and closed
 // at Finish so that a failure to close is seen too. Whether it is open for writing is looked
-// at when this is made, before anything else can take its number.
+// at when this is made, before anything else can take its number. Into a pipe or a terminal
+// every Write goes at once, so that a reader sees each row as it comes.
 class DescriptorOutput final : public TextSink {
 public:
     DescriptorOutput(int fd, std::string name);
@@ -75,6 +76,7 @@ private:
     FileError error_;
     bool finished_ = false;
     bool written_ = false;
+    bool streaming_ = false;
 };
 
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file the program

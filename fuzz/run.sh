@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# Builds the world file reader's fuzz target with clang and runs it for SECONDS (default 60).
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# and runs each for SECONDS (default 60): the world file reader, and the bitmap import through
+# Qt's decoder to the planes and "BMP to Screen".
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALE_FUZZ=ON \
   -DQUORVALE_BUILD_TESTS=OFF -DQUORVALE_BUILD_BENCH=OFF -DQUORVALE_BUILD_CLI=OFF -DQUORVALE_BUILD_WINDOW=OFF > /dev/null
-cmake --build build-fuzz --target world_reader_fuzzer -j"$(nproc)"
+cmake --build build-fuzz --target world_reader_fuzzer bitmap_import_fuzzer make_bitmap_seeds -j"$(nproc)"
 
-# Seeds: a saved world, the same values on one line, and a short file.
-corpus=build-fuzz/corpus
-mkdir -p "$corpus"
-if [ ! -f "$corpus/world.txt" ]; then
+# Seeds: a saved world (its first byte the chunk size), the same values on one line, a short
+# file; and a small valid picture of every bit depth and kind.
+worlds=build-fuzz/corpus-world
+bitmaps=build-fuzz/corpus-bitmap
+mkdir -p "$worlds" "$bitmaps"
+if [ ! -f "$worlds/world.txt" ]; then
   line=$(printf '%s ' $(seq 0 199 | awk '{ print $1 % 6 }'))
-  for _ in $(seq 200); do printf '%s\r\n' "$line"; done > "$corpus/world.txt"
-  tr -d '\r\n' < "$corpus/world.txt" > "$corpus/one-line.txt"
-  printf '+1 -0 5\t3\x1a9' > "$corpus/short.txt"
+  { printf '\x3f'; for _ in $(seq 200); do printf '%s\r\n' "$line"; done; } > "$worlds/world.txt"
+  { printf '\xff'; tr -d '\r\n' < "$worlds/world.txt" | tail -c +2; } > "$worlds/one-line.txt"
+  printf '\x02+1 -0 5\t3\x1a9' > "$worlds/short.txt"
 fi
-log=build-fuzz/fuzz.log
+[ -f "$bitmaps/rgb24.bmp" ] || build-fuzz/fuzz/make_bitmap_seeds "$bitmaps"
+
 status=0
-build-fuzz/fuzz/world_reader_fuzzer -max_total_time="$seconds" -print_final_stats=1 "$corpus" > "$log" 2>&1 || status=$?
-grep -E 'Done [0-9]+ runs|ERROR|SUMMARY|crash-' "$log" || true
-if [ "$status" -ne 0 ]; then tail -n 40 "$log"; fi
-exit "$status"
+for target in world_reader_fuzzer:"$worlds" bitmap_import_fuzzer:"$bitmaps"; do
+  name=${target%%:*}
+  corpus=${target#*:}
+  log=build-fuzz/$name.log
+  build-fuzz/fuzz/$name -max_total_time="$seconds" -print_final_stats=1 -max_len=170000 "$corpus" > "$log" 2>&1 || status=$?
+  echo "$name: $(grep -E 'stat::number_of_executed_units' "$log" | awk '{ print $2 }') inputs in $seconds s"
+  grep -E 'ERROR|SUMMARY|crash-' "$log" || true
+  if [ "$status" -ne 0 ]; then tail -n 40 "$log"; exit "$status"; fi
+done

@@ -1,6 +1,7 @@
 #include "BitmapPlanes.h"
 
 #include <QBuffer>
+#include <array>
 #include <QImageReader>
 
 #include "BmpLayout.h"
@@ -47,17 +48,32 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
             + " picture of it");
     }
 
-    // Only the top-left 200 x 200 is ever used. A plain format conversion: the values come
-    // through as they are, with no color management. Then every pixel the file gives has its
-    // channels widened to full range; a pixel a run-length picture skips is black.
-    QImage picture = decoded.copy(0, 0, kWorldSide, kWorldSide).convertToFormat(QImage::Format_RGB888);
+    // Only the top-left 200 x 200 is ever used, and only the pixels the file gives are read: a
+    // pixel a run-length picture skips is black, whatever the decoder left there. The values
+    // come through as they are, with no color management, each channel widened to full range;
+    // an index past the color table is black too.
+    const QList<QRgb> table = decoded.colorTable();
+    const bool indexed = decoded.depth() <= 8;
+    std::array<std::array<uchar, 256>, 3> widened;
+    for (std::size_t c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) widened[c][std::size_t(v)] = uchar(WidenChannel(v, layout.channelBits[c]));
+    QImage picture(kWorldSide, kWorldSide, QImage::Format_RGB888);
     for (int y = 0; y < kWorldSide; ++y) {
-        uchar* row = picture.scanLine(y);
+        uchar* out = picture.scanLine(y);
+        const auto* rgb = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
         for (int x = 0; x < kWorldSide; ++x) {
-            uchar* pixel = row + 3 * x;
-            const bool fromFile = given.empty() || given[std::size_t(y) * std::size_t(layout.width) + std::size_t(x)];
-            for (int c = 0; c < 3; ++c)
-                pixel[c] = fromFile ? uchar(WidenChannel(pixel[c], layout.channelBits[std::size_t(c)])) : 0;
+            QRgb color = qRgb(0, 0, 0);
+            if (!given.empty() && !given[std::size_t(y) * std::size_t(layout.width) + std::size_t(x)]) {
+                // skipped by the run-length stream
+            } else if (indexed) {
+                const int index = decoded.pixelIndex(x, y);
+                if (index < table.size()) color = table[index];
+            } else {
+                color = rgb[x];
+            }
+            out[3 * x] = widened[0][std::size_t(qRed(color))];
+            out[3 * x + 1] = widened[1][std::size_t(qGreen(color))];
+            out[3 * x + 2] = widened[2][std::size_t(qBlue(color))];
         }
     }
     return picture;

@@ -2,6 +2,8 @@
 // The window's designed look: colors, fonts and the conversions between model and Qt colors.
 
 #include <QColor>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
@@ -11,6 +13,12 @@
 namespace quorvale {
 
 inline QColor ToQColor(Rgb rgb) { return QColor::fromRgb(rgb); }
+
+// An editable list shows its text from the first character, not scrolled to the end.
+inline void ShowFromTheStart(QComboBox* combo)
+{
+    if (QLineEdit* edit = combo->lineEdit()) edit->setCursorPosition(0);
+}
 
 inline const QColor kFormQColor(228, 214, 192); // the form
 inline const QColor kGroupQColor(221, 203, 179); // the top-level group boxes, " Mobility ", " Render  "

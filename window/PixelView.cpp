@@ -8,9 +8,10 @@
 
 namespace quorvale {
 
-PixelView::PixelView(const PixelBuffer& buffer, QWidget* parent)
+PixelView::PixelView(const PixelBuffer& buffer, SecondPress secondPress, QWidget* parent)
     : QWidget(parent)
     , buffer_(buffer)
+    , secondPress_(secondPress)
 {
     // Every pixel comes from the buffer: nothing underneath needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -38,6 +39,10 @@ void PixelView::mouseMoveEvent(QMouseEvent* event) { emit mouseMoved(event->posi
 
 void PixelView::mouseReleaseEvent(QMouseEvent* event) { emit mouseReleased(event->position().toPoint()); }
 
-void PixelView::mouseDoubleClickEvent(QMouseEvent*) { emit doubleClicked(); }
+void PixelView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (secondPress_ == SecondPress::IsAPress) emit mousePressed(event->position().toPoint());
+    else emit doubleClicked();
+}
 
 } // namespace quorvale

@@ -1,6 +1,10 @@
 #pragma once
 // Shows one of the model's pixel buffers (the world view or the statistics strip) and reports
 // the mouse in the buffer's pixels. Owns no state of its own.
+//
+// Qt delivers the second press of a quick double click as a double-click event instead of a
+// press. A view that takes presses (the world view) reports it as the press it is; the strip
+// reports it as a double click.
 
 #include <QWidget>
 
@@ -11,7 +15,8 @@ class PixelBuffer;
 class PixelView : public QWidget {
     Q_OBJECT
 public:
-    PixelView(const PixelBuffer& buffer, QWidget* parent);
+    enum class SecondPress { IsAPress, IsADoubleClick };
+    PixelView(const PixelBuffer& buffer, SecondPress secondPress, QWidget* parent);
 
     // Repaints what the model drew since the last refresh.
     void Refresh();
@@ -31,6 +36,7 @@ protected:
 
 private:
     const PixelBuffer& buffer_;
+    SecondPress secondPress_;
 };
 
 } // namespace quorvale

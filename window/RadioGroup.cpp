@@ -1,22 +1,51 @@
 #include "RadioGroup.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 namespace quorvale {
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
-    : QGroupBox(caption, parent)
+    : GroupBox(caption, parent)
     , group_(new QButtonGroup(this))
     , columns_(columns)
 {
     for (int i = 0; i < items.size(); ++i) {
         auto* button = new QRadioButton(items[i], this);
         group_->addButton(button, i);
+        button->installEventFilter(this);
         buttons_.push_back(button);
     }
-    connect(group_, &QButtonGroup::idClicked, this, &RadioGroup::itemClicked);
+    connect(group_, &QButtonGroup::idClicked, this, [this](int index) {
+        placeTabStop();
+        emit itemClicked(index);
+    });
     arrange();
+    placeTabStop();
+}
+
+void RadioGroup::placeTabStop()
+{
+    const int stop = std::max(itemIndex(), 0);
+    for (int i = 0; i < count(); ++i) buttons_[std::size_t(i)]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool RadioGroup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return GroupBox::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : key == Qt::Key_Right || key == Qt::Key_Down ? 1 : 0;
+    if (step == 0) return GroupBox::eventFilter(watched, event);
+    const auto at = std::find(buttons_.begin(), buttons_.end(), watched);
+    if (at == buttons_.end()) return false;
+    const int next = (int(at - buttons_.begin()) + step + count()) % count();
+    QRadioButton* button = buttons_[std::size_t(next)];
+    button->setFocus(Qt::TabFocusReason);
+    button->click();
+    return true;
 }
 
 int RadioGroup::itemIndex() const { return group_->checkedId(); }
@@ -28,14 +57,16 @@ void RadioGroup::setItemIndex(int index)
         group_->setExclusive(false);
         if (auto* checked = group_->checkedButton()) checked->setChecked(false);
         group_->setExclusive(true);
+        placeTabStop();
         return;
     }
     buttons_[std::size_t(index)]->setChecked(true);
+    placeTabStop();
 }
 
 void RadioGroup::resizeEvent(QResizeEvent* event)
 {
-    QGroupBox::resizeEvent(event);
+    GroupBox::resizeEvent(event);
     arrange();
 }
 

@@ -33,16 +33,21 @@
 namespace quorvale {
 namespace {
 
-void ShowText(QLineEdit* edit, const std::string& text)
+// Shows the program's writes to an edit, `writes` counting them. What the user types stays until
+// the next write, which replaces it even when it writes the text written before; a write of the
+// text the box already shows leaves the box alone.
+void ShowText(QLineEdit* edit, const std::string& text, unsigned long writes)
 {
+    if (edit->property("writesShown").toULongLong() == writes && edit->property("shownOnce").toBool()) return;
+    edit->setProperty("writesShown", qulonglong(writes));
+    edit->setProperty("shownOnce", true);
     const QString q = QString::fromStdString(text);
-    // Typing into the two editable boxes changes nothing; the next write of the model replaces it.
-    if (edit->property("shown").toString() == q && edit->property("shownOnce").toBool()) return;
+    if (edit->text() == q) return;
     edit->setText(q);
     edit->setCursorPosition(0);
-    edit->setProperty("shown", q);
-    edit->setProperty("shownOnce", true);
 }
+
+void ShowText(QLineEdit* edit, const EditText& model) { ShowText(edit, model.Text(), model.Writes()); }
 
 void ShowSlider(QSlider* slider, const Slider& model)
 {
@@ -54,8 +59,16 @@ void ShowSlider(QSlider* slider, const Slider& model)
 void ShowCombo(QComboBox* combo, const ComboBox& model)
 {
     const QSignalBlocker blocker(combo);
-    if (model.ItemIndex >= 0 && combo->currentIndex() != model.ItemIndex) combo->setCurrentIndex(model.ItemIndex);
-    if (combo->currentText().toStdString() != model.Text) combo->setEditText(QString::fromStdString(model.Text));
+    bool shown = false;
+    if (model.ItemIndex >= 0 && combo->currentIndex() != model.ItemIndex) {
+        combo->setCurrentIndex(model.ItemIndex);
+        shown = true;
+    }
+    if (combo->currentText().toStdString() != model.Text) {
+        combo->setEditText(QString::fromStdString(model.Text));
+        shown = true;
+    }
+    if (shown) ShowFromTheStart(combo);
 }
 
 void ShowColors(QLineEdit* edit, Rgb base, Rgb text)
@@ -159,6 +172,7 @@ void TForm1::WireEvents()
             sim_.Form.ComboBoxFill = { index, ComboBoxFill->itemText(index).toStdString() };
             ComboBoxFillChange(sim_);
         });
+        ShowFromTheStart(ComboBoxFill);
     });
     connect(ComboBoxFill, &QComboBox::editTextChanged, this, [this](const QString& text) {
         Handle([this, &text] {
@@ -182,7 +196,10 @@ void TForm1::WireEvents()
     connect(PaintBoxStats, &PixelView::doubleClicked, this, [this] { Handle([this] { PaintBoxStatsDblClick(sim_); }); });
 
     // The rule list, mobility and apply-to raise no events: the Run reads them at frame starts.
-    connect(ComboBoxRules, &QComboBox::currentIndexChanged, this, [this](int index) { sim_.Form.ComboBoxRulesIndex = index; });
+    connect(ComboBoxRules, &QComboBox::currentIndexChanged, this, [this](int index) {
+        sim_.Form.ComboBoxRulesIndex = index;
+        ShowFromTheStart(ComboBoxRules);
+    });
     connect(ComboBoxRules, &QComboBox::editTextChanged, this, [this](const QString& text) {
         sim_.Form.ComboBoxRulesIndex = ItemNamed(ComboBoxRules, text);
     });
@@ -203,7 +220,7 @@ void TForm1::ShowModel()
     ShowText(EditFrame, f.EditFrame);
     ShowText(EditPopulation, f.EditPopulation);
     ShowText(EditDestinationNeighbors, f.EditDestinationNeighbors);
-    ShowText(EditNeighborhood, std::to_string(f.EditNeighborhood));
+    ShowText(EditNeighborhood, std::to_string(f.EditNeighborhood), f.EditNeighborhoodWrites);
     ShowText(EditCyanMoves, f.EditCyanMoves);
     ShowText(EditMagentaMoves, f.EditMagentaMoves);
     ShowText(EditYellowMoves, f.EditYellowMoves);
@@ -222,6 +239,7 @@ void TForm1::ShowModel()
     if (f.ComboBoxRulesIndex >= 0 && ComboBoxRules->currentIndex() != f.ComboBoxRulesIndex) {
         const QSignalBlocker blocker(ComboBoxRules);
         ComboBoxRules->setCurrentIndex(f.ComboBoxRulesIndex);
+        ShowFromTheStart(ComboBoxRules);
     }
     RadioGroupRunTo->setItemIndex(f.RadioGroupRunToIndex);
     RadioGroup1->setItemIndex(f.RadioGroup1Index);
@@ -250,6 +268,8 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    // The window starts with the first control of the tab order focused.
+    if (firstTabStop_) firstTabStop_->setFocus(Qt::TabFocusReason);
     // The first showing fills the world; the paint that follows draws it.
     Handle([this] { FillWorld(sim_); });
 }

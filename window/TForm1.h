@@ -59,6 +59,7 @@ private:
     void BuildTotalsGroup();
     void WireEvents();
     void ApplyTabOrder();
+    void AppendTabStops(QWidget* parent, std::vector<QWidget*>& chain);
 
     // Runs a handler, then shows what it changed.
     template <typename Handler> void Handle(Handler&& handler);
@@ -82,6 +83,7 @@ private:
     int runDepth_ = 0;
     bool shown_ = false;
     std::map<QWidget*, std::vector<std::pair<int, QWidget*>>> tabs_;
+    QWidget* firstTabStop_ = nullptr;
 
 public:
     // The controls, named as designed. Public so that tests and tools can reach them.

@@ -5,16 +5,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <algorithm>
 
 #include "FormLook.h"
+#include "GroupBox.h"
 #include "PixelView.h"
 #include "RadioGroup.h"
 #include "ShapeGlyphs.h"
 #include "ShapeSwatch.h"
 #include "SpeedButton.h"
 #include "TForm1.h"
+#include "TrackBar.h"
 #include "core/Mobility.h"
 #include "core/Rules.h"
 #include "core/Simulation.h"
@@ -40,7 +43,7 @@ void SetGroupColor(QWidget* widget)
 
 QGroupBox* TForm1::NewGroupBox(const char* name, const QString& caption, QWidget* parent, QRect place, bool groupColor, int tab)
 {
-    auto* box = new QGroupBox(caption, parent);
+    auto* box = new GroupBox(caption, parent);
     box->setObjectName(name);
     box->setGeometry(place);
     if (groupColor) SetGroupColor(box);
@@ -79,7 +82,7 @@ QLabel* TForm1::NewLabel(const char* name, const QString& caption, QWidget* pare
 
 QSlider* TForm1::NewSlider(const char* name, QWidget* parent, QRect place, const Slider& model, int tickEvery, int tab)
 {
-    auto* slider = new QSlider(Qt::Horizontal, parent);
+    auto* slider = new TrackBar(parent);
     slider->setObjectName(name);
     slider->setGeometry(place);
     slider->setRange(model.Min, model.Max);
@@ -102,12 +105,30 @@ ShapeSwatch* TForm1::NewSwatch(const char* name, QColor color, QWidget* parent, 
 
 void TForm1::Tab(QWidget* widget, int index) { tabs_[widget->parentWidget()].push_back({ index, widget }); }
 
+void TForm1::AppendTabStops(QWidget* parent, std::vector<QWidget*>& chain)
+{
+    auto& children = tabs_[parent];
+    std::stable_sort(children.begin(), children.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [index, child] : children) {
+        if (auto* group = qobject_cast<RadioGroup*>(child)) {
+            // One stop for the group: its checked item is the one that takes Tab.
+            for (int i = 0; i < group->count(); ++i) chain.push_back(group->item(i));
+        } else if (tabs_.count(child)) {
+            AppendTabStops(child, chain);
+        } else {
+            chain.push_back(child);
+        }
+    }
+}
+
 void TForm1::ApplyTabOrder()
 {
-    for (auto& [parent, widgets] : tabs_) {
-        std::sort(widgets.begin(), widgets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 1; i < widgets.size(); ++i) setTabOrder(widgets[i - 1].second, widgets[i].second);
-    }
+    // Each parent's controls in the order of their tab numbers, a group's controls where the
+    // group stands among its parent's.
+    std::vector<QWidget*> chain;
+    AppendTabStops(this, chain);
+    for (std::size_t i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+    firstTabStop_ = chain.empty() ? nullptr : chain.front();
 }
 
 TForm1::TForm1(Simulation& sim, QWidget* parent)
@@ -123,7 +144,7 @@ TForm1::TForm1(Simulation& sim, QWidget* parent)
     resize(887, 566);
 
     FormModel& f = sim_.Form;
-    PaintBox = new PixelView(f.PaintBox, this);
+    PaintBox = new PixelView(f.PaintBox, PixelView::SecondPress::IsAPress, this);
     PaintBox->setObjectName("PaintBox");
     PaintBox->move(17, 8);
 
@@ -142,7 +163,7 @@ TForm1::TForm1(Simulation& sim, QWidget* parent)
         *label = l;
     }
 
-    PaintBoxStats = new PixelView(f.PaintBoxStats, this);
+    PaintBoxStats = new PixelView(f.PaintBoxStats, PixelView::SecondPress::IsADoubleClick, this);
     PaintBoxStats->setObjectName("PaintBoxStats");
     PaintBoxStats->move(16, 432);
 
@@ -194,6 +215,7 @@ void TForm1::BuildPopulationGroup()
     ComboBoxFill->setInsertPolicy(QComboBox::NoInsert);
     for (const char* item : kFillPresetItems) ComboBoxFill->addItem(item);
     ComboBoxFill->setGeometry(13, 20, 107, 21);
+    ShowFromTheStart(ComboBoxFill);
     Tab(ComboBoxFill, 0);
     ButtonFillWorld = NewButton("ButtonFillWorld", "Fill", g, { 14, 48, 40, 20 }, 1);
     ButtonEmptyWorld = NewButton("ButtonEmptyWorld", "Kill", g, { 62, 48, 40, 20 }, 7);
@@ -220,7 +242,7 @@ void TForm1::BuildPopulationGroup()
     Label2 = NewLabel("Label2", "Nib -->", g, { 236, 132 });
     TrackBarNib = NewSlider("TrackBarNib", g, { 270, 132, 128, 20 }, f.TrackBarNib, 1, 8);
     ShapeDrawColor = NewSwatch("ShapeDrawColor", ToQColor(f.ShapeDrawColor), g, { 404, 132, 21, 21 });
-    EditNib = NewEdit("EditNib", QString::fromStdString(f.EditNib), g, { 404, 132, 21, 21 }, false, 9);
+    EditNib = NewEdit("EditNib", QString::fromStdString(f.EditNib.Text()), g, { 404, 132, 21, 21 }, false, 9);
     QFont bold = EditNib->font();
     bold.setBold(true);
     EditNib->setFont(bold);
@@ -236,6 +258,7 @@ void TForm1::BuildRulesGroup()
     ComboBoxRules->setInsertPolicy(QComboBox::NoInsert);
     for (const char* item : kRuleItems) ComboBoxRules->addItem(item);
     ComboBoxRules->setGeometry(16, 21, 410, 21);
+    ShowFromTheStart(ComboBoxRules);
     Tab(ComboBoxRules, 0);
 
     GroupBoxPreference = NewGroupBox("GroupBoxPreference", " Preference ", g, { 16, 48, 410, 41 }, false, 5);

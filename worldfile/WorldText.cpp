@@ -1,5 +1,8 @@
 #include "WorldText.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 namespace quorvale {
@@ -7,11 +10,19 @@ namespace {
 
 constexpr char kEndOfInput = 0x1A;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// What each byte is to the reader, looked up rather than compared byte by byte.
+enum ByteKind : std::uint8_t { Other, Blank, Digit, Sign };
+constexpr std::array<ByteKind, 256> kKinds = [] {
+    std::array<ByteKind, 256> kinds {};
+    for (unsigned char c : { ' ', '\t', '\n', '\r', '\v', '\f' }) kinds[c] = Blank;
+    for (int c = '0'; c <= '9'; ++c) kinds[std::size_t(c)] = Digit;
+    kinds['+'] = kinds['-'] = Sign;
+    return kinds;
+}();
 
 // Reads the text as the loose rules see it: CR bytes do not exist and 0x1A is the end. The text
-// comes in chunks, taken only when the reading gets to them.
+// comes in chunks, taken only when the reading gets to them; each is cleaned of CR bytes and cut
+// at 0x1A as it comes.
 class Reader {
 public:
     explicit Reader(const std::function<std::string_view()>& nextChunk)
@@ -21,34 +32,45 @@ public:
 
     bool AtEnd()
     {
-        Settle();
-        return ended_;
+        if (pos_ == view_.size()) Load();
+        return pos_ == view_.size();
     }
-    char Peek()
-    {
-        Settle();
-        return chunk_[pos_];
-    }
+    char Peek() const { return view_[pos_]; } // after AtEnd() said no
+    ByteKind Kind() const { return kKinds[static_cast<unsigned char>(view_[pos_])]; }
     void Advance() { ++pos_; }
 
 private:
-    // Moves past CR bytes and onto the next chunk, until a byte that counts or the end.
-    void Settle()
+    void Load()
     {
-        while (!ended_) {
-            while (pos_ < chunk_.size() && chunk_[pos_] == '\r') ++pos_;
-            if (pos_ < chunk_.size()) {
-                if (chunk_[pos_] == kEndOfInput) ended_ = true;
+        view_ = {};
+        pos_ = 0;
+        while (!ended_ && view_.empty()) {
+            std::string_view chunk = nextChunk_();
+            if (chunk.empty()) {
+                ended_ = true;
                 return;
             }
-            chunk_ = nextChunk_();
-            pos_ = 0;
-            if (chunk_.empty()) ended_ = true;
+            if (const void* end = std::memchr(chunk.data(), kEndOfInput, chunk.size())) {
+                chunk = chunk.substr(0, std::size_t(static_cast<const char*>(end) - chunk.data()));
+                ended_ = true;
+            }
+            if (!std::memchr(chunk.data(), '\r', chunk.size())) {
+                view_ = chunk;
+                continue;
+            }
+            cleaned_.clear();
+            for (std::size_t at = 0; at < chunk.size();) {
+                const std::size_t cr = std::min(chunk.find('\r', at), chunk.size());
+                cleaned_.append(chunk.data() + at, cr - at);
+                at = cr + 1;
+            }
+            view_ = cleaned_;
         }
     }
 
     const std::function<std::string_view()>& nextChunk_;
-    std::string_view chunk_;
+    std::string_view view_;
+    std::string cleaned_;
     std::size_t pos_ = 0;
     bool ended_ = false;
 };
@@ -98,24 +120,24 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
     WorldGrid world;
     Reader in(nextChunk);
     for (long long n = 1; n <= kCellCount; ++n) {
-        while (!in.AtEnd() && IsBlank(in.Peek())) in.Advance();
+        while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
         if (in.AtEnd()) {
             return WorldTextError { 0,
                 "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(kCellCount) };
         }
         bool negative = false;
-        if (in.Peek() == '+' || in.Peek() == '-') {
+        if (in.Kind() == Sign) {
             negative = in.Peek() == '-';
             in.Advance();
         }
-        if (in.AtEnd() || !IsDigit(in.Peek())) {
+        if (in.AtEnd() || in.Kind() != Digit) {
             return WorldTextError { n, in.AtEnd() ? "a sign without digits at the end of the file"
                                                   : CharName(in.Peek()) + " is not a number" };
         }
         // Accumulated as a magnitude so that -2147483648 still fits.
         std::int64_t magnitude = 0;
         constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
-        while (!in.AtEnd() && IsDigit(in.Peek())) {
+        while (!in.AtEnd() && in.Kind() == Digit) {
             magnitude = magnitude * 10 + (in.Peek() - '0');
             if (magnitude > kLimit) return WorldTextError { n, "the number does not fit in 32 bits" };
             in.Advance();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,71 @@ TEST(Cli, RefusesBadOptionsNamingThemWithoutRunning)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
         EXPECT_TRUE(r.out.empty()) << "nothing ran";
     }
+}
+
+TEST(Cli, RefusesEmptyValuesAndNumbersOutsideTheirRealBounds)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        { { "--open", "" }, "--open: an empty value names nothing" },
+        { { "--csv", "" }, "--csv: an empty value names nothing" },
+        { { "--summary", "" }, "--summary: an empty value names nothing" },
+        { { "--save", "" }, "--save: an empty value names nothing" },
+        { { "--png", "" }, "--png: an empty value names nothing" },
+        { { "--bitmap", "" }, "--bitmap: an empty value names nothing" },
+        { { "sweep", "--out", "" }, "--out: an empty value names nothing" },
+        { { "--seed", "99999999999999999999" }, "--seed: 99999999999999999999 is outside 0..9223372036854775807" },
+        { { "--seed", "-3" }, "--seed: -3 is outside 0..9223372036854775807" },
+        { { "--frames", "3000000000" }, "--frames: 3000000000 is outside 1..2147483647" },
+        { { "--preference", "1.5" }, "--preference: \"1.5\" is not a whole number" },
+        { { "sweep", "--seeds", "1-99999999999999999999" }, "outside 0..9223372036854775807" },
+        { { "sweep", "--seeds", "0-9223372036854775807", "--rules", "0-2" }, "more than 18446744073709551615 runs" },
+    };
+    for (const auto& c : cases) {
+        const Result r = RunCliWith(c.args);
+        EXPECT_EQ(r.code, 2) << c.says;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.says;
+    }
+    const Result largest = RunCliWith({ "--seed", "9223372036854775807", "--frames", "1", "--summary", "-" });
+    ASSERT_EQ(largest.code, 0) << largest.err;
+    EXPECT_EQ(nlohmann::json::parse(largest.out)["seed"], 9223372036854775807) << "the largest seed is taken, not clamped";
+}
+
+TEST(Cli, ARefusedInputLeavesEveryOutputAsItWas)
+{
+    testing::TempDir dir;
+    const std::string notWorld = dir.Write("bad.txt", "1 2 3");
+    const std::string notPicture = dir.Write("bad.bmp", "BM not really");
+    const std::vector<std::string> outputs { dir.Write("rows.csv", "old rows"), dir.Write("run.json", "old summary"),
+        dir.Write("world.png", "old picture"), dir.Write("world.txt", "old world") };
+    for (const auto& input : { std::vector<std::string> { "--open", notWorld }, std::vector<std::string> { "--bitmap", notPicture } }) {
+        auto args = input;
+        args.insert(args.end(), { "--csv", outputs[0], "--summary", outputs[1], "--png", outputs[2], "--save", outputs[3] });
+        const Result r = RunCliWith(args);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(testing::ReadAll(outputs[0]), "old rows");
+        EXPECT_EQ(testing::ReadAll(outputs[1]), "old summary");
+        EXPECT_EQ(testing::ReadAll(outputs[2]), "old picture");
+        EXPECT_EQ(testing::ReadAll(outputs[3]), "old world");
+    }
+    int files = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir.File(""))) ++files;
+    EXPECT_EQ(files, 6) << "no temporary file is left behind";
+}
+
+TEST(Cli, AnOutputThatCannotBeWrittenIsSaidBeforeTheRun)
+{
+    testing::TempDir dir;
+    const std::string world = dir.File("world.txt");
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = RunCliWith({ "--frames", "1000000", "--save", world, "--summary", dir.File("no/such/folder/run.json") });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("run.json: cannot create a file in its folder: No such file or directory"), std::string::npos) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the Run did not start";
+    EXPECT_FALSE(std::filesystem::exists(world));
 }
 
 TEST(Cli, RefusesPercentagesOverAHundred)
@@ -173,6 +239,8 @@ TEST(Cli, AFileThatCannotBeUsedIsNamedWithItsReason)
         { { "--open", notWorld }, notWorld, "ends after 3 values" },
         { { "--open", dir.File("none.txt") }, dir.File("none.txt"), "No such file" },
         { { "--bitmap", notWorld }, notWorld, "not a readable bitmap" },
+        { { "--bitmap", dir.File("") }, dir.File(""), "Is a directory" },
+        { { "--open", dir.File("") }, dir.File(""), "Is a directory" },
         { { "--save", dir.File("no/such/folder.txt") }, dir.File("no/such/folder.txt"), "No such file" },
     };
     for (const auto& c : cases) {

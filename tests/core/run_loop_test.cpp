@@ -75,7 +75,7 @@ TEST(RunFrames, StopEndsTheRunAtTheNextFrameStart)
     std::string movesOfFrame3;
     OnYield(*sim, [&](int n) {
         if (n == 3) {
-            movesOfFrame3 = sim->Form.EditAllMoves;
+            movesOfFrame3 = sim->Form.EditAllMoves.Text();
             ButtonStopClick(*sim);
         }
     });

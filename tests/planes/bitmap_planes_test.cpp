@@ -6,6 +6,7 @@
 #include "core/RunLoop.h"
 #include "planes/BitmapPlanes.h"
 #include "population/Fill.h"
+#include "support/BmpFiles.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
 
@@ -126,6 +127,7 @@ TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
         { "a text file", dir.Write("t.bmp", "not a picture at all"), "not a readable bitmap" },
         { "a PNG", pngPath, "not a readable bitmap" },
         { "missing", dir.File("missing.bmp"), "No such file or directory" },
+        { "a folder", dir.File(""), "Is a directory" },
     };
     for (const auto& c : cases) {
         auto sim = NewSimulation();
@@ -141,6 +143,114 @@ TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
         EXPECT_EQ(sim->PlaneGreen, green) << c.name;
         EXPECT_EQ(loaded.image.cacheKey(), loadedKey) << c.name;
         EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clRed) << c.name << ": the view is not drawn";
+    }
+}
+
+// The three planes at a pixel.
+std::array<int, 3> PlanesAt(const Simulation& sim, int x, int y)
+{
+    const auto i = std::size_t(CellIndex(x, y));
+    return { sim.PlaneRed[i], sim.PlaneGreen[i], sim.PlaneBlue[i] };
+}
+
+TEST(BitmapPlanes, PixelDataThatDoesNotCoverThePictureIsRefused)
+{
+    // Each picture follows a white one: planes filled from memory the file never gave would show.
+    TempDir dir;
+    std::string rle;
+    for (int row = 0; row < 100; ++row) rle += std::string("\xC8\x01\x00\x00", 4); // 100 rows, then nothing
+    testing::BmpSpec cutStream { 200, 200, 8, 1, { 0x000000, 0xFFFFFF }, {}, rle };
+    testing::BmpSpec longRun { 200, 200, 8, 1, { 0x000000, 0xFFFFFF }, {}, std::string("\xFA\x01\x00\x01", 4) };
+    testing::BmpSpec farDelta { 200, 200, 8, 1, { 0x000000 }, {}, std::string("\x00\x02\x05\xC8\x00\x01", 6) };
+    testing::BmpSpec cutAbsolute { 200, 200, 4, 2, { 0x000000, 0xFFFFFF }, {}, std::string("\x00\x40\x11\x11", 4) };
+    testing::BmpSpec farOffset;
+    farOffset.pixels = testing::StoredRows(200, 200, 24, [](int, int) { return 0xFFFFFFu; });
+    farOffset.pixelOffset = 10'000'000;
+    const std::string white = testing::SolidBmp(0xFFFFFF);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        { "rows cut off", white.substr(0, white.size() - 1000), "holds 198 of 200 rows" },
+        { "pixel data past the end", testing::BmpFile(farOffset), "starts past the end of the file" },
+        { "run-length stream cut off", testing::BmpFile(cutStream), "ends before the picture does" },
+        { "a run past its row", testing::BmpFile(longRun), "runs past the end of a row" },
+        { "a delta past the picture", testing::BmpFile(farDelta), "delta moves past the picture" },
+        { "an absolute run cut off", testing::BmpFile(cutAbsolute), "ends before the picture does" },
+        { "header cut off", white.substr(0, 30), "ends inside its header" },
+        { "color table cut off", testing::BmpFile(cutStream).substr(0, 60), "ends inside its color table" },
+    };
+    for (const auto& c : cases) {
+        auto sim = NewSimulation();
+        LoadedBitmap loaded;
+        ASSERT_EQ(ImportBitmap(*sim, loaded, dir.Write("white.bmp", testing::SolidBmp(0xFFFFFF))), std::nullopt);
+        sim->PlaneGreen.fill(77);
+        const std::string path = dir.Write("gap.bmp", c.bytes);
+        const FileError error = ImportBitmap(*sim, loaded, path);
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_NE(error->find(path + ": not a readable bitmap: "), std::string::npos) << *error;
+        EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
+        EXPECT_EQ(sim->PlaneGreen[std::size_t(CellIndex(100, 199))], 77) << c.name << ": the planes are unchanged";
+    }
+}
+
+TEST(BitmapPlanes, PixelsARunLengthPictureSkipsAreBlack)
+{
+    // Index 0 is not black, so a skipped pixel shown as index 0 would not pass for one.
+    std::string stream;
+    stream += std::string("\xC8\x01\x00\x00", 4); // bottom row: 200 white, end of line
+    stream += std::string("\x32\x02", 2); // next row: 50 cyan ...
+    stream += std::string("\x00\x02\x14\x01", 4); // ... then a delta 20 right, 1 up
+    stream += std::string("\x0A\x01", 2); // 10 white at x 70..79
+    stream += std::string("\x00\x03\x01\x02\x01\x00", 6); // 3 given one by one, padded
+    stream += std::string("\x00\x01", 2); // end of bitmap: the rest is skipped
+    TempDir dir;
+    const std::string path = dir.Write("rle.bmp", testing::BmpFile({ 200, 200, 8, 1, { 0x102030, 0xFFFFFF, 0x00FFFF }, {}, stream }));
+    auto sim = NewSimulation();
+    LoadedBitmap loaded;
+    ASSERT_EQ(ImportBitmap(*sim, loaded, path), std::nullopt);
+    const std::array<int, 3> white { 255, 255, 255 }, cyan { 0, 255, 255 }, black { 0, 0, 0 };
+    const struct {
+        int x, y;
+        std::array<int, 3> planes;
+    } expected[] = {
+        { 0, 199, white }, { 199, 199, white }, { 0, 198, cyan }, { 49, 198, cyan }, { 50, 198, black },
+        { 199, 198, black }, { 69, 197, black }, { 70, 197, white }, { 79, 197, white }, { 80, 197, white },
+        { 81, 197, cyan }, { 82, 197, white }, { 83, 197, black }, { 0, 0, black }, { 100, 100, black },
+    };
+    for (const auto& e : expected) EXPECT_EQ(PlanesAt(*sim, e.x, e.y), e.planes) << e.x << "," << e.y;
+}
+
+TEST(BitmapPlanes, NarrowChannelsReachFullIntensity)
+{
+    // Each channel of fewer than 8 bits is widened by repeating its top bits: 5 bits of 31 are
+    // 255 and 16 is 132; 6 bits of 32 are 130.
+    const struct {
+        const char* name;
+        int bits;
+        std::vector<std::uint32_t> masks;
+        std::uint32_t stored;
+        std::array<int, 3> planes;
+    } cases[] = {
+        { "16-bit white (5-5-5)", 16, {}, 0x7FFF, { 255, 255, 255 } },
+        { "16-bit red 16 of 31", 16, {}, 16u << 10, { 132, 0, 0 } },
+        { "16-bit white (5-6-5)", 16, { 0xF800, 0x07E0, 0x001F }, 0xFFFF, { 255, 255, 255 } },
+        { "16-bit green 32 of 63", 16, { 0xF800, 0x07E0, 0x001F }, 32u << 5, { 0, 130, 0 } },
+        { "32-bit fields of 8 bits", 32, { 0xFF0000, 0x00FF00, 0x0000FF }, 0xFF8040, { 255, 128, 64 } },
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        testing::BmpSpec spec { 200, 200, c.bits, c.masks.empty() ? 0 : 3, {}, c.masks, {} };
+        spec.pixels = testing::StoredRows(200, 200, c.bits, [&](int, int) { return c.stored; });
+        auto sim = NewSimulation();
+        LoadedBitmap loaded;
+        ASSERT_EQ(ImportBitmap(*sim, loaded, dir.Write("n.bmp", testing::BmpFile(spec))), std::nullopt) << c.name;
+        EXPECT_EQ(PlanesAt(*sim, 7, 150), c.planes) << c.name;
+        if (c.planes == std::array<int, 3> { 255, 255, 255 }) {
+            PlanesToWorld(*sim);
+            EXPECT_EQ(testing::CodeCounts(*sim)[CellBarrier], kCellCount) << c.name << ": BMP to Screen makes barriers";
+        }
     }
 }
 

@@ -154,7 +154,7 @@ TEST(EmptyWorld, ClearsTheCellsAndResetsOnlyFrameAndPopulation)
 {
     auto sim = NewSimulation();
     FillWorld(*sim);
-    const std::string cyanShown = sim->Form.EditCyanMoves;
+    const std::string cyanShown = sim->Form.EditCyanMoves.Text();
     sim->FrameNumber = 9;
     ButtonEmptyWorldClick(*sim);
     EXPECT_EQ(testing::CodeCounts(*sim)[CellEmpty], kCellCount);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "core/Drawing.h"
 #include "population/Fill.h"
@@ -138,6 +142,67 @@ TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
         EXPECT_EQ(sim->FrameNumber, 0) << c.name;
         EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ") << c.name;
     }
+}
+
+// The peak memory of this process so far, in megabytes.
+long PeakMegabytes()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST(WorldFile, ReadingStopsAtTheLastValueAndEveryFailureIsNamed)
+{
+    // An endless pipe or a huge tail is read no further than the 40000th value; a folder, a
+    // read error or bytes that are no number end the read with the system's reason.
+    std::signal(SIGPIPE, SIG_IGN); // the endless writer learns of the reader's end from EPIPE
+    TempDir dir;
+    auto saved = PatternedWorld();
+    const std::string withTail = dir.File("tail.txt");
+    ASSERT_EQ(SaveWorld(*saved, withTail), std::nullopt);
+    std::filesystem::resize_file(withTail, std::filesystem::file_size(withTail) + (std::uintmax_t(1) << 30));
+
+    int endless[2];
+    ASSERT_EQ(pipe(endless), 0);
+    std::thread writer([fd = endless[1]] {
+        std::string chunk;
+        for (int i = 0; i < 2048; ++i) chunk += "3 ";
+        while (write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        close(fd);
+    });
+    const struct {
+        const char* name;
+        std::string path;
+        const char* says; // empty: a World is read
+    } cases[] = {
+        { "a folder", dir.File(""), "cannot open it: Is a directory" },
+        { "a read error", "/proc/self/mem", "reading failed: Input/output error" },
+        { "a world and 1 GB after it", withTail, "" },
+        { "/dev/zero", "/dev/zero", "the byte 0x00 is not a number" },
+        { "an endless pipe of values", "/dev/fd/" + std::to_string(endless[0]), "" },
+    };
+    for (const auto& c : cases) {
+        auto sim = NewSimulation();
+        FillWorld(*sim);
+        const WorldGrid before = sim->World.Grid();
+        const long peakBefore = PeakMegabytes();
+        const auto start = std::chrono::steady_clock::now();
+        const FileError error = OpenWorld(*sim, c.path);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
+        EXPECT_LT(PeakMegabytes() - peakBefore, 32) << c.name << ": read no further than needed";
+        if (*c.says) {
+            ASSERT_TRUE(error) << c.name;
+            EXPECT_NE(error->find(c.path), std::string::npos) << *error;
+            EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
+            EXPECT_EQ(sim->World, before) << c.name;
+        } else {
+            EXPECT_EQ(error, std::nullopt) << c.name << ": " << error.value_or("");
+        }
+    }
+    close(endless[0]);
+    writer.join();
 }
 
 TEST(WorldFile, FitsInt32AtTheEdgesButIsNoCode)

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "files/Output.h"
+#include "support/TempDir.h"
+#include "support/Worlds.h"
+#include "worldfile/WorldFile.h"
+#include "worldfile/WorldText.h"
+
+namespace quorvale {
+namespace {
+
+using testing::ReadAll;
+using testing::TempDir;
+
+constexpr uid_t kNobody = 65534;
+
+// What `save` returns when run by a user without privileges: by "nobody" in a child process
+// when the tests run as root, by the test itself otherwise.
+FileError SaveUnprivileged(const std::function<FileError()>& save)
+{
+    if (geteuid() != 0) return save();
+    int result[2];
+    if (pipe(result) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        const FileError error = save();
+        const std::string message = error ? "E" + *error : "K";
+        [[maybe_unused]] const ssize_t n = write(result[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(result[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t n; (n = read(result[0], buffer, sizeof buffer)) > 0;) message.append(buffer, std::size_t(n));
+    close(result[0]);
+    waitpid(child, nullptr, 0);
+    if (message.empty()) return "the unprivileged save did not report";
+    if (message[0] == 'K') return std::nullopt;
+    return message.substr(1);
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    return info;
+}
+
+int FilesIn(const std::string& folder)
+{
+    int n = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
+{
+    auto sim = testing::NewSimulation(3);
+    testing::FillAll(*sim, CellYellow);
+    const std::string world = WorldText(sim->World.Grid());
+    const bool root = geteuid() == 0;
+
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<std::string(TempDir&)> make; // makes the target, gives its path
+        std::function<FileError(const std::string&)> save;
+        const char* says; // empty: saved
+        std::function<void(TempDir&, const std::string&)> check;
+    };
+    const auto save = [&](const std::string& path) { return SaveWorld(*sim, path); };
+    const auto saveUnprivileged = [&](const std::string& path) { return SaveUnprivileged([&] { return SaveWorld(*sim, path); }); };
+    const Case cases[] = {
+        { "a read-only file", false,
+            [](TempDir& d) {
+                const std::string p = d.Write("w.txt", "old");
+                chmod(p.c_str(), 0444);
+                return p;
+            },
+            saveUnprivileged, "cannot write it: Permission denied",
+            [](TempDir&, const std::string& p) {
+                EXPECT_EQ(ReadAll(p), "old");
+                EXPECT_EQ(StatOf(p).st_mode & 0777, 0444u);
+            } },
+        { "someone else's file", true, [](TempDir& d) { return d.Write("w.txt", "old"); }, saveUnprivileged,
+            "cannot write it: Permission denied",
+            [](TempDir&, const std::string& p) {
+                EXPECT_EQ(ReadAll(p), "old");
+                EXPECT_EQ(StatOf(p).st_uid, 0u) << "the owner stays";
+            } },
+        { "someone else's file the user may write", true,
+            [](TempDir& d) {
+                const std::string p = d.Write("w.txt", "old");
+                chown(p.c_str(), kNobody, kNobody);
+                chmod(p.c_str(), 0604);
+                return p;
+            },
+            save, "",
+            [&](TempDir&, const std::string& p) {
+                EXPECT_EQ(ReadAll(p), world);
+                EXPECT_EQ(StatOf(p).st_uid, kNobody) << "the owner is kept";
+                EXPECT_EQ(StatOf(p).st_mode & 0777, 0604u) << "and the permission bits";
+            } },
+        { "a symbolic link", false,
+            [](TempDir& d) {
+                const std::string real = d.Write("real.txt", "old");
+                std::filesystem::create_directory(d.File("links"));
+                std::filesystem::create_symlink("../real.txt", d.File("links/w.txt"));
+                return d.File("links/w.txt");
+            },
+            save, "",
+            [&](TempDir& d, const std::string& p) {
+                EXPECT_TRUE(S_ISLNK(StatOf(p).st_mode)) << "the link stays a link";
+                EXPECT_EQ(ReadAll(d.File("real.txt")), world);
+                EXPECT_EQ(FilesIn(d.File("links")), 1) << "nothing else beside the link";
+            } },
+        { "a dangling symbolic link", false,
+            [](TempDir& d) {
+                std::filesystem::create_symlink("made.txt", d.File("w.txt"));
+                return d.File("w.txt");
+            },
+            save, "",
+            [&](TempDir& d, const std::string& p) {
+                EXPECT_TRUE(S_ISLNK(StatOf(p).st_mode));
+                EXPECT_EQ(ReadAll(d.File("made.txt")), world);
+            } },
+        { "a FIFO", false,
+            [](TempDir& d) {
+                mkfifo(d.File("fifo").c_str(), 0644);
+                return d.File("fifo");
+            },
+            [&](const std::string& p) {
+                std::string read;
+                std::thread reader([&] { read = ReadAll(p); });
+                const FileError error = save(p);
+                reader.join();
+                EXPECT_EQ(read, world) << "the reader gets the world";
+                return error;
+            },
+            "", [](TempDir&, const std::string& p) { EXPECT_TRUE(S_ISFIFO(StatOf(p).st_mode)) << "written into, not replaced"; } },
+        { "a device node", true,
+            [](TempDir& d) {
+                mknod(d.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3));
+                return d.File("null");
+            },
+            save, "", [](TempDir&, const std::string& p) { EXPECT_TRUE(S_ISCHR(StatOf(p).st_mode)) << "written into, not replaced"; } },
+        { "a full device", false, [](TempDir&) { return std::string("/dev/full"); }, save, "writing failed: No space left on device",
+            [](TempDir&, const std::string& p) { EXPECT_TRUE(S_ISCHR(StatOf(p).st_mode)); } },
+        { "a folder", false,
+            [](TempDir& d) {
+                std::filesystem::create_directory(d.File("folder"));
+                return d.File("folder");
+            },
+            save, "cannot write it: Is a directory", [](TempDir&, const std::string&) {} },
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && !root) {
+            std::cout << "  (" << c.name << ": only root can make this target)\n";
+            continue;
+        }
+        TempDir dir;
+        chmod(dir.File("").c_str(), 0777); // reachable by the unprivileged user
+        const std::string path = c.make(dir);
+        const FileError error = c.save(path);
+        if (*c.says) {
+            ASSERT_TRUE(error) << c.name;
+            EXPECT_NE(error->find(path + ": "), std::string::npos) << *error;
+            EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
+        } else {
+            EXPECT_EQ(error, std::nullopt) << c.name << ": " << error.value_or("");
+        }
+        c.check(dir, path);
+    }
+}
+
+TEST(Output, AWriteThatFailsLeavesTheOldFileAndNoTemporaryOne)
+{
+    TempDir dir;
+    const std::string path = dir.Write("rows.csv", "old rows");
+    {
+        auto opened = OutputFile::Open(path);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OutputFile>>(opened));
+        std::get<std::unique_ptr<OutputFile>>(opened)->Write("new rows, never finished");
+    }
+    EXPECT_EQ(ReadAll(path), "old rows") << "an output given up replaces nothing";
+    EXPECT_EQ(FilesIn(dir.File("")), 1);
+
+    auto opened = OutputFile::Open(path);
+    OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
+    out.Write(std::string(200000, 'x'));
+    EXPECT_EQ(ReadAll(path), "old rows") << "nothing shows before the end";
+    EXPECT_EQ(out.Finish(), std::nullopt);
+    EXPECT_EQ(ReadAll(path), std::string(200000, 'x'));
+    EXPECT_EQ(FilesIn(dir.File("")), 1);
+}
+
+} // namespace
+} // namespace quorvale
