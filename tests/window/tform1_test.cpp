@@ -19,6 +19,7 @@
 #include "window/RadioGroup.h"
 #include "window/ShapeSwatch.h"
 #include "window/SpeedButton.h"
+#include "window/TrackBar.h"
 #include "window/TForm1.h"
 
 using namespace quorvale;
@@ -79,6 +80,18 @@ private slots:
     void saveAndOpenThroughTheButtons();
     void aFileThatCannotBeUsedIsReportedInAMessage();
     void importRenderAndBmpToScreen();
+    void everyPressOnTheWorldViewPaints_data();
+    void everyPressOnTheWorldViewPaints();
+    void aProgramWriteReplacesTypedText_data();
+    void aProgramWriteReplacesTypedText();
+    void typedTextStaysUntilTheNextWrite();
+    void theTabCycleFollowsTheDesign();
+    void tabLandsOnARadioGroupsCheckedItemAndArrowsChoose();
+    void slidersTakeTheDesignsKeys_data();
+    void slidersTakeTheDesignsKeys();
+    void theStripsLastRowShowsTheForm();
+    void groupBoxesAreDrawnAsDesigned();
+    void theFillListShowsEveryItemFromItsStart();
 };
 
 void TForm1Test::startUpShowsTheDesignedState()
@@ -420,6 +433,277 @@ void TForm1Test::importRenderAndBmpToScreen()
     QCOMPARE(w.sim->Population, 0);
     QCOMPARE(f.EditPopulation->text(), QString("0"));
     QVERIFY(ViewMatchesWorld(*w.sim));
+}
+
+// A press, a move or a release as Qt delivers it; the second press of a quick double click
+// comes as a double-click event.
+enum class Mouse { Press, SecondPress, DragTo, Release };
+
+void TForm1Test::everyPressOnTheWorldViewPaints_data()
+{
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<QList<QPoint>>("pixels");
+    QTest::addColumn<QList<QPoint>>("cells"); // the cells painted, in any order
+    const int press = int(Mouse::Press), second = int(Mouse::SecondPress), drag = int(Mouse::DragTo), release = int(Mouse::Release);
+    QTest::newRow("a single click") << QList<int> { press, release } << QList<QPoint> { { 20, 20 }, { 20, 20 } }
+                                    << QList<QPoint> { { 10, 10 } };
+    QTest::newRow("a quick double click at two cells")
+        << QList<int> { press, release, second, release } << QList<QPoint> { { 20, 20 }, { 20, 20 }, { 24, 20 }, { 24, 20 } }
+        << QList<QPoint> { { 10, 10 }, { 12, 10 } };
+    QTest::newRow("a quick click, then a press and drag")
+        << QList<int> { press, release, second, drag, drag, release }
+        << QList<QPoint> { { 20, 20 }, { 20, 20 }, { 22, 20 }, { 22, 30 }, { 22, 40 }, { 22, 40 } }
+        << QList<QPoint> { { 10, 10 }, { 11, 10 }, { 11, 15 }, { 11, 20 } };
+}
+
+void TForm1Test::everyPressOnTheWorldViewPaints()
+{
+    QFETCH(QList<int>, kinds);
+    QFETCH(QList<QPoint>, pixels);
+    QFETCH(QList<QPoint>, cells);
+    Window w;
+    TForm1& f = *w.form;
+    Click(f.ButtonEmptyWorld);
+    Click(f.ShapeYellow);
+    for (int i = 0; i < kinds.size(); ++i) {
+        switch (Mouse(kinds[i])) {
+        case Mouse::Press: SendMouse(f.PaintBox, QEvent::MouseButtonPress, pixels[i], Qt::LeftButton); break;
+        case Mouse::SecondPress: SendMouse(f.PaintBox, QEvent::MouseButtonDblClick, pixels[i], Qt::LeftButton); break;
+        case Mouse::DragTo: SendMouse(f.PaintBox, QEvent::MouseMove, pixels[i], Qt::LeftButton); break;
+        case Mouse::Release: SendMouse(f.PaintBox, QEvent::MouseButtonRelease, pixels[i], Qt::NoButton); break;
+        }
+    }
+    QCOMPARE(testing::CodeCounts(*w.sim)[CellYellow], int(cells.size()));
+    for (QPoint c : cells) QCOMPARE(testing::CellAt(*w.sim, c.x(), c.y()), int(CellYellow));
+    QCOMPARE(w.sim->Population, int(cells.size()));
+}
+
+void TForm1Test::aProgramWriteReplacesTypedText_data()
+{
+    // Each edit the program writes, and a write of the text it showed before the typing.
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<std::function<void(TForm1&)>>("write");
+    const auto countAgents = [](TForm1& f) { Click(f.ButtonCountAgents); };
+    for (const char* edit : { "EditCyanMoves", "EditMagentaMoves", "EditYellowMoves", "EditSilverMoves", "EditAllMoves" })
+        QTest::newRow(edit) << QString(edit) << std::function<void(TForm1&)>(countAgents);
+    QTest::newRow("EditFrame") << QString("EditFrame") << std::function<void(TForm1&)>([](TForm1& f) { Click(f.ButtonEmptyWorld); });
+    QTest::newRow("EditPopulation") << QString("EditPopulation") << std::function<void(TForm1&)>([](TForm1& f) {
+        QTest::mouseClick(f.PaintBox, Qt::LeftButton, {}, QPoint(1, 1)); // a barrier over an empty cell
+    });
+    QTest::newRow("EditDestinationNeighbors") << QString("EditDestinationNeighbors") << std::function<void(TForm1&)>([](TForm1& f) {
+        QTest::keyClick(f.TrackBarPreference, Qt::Key_Right);
+        QTest::keyClick(f.TrackBarPreference, Qt::Key_Left);
+    });
+    QTest::newRow("EditNeighborhood") << QString("EditNeighborhood") << std::function<void(TForm1&)>([](TForm1& f) { Click(f.SpeedButtonMoore); });
+    QTest::newRow("EditNib") << QString("EditNib") << std::function<void(TForm1&)>([](TForm1& f) {
+        QTest::keyClick(f.TrackBarNib, Qt::Key_Right);
+        QTest::keyClick(f.TrackBarNib, Qt::Key_Left);
+    });
+}
+
+void TForm1Test::aProgramWriteReplacesTypedText()
+{
+    QFETCH(QString, edit);
+    QFETCH(std::function<void(TForm1&)>, write);
+    Window w;
+    TForm1& f = *w.form;
+    Click(f.ButtonEmptyWorld);
+    Click(f.ButtonCountAgents);
+    auto* box = f.findChild<QLineEdit*>(edit);
+    QVERIFY(box);
+    const QString before = box->text();
+    // Typing where the box takes it; the read-only boxes take the same text another way.
+    if (box->isReadOnly()) {
+        box->setText("abc");
+    } else {
+        box->selectAll();
+        QTest::keyClicks(box, "abc");
+    }
+    QCOMPARE(box->text(), QString("abc"));
+    write(f);
+    QCOMPARE(box->text(), before);
+}
+
+void TForm1Test::typedTextStaysUntilTheNextWrite()
+{
+    Window w;
+    TForm1& f = *w.form;
+    f.EditSilverMoves->selectAll();
+    QTest::keyClicks(f.EditSilverMoves, "abc");
+    Click(f.ShapeCyan); // handlers that write other things
+    QTest::keyClick(f.TrackBarPreference, Qt::Key_Right);
+    QCOMPARE(f.EditSilverMoves->text(), QString("abc"));
+    Click(f.RadioGroupRunTo->item(0));
+    Click(f.ButtonRunRandomCell); // every frame end writes the moves
+    QCOMPARE(f.EditSilverMoves->text(), QString("0"));
+}
+
+// The control's name, or its group's name and its text for an item of a radio group.
+QString FocusName(QWidget* widget)
+{
+    if (!widget) return "nothing";
+    if (auto* group = qobject_cast<RadioGroup*>(widget->parentWidget()))
+        return group->objectName() + "/" + static_cast<QRadioButton*>(widget)->text();
+    return widget->objectName();
+}
+
+void TForm1Test::theTabCycleFollowsTheDesign()
+{
+    Window w;
+    TForm1& f = *w.form;
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    const QStringList expected {
+        // " Rules " (tab 0): the list, mobility, the bitmap buttons, apply-to, the shape, preference
+        "ComboBoxRules", "RadioGroup1/200", "ButtonImportBitmap", "ButtonRenderBitmap", "ButtonBMPtoScreen",
+        "RadioGroupApplyTo/Destination Only", "EditNeighborhood", "TrackBarPreference", "EditDestinationNeighbors",
+        // " Initial Population " (tab 1)
+        "ComboBoxFill", "ButtonFillWorld", "TrackBarCyanPop", "TrackBarMagentaPop", "TrackBarYellowPop", "TrackBarEmptyPop",
+        "EditPopulation", "ButtonEmptyWorld", "TrackBarNib", "EditNib", "TrackBarSilverPop",
+        // " Control " (tab 2): "Always" and "Now" right after Stop
+        "ButtonRunRandomCell", "ButtonStop", "CheckBoxRenderEveryMove", "ButtonRenderWorld", "RadioGroupRunTo/5k", "EditFrame",
+        "ButtonOpen", "ButtonSave",
+        // the totals (tab 3)
+        "EditCyanMoves", "EditMagentaMoves", "EditYellowMoves", "EditAllMoves", "ButtonCountAgents", "EditSilverMoves",
+    };
+    QCOMPARE(FocusName(QApplication::focusWidget()), expected.front()); // the first control has the focus at start
+    QStringList cycle { FocusName(QApplication::focusWidget()) };
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        cycle << FocusName(QApplication::focusWidget());
+    }
+    QCOMPARE(cycle.mid(0, expected.size()), expected);
+    QCOMPARE(cycle.last(), expected.front()); // and round again
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(FocusName(QApplication::focusWidget()), expected.last());
+    QCOMPARE(w.sim->FrameNumber, 0); // no Run started on the way
+}
+
+void TForm1Test::tabLandsOnARadioGroupsCheckedItemAndArrowsChoose()
+{
+    Window w;
+    TForm1& f = *w.form;
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    // " Run to Frame ": Tab from Now lands on "5k", and Space there changes nothing.
+    f.ButtonRenderWorld->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.ButtonRenderWorld, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.RadioGroupRunTo->item(5));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(w.sim->FrameLimit, 5000);
+    const struct {
+        int key;
+        int item;
+        int frameLimit;
+    } steps[] = { { Qt::Key_Up, 4, 2000 }, { Qt::Key_Left, 3, 1000 }, { Qt::Key_Right, 4, 2000 }, { Qt::Key_Down, 5, 5000 },
+        { Qt::Key_Down, 0, 100 }, { Qt::Key_Up, 5, 5000 } };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(step.key));
+        QCOMPARE(QApplication::focusWidget(), f.RadioGroupRunTo->item(step.item));
+        QVERIFY(f.RadioGroupRunTo->item(step.item)->isChecked());
+        QCOMPARE(w.sim->FrameLimit, step.frameLimit);
+    }
+    // Mobility and apply-to: Tab lands on the checked item, wherever it is.
+    Click(f.RadioGroup1->item(7));
+    f.ComboBoxRules->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.ComboBoxRules, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.RadioGroup1->item(7));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(w.sim->Form.RadioGroup1Index, 8);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.ButtonImportBitmap); // one stop for the whole group
+    f.ButtonBMPtoScreen->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(f.ButtonBMPtoScreen, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.RadioGroupApplyTo->item(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(w.sim->Form.RadioGroupApplyToIndex, 1);
+}
+
+void TForm1Test::slidersTakeTheDesignsKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("position"); // from 3, in 0..16
+    QTest::newRow("Right") << int(Qt::Key_Right) << 4;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 4;
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 5;
+    QTest::newRow("Left") << int(Qt::Key_Left) << 2;
+    QTest::newRow("Up") << int(Qt::Key_Up) << 2;
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 1;
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+    QTest::newRow("End") << int(Qt::Key_End) << 16;
+}
+
+void TForm1Test::slidersTakeTheDesignsKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, position);
+    Window w;
+    TForm1& f = *w.form;
+    QCOMPARE(f.TrackBarPreference->value(), 3);
+    QTest::keyClick(f.TrackBarPreference, Qt::Key(key));
+    QCOMPARE(f.TrackBarPreference->value(), position);
+    QCOMPARE(w.sim->Form.TrackBarPreference.Position, position);
+    QCOMPARE(f.EditDestinationNeighbors->text(), QString::number(position));
+    // The population sliders the same way: they switch to percentage fills.
+    QTest::keyClick(f.TrackBarSilverPop, Qt::Key_PageDown);
+    QCOMPARE(f.TrackBarSilverPop->value(), 2);
+    QCOMPARE(w.sim->FillFromTrackBars, 1);
+}
+
+void TForm1Test::theStripsLastRowShowsTheForm()
+{
+    Window w;
+    TForm1& f = *w.form;
+    Click(f.RadioGroupRunTo->item(0));
+    Click(f.ButtonRunRandomCell);
+    const QImage strip = f.PaintBoxStats->grab().toImage();
+    QCOMPARE(strip.height(), 121);
+    for (int x = 0; x < 401; x += 20) {
+        QCOMPARE(strip.pixelColor(x, 120), QColor(228, 214, 192));
+        QCOMPARE(strip.pixelColor(x, 119), QColor(Qt::black)); // the border above it
+    }
+    QCOMPARE(w.sim->Form.PaintBoxStats.Pixel(400, 120), kFormColor);
+}
+
+void TForm1Test::groupBoxesAreDrawnAsDesigned()
+{
+    Window w;
+    TForm1& f = *w.form;
+    const QColor group(221, 203, 179);
+    const int frameTop = QFontMetrics(f.GroupBoxControl->font()).height() / 2 - 1;
+    for (QGroupBox* box : f.findChildren<QGroupBox*>()) {
+        const QImage image = box->grab().toImage();
+        const QColor fill = box->palette().color(QPalette::Window);
+        // The frame's top line cuts the caption and lies above every control.
+        for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(child->geometry().top() > frameTop + 1, qPrintable(box->objectName() + ": " + child->objectName()));
+        QCOMPARE(image.pixelColor(box->width() - 4, frameTop), QColor(128, 128, 128));
+        QCOMPARE(image.pixelColor(box->width() - 4, frameTop + 1), QColor(Qt::white));
+        QCOMPARE(image.pixelColor(4, box->height() - 4), fill); // inside the frame: the box's color
+        QCOMPARE(image.pixelColor(9, frameTop), fill); // the caption's patch cuts the line
+    }
+    for (QGroupBox* box : { f.GroupBoxControl, f.GroupBoxPopulation, f.GroupBoxRules, f.GroupBoxTotalNumbers, f.GroupBox3 })
+        QCOMPARE(box->grab().toImage().pixelColor(4, box->height() - 4), group);
+    QCOMPARE(f.RadioGroup1->grab().toImage().pixelColor(4, f.RadioGroup1->height() - 4), group);
+    // Between the controls the screen shows the group color, not a shade of it.
+    QCOMPARE(f.grab().toImage().pixelColor(439 + 200, 8 + 85), group);
+}
+
+void TForm1Test::theFillListShowsEveryItemFromItsStart()
+{
+    Window w;
+    TForm1& f = *w.form;
+    QLineEdit* text = f.ComboBoxFill->lineEdit();
+    for (int item = 0; item < f.ComboBoxFill->count(); ++item) {
+        f.ComboBoxFill->setCurrentIndex(item);
+        QCOMPARE(text->text(), f.ComboBoxFill->itemText(item));
+        QCOMPARE(text->cursorPosition(), 0);
+        // Scrolled to the end, the left edge would show a later character.
+        QCOMPARE(text->cursorPositionAt(QPoint(1, text->height() / 2)), 0);
+        Click(f.ButtonFillWorld);
+        QCOMPARE(text->cursorPosition(), 0);
+    }
+    QCOMPARE(f.ComboBoxRules->lineEdit()->cursorPosition(), 0);
 }
 
 QTEST_MAIN(TForm1Test)
