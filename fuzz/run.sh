@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALE_FUZZ=ON \
-  -DQUORVALE_BUILD_TESTS=OFF -DQUORVALE_BUILD_BENCH=OFF -DQUORVALE_BUILD_CLI=OFF -DQUORVALE_BUILD_WINDOW=OFF > /dev/null
+  -DQUORVALE_BUILD_TESTS=OFF -DQUORVALE_BUILD_BENCH=OFF -DQUORVALE_BUILD_CLI=OFF -DQUORVALE_BUILD_WINDOW=OFF -DQUORVALE_BUILD_PYTHON=OFF > /dev/null
 cmake --build build-fuzz --target world_reader_fuzzer bitmap_import_fuzzer make_bitmap_seeds -j"$(nproc)"
 
 # Seeds: a saved world (its first byte the chunk size), the same values on one line, a short

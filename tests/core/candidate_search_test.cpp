@@ -249,7 +249,8 @@ TEST(FindCandidatePair, FindsAPairWithTheChanceOfTheDesignedSearch)
             ScatteredWorld(*sim, world.agents, world.empties, 99);
             sim->MobilityIndex = mobility;
             const double chance = 1 - std::pow(1 - ValidPairShare(*sim, mobility), double(kMaxTestedPairs));
-            const int searches = world.agents == 1 ? 200000 : 20000;
+            // Enough searches that a search which never finds a pair fails in the sparsest world.
+            const int searches = world.agents == 1 ? 4000000 : 20000;
             int found = 0;
             for (int i = 0; i < searches; ++i) found += FindCandidatePair(*sim) ? 1 : 0;
             const double expected = chance * searches;

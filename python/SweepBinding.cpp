@@ -1,0 +1,155 @@
+// quorvale.sweep: the rows of `quorvale-cli sweep` with the same arguments, as dicts.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <thread>
+
+#include "experiments/Sweep.h"
+#include "Settings.h"
+
+namespace py = pybind11;
+using namespace quorvale;
+
+namespace {
+
+// An int, a range, an iterable of ints, or the command line's text ("0-8,13").
+NumberList ListOf(const py::handle& value, std::int64_t min, std::int64_t max, const char* name)
+{
+    NumberList list;
+    if (py::isinstance<py::str>(value)) {
+        std::string error;
+        auto parsed = ParseNumberList(value.cast<std::string>(), min, max, error);
+        if (!parsed) throw BadSetting(std::string(name) + ": " + error);
+        return *parsed;
+    }
+    if (py::isinstance<py::int_>(value)) {
+        list.Add(CheckRange(value.cast<std::int64_t>(), min, max, name), value.cast<std::int64_t>());
+        return list;
+    }
+    // A range of step 1 stays a range, however long.
+    if (py::isinstance(value, py::module_::import("builtins").attr("range")) && value.attr("step").cast<std::int64_t>() == 1) {
+        const auto start = value.attr("start").cast<std::int64_t>(), stop = value.attr("stop").cast<std::int64_t>();
+        if (start < stop) {
+            CheckRange(start, min, max, name);
+            CheckRange(stop - 1, min, max, name);
+            list.Add(start, stop - 1);
+        }
+    } else {
+        for (const py::handle item : py::iter(value)) {
+            if (!py::isinstance<py::int_>(item)) throw BadSetting(std::string(name) + ": " + std::string(py::repr(item)) + " is not a whole number");
+            const auto v = item.cast<std::int64_t>();
+            list.Add(CheckRange(v, min, max, name), v);
+        }
+    }
+    if (list.Count() == 0) throw BadSetting(std::string(name) + ": the list is empty");
+    return list;
+}
+
+template <std::size_t N>
+NumberList NamesOf(const py::handle& value, const char* const (&names)[N], const char* name)
+{
+    NumberList list;
+    const auto add = [&](const std::string& text) {
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t comma = text.find(',', from);
+            const int k = CheckedName(text.substr(from, comma - from), names, name);
+            list.Add(k, k);
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+    };
+    if (py::isinstance<py::str>(value)) add(value.cast<std::string>());
+    else for (const py::handle item : py::iter(value)) add(py::str(item));
+    if (list.Count() == 0) throw BadSetting(std::string(name) + ": the list is empty");
+    return list;
+}
+
+py::dict RowDict(const SweepRow& row)
+{
+    const RunSettings& s = row.run.settings;
+    py::dict d;
+    d["rule"] = s.rule;
+    d["preference"] = s.preference;
+    d["mobility"] = s.mobility;
+    d["shape"] = kShapeNames[s.shape];
+    d["apply_to"] = kApplyToNames[s.applyTo];
+    d["preset"] = row.run.preset;
+    d["seed"] = row.run.seed;
+    d["end"] = RunEndName(row.end);
+    d["frames"] = row.frames;
+    d["last_moves"] = row.lastMoves;
+    d["similar"] = row.measures.similar;
+    d["interface"] = row.measures.interface;
+    d["clusters"] = row.measures.clusters;
+    d["largest"] = row.measures.largest;
+    return d;
+}
+
+py::list Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
+    const py::object& applyTo, const py::object& preset, const py::object& seeds, std::int64_t frames, std::optional<std::int64_t> jobs,
+    std::optional<std::pair<std::int64_t, std::int64_t>> shard)
+{
+    SweepSpec spec;
+    spec.rules = ListOf(rules, 0, 19, "rules");
+    spec.preferences = ListOf(preference, 0, 16, "preference");
+    spec.mobilities = ListOf(mobility, 0, 9, "mobility");
+    spec.shapes = NamesOf(shape, kShapeNames, "shape");
+    spec.applyTos = NamesOf(applyTo, kApplyToNames, "apply_to");
+    spec.presets = ListOf(preset, 0, 3, "preset");
+    spec.seeds = ListOf(seeds, 0, INT64_MAX, "seeds");
+    spec.frames = CheckedFrames(frames, "frames");
+    const int workers = jobs ? CheckRange(*jobs, 1, 256, "jobs") : int(std::max(1u, std::thread::hardware_concurrency()));
+    const auto count = SweepRunCount(spec);
+    if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
+    std::uint64_t from = 0, to = *count;
+    if (shard) {
+        const auto [index, of] = *shard;
+        CheckRange(of, 1, INT64_MAX, "shard");
+        CheckRange(index, 1, of, "shard");
+        std::tie(from, to) = ShardOf(*count, std::uint64_t(index), std::uint64_t(of));
+    }
+
+    std::vector<SweepRow> rows;
+    std::atomic<bool> interrupted { false };
+    std::optional<py::error_already_set> failure;
+    {
+        py::gil_scoped_release release;
+        // The progress report comes on this thread a few times a second: Ctrl-C is heard there.
+        RunSweep(spec, from, to, workers, interrupted, [&](const SweepRow& row) { rows.push_back(row); },
+            [&](SweepProgress) {
+                if (interrupted.load()) return;
+                py::gil_scoped_acquire gil;
+                if (PyErr_CheckSignals() != 0) {
+                    failure = py::error_already_set();
+                    interrupted = true;
+                }
+            });
+    }
+    py::list out;
+    for (const SweepRow& row : rows) out.append(RowDict(row));
+    if (failure) {
+        // The finished rows go with the interruption, so that nothing done is lost.
+        failure->value().attr("rows") = out;
+        throw std::move(*failure);
+    }
+    return out;
+}
+
+} // namespace
+
+void BindSweep(py::module_& m)
+{
+    m.def("sweep", &Sweep, py::kw_only(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0,
+        py::arg("shape") = "moore", py::arg("apply_to") = "destination", py::arg("preset") = 0, py::arg("seeds") = 1,
+        py::arg("frames") = 5000, py::arg("jobs") = py::none(), py::arg("shard") = py::none(),
+        R"(Runs every combination of the listed settings, each with every seed, on `jobs` threads
+(default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts in
+the sweep's order: rule, preference, mobility, shape, apply_to, preset, seed, end, frames,
+last_moves, similar, interface, clusters, largest. Lists are an int, a range, an iterable of
+ints, or the command line's text ("0-8,13"); shape and apply_to take names. `shard=(i, n)`
+runs the i-th of n slices. Ctrl-C stops at the next frame of each run and raises
+KeyboardInterrupt, whose `rows` holds the finished rows.)");
+}

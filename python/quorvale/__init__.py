@@ -1,0 +1,32 @@
+"""Quorvale's segregation model from Python: the simulation core, its measures and sweeps.
+
+    import quorvale as qv
+    sim = qv.Simulation(seed=1, preset=0, rule=0, preference=3)
+    moves = sim.run(frames=300)     # one row a frame: cyan, magenta, yellow, silver, all
+    sim.world                       # uint8 (200, 200) [row, column], no copy
+    rows = qv.sweep(rules=[0, 13, 14], preference=range(9), seeds=range(1, 31), frames=1000)
+"""
+
+from ._quorvale import BadSetting, FileFailure, Simulation
+from ._quorvale import sweep as _sweep
+
+__all__ = ["Simulation", "sweep", "BadSetting", "FileFailure", "CELL_CODES"]
+
+# The World's cell codes.
+CELL_CODES = {"empty": 0, "cyan": 1, "magenta": 2, "yellow": 3, "silver": 4, "barrier": 5}
+
+
+def sweep(*, as_frame=False, **settings):
+    """Runs a sweep as `quorvale-cli sweep` does and returns its rows: a list of dicts, or a
+    pandas DataFrame with `as_frame=True` (pandas must be installed).
+
+    Settings: rules, preference, mobility, shape, apply_to, preset, seeds, frames, jobs, shard.
+    """
+    if as_frame:
+        import pandas  # only needed for this form; an ImportError says it is missing
+
+        return pandas.DataFrame(_sweep(**settings))
+    return _sweep(**settings)
+
+
+sweep.__doc__ += "\n" + (_sweep.__doc__ or "")
