@@ -367,7 +367,7 @@ the Run at the next frame and raises KeyboardInterrupt; the World stays as the l
         .def_property("shape", &PySimulation::Shape, &PySimulation::SetShape, "The neighborhood: \"moore\", \"tong\" or \"vonneumann\".")
         .def_property("apply_to", &PySimulation::ApplyTo, &PySimulation::SetApplyTo, "\"destination\" or \"home\".")
         .def_property("frames", &PySimulation::Frames, &PySimulation::SetFrames, "The frame limit run() uses when given none.")
-        .def_property_readonly("seed", &PySimulation::Seed)
+        .def_property_readonly("seed", &PySimulation::Seed, "The seed of the random source.")
         .def_property_readonly("population", &PySimulation::Population, "The number of agents.")
         .def_property_readonly("frame_number", &PySimulation::FrameNumber, "Frames since the last fill or open.")
         .def_property_readonly("end", &PySimulation::End,

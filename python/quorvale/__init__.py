@@ -7,6 +7,8 @@
     rows = qv.sweep(rules=[0, 13, 14], preference=range(9), seeds=range(1, 31), frames=1000)
 """
 
+import inspect
+
 from ._quorvale import BadSetting, FileFailure, Simulation
 from ._quorvale import sweep as _sweep
 
@@ -29,4 +31,4 @@ def sweep(*, as_frame=False, **settings):
     return _sweep(**settings)
 
 
-sweep.__doc__ += "\n" + (_sweep.__doc__ or "")
+sweep.__doc__ = inspect.cleandoc(sweep.__doc__) + "\n\n" + (_sweep.__doc__ or "")

@@ -280,3 +280,14 @@ def test_another_thread_cannot_change_a_running_simulation():
     worker.join(60)
     assert len(errors) == 3 and all("running" in e for e in errors), errors
     assert (sim.end, sim.frame_number) == ("stop", 1) and sim.population > 0
+
+
+def test_help_documents_every_method_and_property():
+    for name, member in vars(qv.Simulation).items():
+        if name.startswith("_"):
+            continue
+        doc = member.__doc__ or ""
+        # pybind11 puts the signature first; the description must follow it.
+        described = [line for line in doc.splitlines() if line.strip() and not line.startswith(name + "(")]
+        assert described, name
+    assert "KeyboardInterrupt" in qv.sweep.__doc__ and "as_frame" in qv.sweep.__doc__

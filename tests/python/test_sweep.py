@@ -79,8 +79,10 @@ def test_ctrl_c_stops_a_sweep_and_keeps_the_finished_rows():
         try:
             qv.sweep(seeds=range(1, 100_000), frames=20, jobs=2)
         except KeyboardInterrupt as stopped:
+            # Finished rows in the sweep's order; a run cut off by the stop is left out.
             seeds = [row["seed"] for row in stopped.rows]
-            print(len(seeds) > 0, seeds == list(range(1, len(seeds) + 1)), flush=True)
+            whole = all(row["end"] == "limit" and row["frames"] == 20 for row in stopped.rows)
+            print(len(seeds) > 0, seeds == sorted(set(seeds)), whole, flush=True)
         """
     )
     process = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
@@ -88,4 +90,4 @@ def test_ctrl_c_stops_a_sweep_and_keeps_the_finished_rows():
     threading.Event().wait(1.5)
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=60)
-    assert (process.returncode, out) == (0, "True True\n")
+    assert (process.returncode, out) == (0, "True True True\n")
