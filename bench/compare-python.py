@@ -2,7 +2,7 @@
 time in each (the CLI's summary "seconds"; Python's clock around sim.run), and the ratio
 Python / CLI as median, min and max.
 
-    PYTHONPATH=build/python python3 bench/compare-python.py [build/cli/quorvale-cli] [--frames 300] [--rounds 11]
+    PYTHONPATH=build/python /usr/bin/python3 bench/compare-python.py [build/cli/quorvale-cli] [--frames 300] [--rounds 11]
 """
 
 import argparse
