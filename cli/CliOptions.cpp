@@ -55,38 +55,51 @@ CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, con
 CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::ostream& err)
 {
     CliOptions o;
-    o.seed = std::int64_t(std::time(nullptr));
+    RunStart& start = o.start;
+    start.seed = std::int64_t(std::time(nullptr));
     std::vector<int> percent;
 
     CLI::App app { "Runs the segregation model headless and reports the moves of every frame.", "quorvale-cli" };
-    app.add_option("--seed", o.seed, "Seed of the random source (default: the clock in seconds)")->check(WholeNumber(0, kMostInt64));
-    auto* preset = app.add_option("--preset", o.preset, "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, "
-                                                        "C1:M2:Y4:E3, C1:M1:Y1:S1:E1)")
+    auto* seed = app.add_option("--seed", start.seed, "Seed of the random source (default: the clock in seconds)")->check(WholeNumber(0, kMostInt64));
+    auto* preset = app.add_option("--preset", start.preset, "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, "
+                                                            "C1:M2:Y4:E3, C1:M1:Y1:S1:E1)")
                        ->check(WholeNumber(0, 3));
-    app.add_option("--percent", percent, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all")
-        ->delimiter(',')
-        ->expected(4)
-        ->check(WholeNumber(0, 100))
-        ->excludes(preset);
-    PathOption(app, "--open", o.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes("--percent");
+    auto* percents = app.add_option("--percent", percent, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all")
+                         ->delimiter(',')
+                         ->expected(4)
+                         ->check(WholeNumber(0, 100))
+                         ->excludes(preset);
+    auto* open = PathOption(app, "--open", start.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes(percents);
     PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends");
-    auto* bitmap = PathOption(app, "--bitmap", o.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
-    app.add_flag("--bitmap-world", o.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
-    app.add_option("--rule", o.rule, "Relocation rule 0..19")->check(WholeNumber(0, kRuleCount - 1));
-    app.add_option("--preference", o.preference, "Preference threshold 0..16")->check(WholeNumber(0, 16));
-    app.add_option("--mobility", o.mobility, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)")->check(WholeNumber(0, 9));
+    auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
+    auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
+    auto* rule = app.add_option("--rule", start.run.rule, "Relocation rule 0..19")->check(WholeNumber(0, kRuleCount - 1));
+    auto* preference = app.add_option("--preference", start.run.preference, "Preference threshold 0..16")->check(WholeNumber(0, 16));
+    auto* mobility = app.add_option("--mobility", start.run.mobility, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)")->check(WholeNumber(0, 9));
     std::string shape = "moore";
-    app.add_option("--shape", shape, "Neighborhood shape: moore, tong or vonneumann")->check(CLI::IsMember(kShapes));
+    auto* shapeOption = app.add_option("--shape", shape, "Neighborhood shape: moore, tong or vonneumann")->check(CLI::IsMember(kShapes));
     std::string applyTo = "destination";
-    app.add_option("--apply-to", applyTo, "Apply the test to: destination or home (Home && Destination)")
-        ->check(CLI::IsMember(kApplyTo));
-    app.add_option("--frames", o.frames, "Frame limit of the Run, 1 or more")->check(WholeNumber(1, kMostInt));
-    app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
-    app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
-        ->check(WholeNumber(1, kMostInt));
+    auto* applyToOption = app.add_option("--apply-to", applyTo, "Apply the test to: destination or home (Home && Destination)")
+                              ->check(CLI::IsMember(kApplyTo));
+    auto* frames = app.add_option("--frames", start.run.frames, "Frame limit of the Run, 1 or more")->check(WholeNumber(1, kMostInt));
+    auto* measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
+    auto* measureEvery = app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
+                             ->check(WholeNumber(1, kMostInt));
     PathOption(app, "--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
+    auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
+    app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")->check(WholeNumber(1, kMostInt))->needs(gif);
+    app.add_option("--gif-scale", o.recording.gifScale, "Pixels a cell in the GIF: 1 (200 x 200) or 2 (400 x 400, the default)")
+        ->check(WholeNumber(1, 2))
+        ->needs(gif);
+    std::vector<std::string> pngEvery;
+    app.add_option("--png-every", pngEvery, "Write every K-th frame (with the start and the last) as DIR/frame-000000.png, ...")
+        ->expected(2)
+        ->type_name("K DIR");
     PathOption(app, "--csv", o.csvPath, "Write frame,cyan,magenta,yellow,silver,all per frame to FILE (- for stdout)");
-    PathOption(app, "--summary", o.summaryPath, "Write a JSON summary of the Run to FILE");
+    PathOption(app, "--summary", o.summaryPath, "Write a JSON summary of the Run, with the settings that made it, to FILE");
+    auto* replay = PathOption(app, "--replay", o.replayPath, "Make again the Run a summary describes: its settings, seed and files");
+    for (CLI::Option* setting : { seed, preset, percents, open, bitmap, bitmapWorld, rule, preference, mobility, shapeOption, applyToOption, frames })
+        replay->excludes(setting);
     app.add_flag("--quiet", o.quiet, "No progress line on stderr");
 
     SweepOptions sw;
@@ -152,10 +165,24 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
         sw.shardCount = std::uint64_t(count->At(0));
         return { std::nullopt, sw, 0 };
     }
-    o.shape = IndexOf(kShapes, shape);
-    o.applyTo = IndexOf(kApplyTo, applyTo);
-    if (!percent.empty()) o.percent = std::array<int, 4> { percent[0], percent[1], percent[2], percent[3] };
+    start.run.shape = IndexOf(kShapes, shape);
+    start.run.applyTo = IndexOf(kApplyTo, applyTo);
+    if (!percent.empty()) start.percent = std::array<int, 4> { percent[0], percent[1], percent[2], percent[3] };
+    o.measuresGiven = measures->count() > 0 || measureEvery->count() > 0;
     if (o.measureEvery != 1) o.measures = true;
+    if (!pngEvery.empty()) {
+        std::string every = pngEvery[0];
+        if (const std::string problem = WholeNumber(1, kMostInt)(every); !problem.empty()) {
+            err << "quorvale-cli: --png-every: " << problem << '\n';
+            return { std::nullopt, std::nullopt, 2 };
+        }
+        if (pngEvery[1].empty()) {
+            err << "quorvale-cli: --png-every: an empty folder names nothing\n";
+            return { std::nullopt, std::nullopt, 2 };
+        }
+        o.recording.pngEvery = std::stoi(every);
+        o.recording.pngFolder = pngEvery[1];
+    }
     return { o, std::nullopt, 0 };
 }
 

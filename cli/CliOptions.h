@@ -7,27 +7,21 @@
 #include <string>
 
 #include "experiments/Sweep.h"
+#include "recording/RunRecorder.h"
+#include "recording/RunStart.h"
 #include "files/Output.h"
 
 namespace quorvale {
 
 struct CliOptions {
-    std::int64_t seed = 0; // the calendar time in whole seconds unless given
-    int preset = 0;
-    std::optional<std::array<int, 4>> percent; // cyan, magenta, yellow, silver
-    int rule = 0;
-    int preference = 3;
-    int mobility = 0;
-    int shape = 0; // 0 moore, 1 tong, 2 vonneumann
-    int applyTo = 0; // 0 destination, 1 home
-    int frames = 5000;
-    std::string openPath; // start from this world file instead of a fill
+    RunStart start; // the seed is the calendar time in whole seconds unless given
+    std::string replayPath; // make again the Run this summary describes, instead of `start`
     std::string savePath; // write the world here when the Run ends
-    std::string bitmapPath; // import these color planes before the Run
-    bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
     bool measures = false; // segregation measures in the per-frame rows
+    bool measuresGiven = false; // --measures or --measure-every was on the command line
     int measureEvery = 1; // measure every this many frames
     std::string pngPath; // a picture of the final World
+    RecordingOptions recording; // the animated GIF and the PNG files of the Run's frames
     std::string csvPath; // "-" for standard output
     std::string summaryPath;
     bool quiet = false;

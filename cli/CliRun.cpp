@@ -19,12 +19,15 @@
 #include "files/Output.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/WorldPicture.h"
-#include "population/Fill.h"
+#include "recording/RunRecord.h"
+#include "recording/RunRecorder.h"
+#include "recording/RunStart.h"
 #include "worldfile/WorldFile.h"
-#include "worldfile/WorldText.h"
 
 namespace quorvale {
 namespace {
+
+constexpr std::size_t kMostSummaryBytes = 1 << 20;
 
 std::atomic<bool> stopRequested { false };
 std::atomic<int> stopSignal { 0 };
@@ -119,44 +122,63 @@ FileError WriteWholeText(const std::string& path, const std::string& text)
     return file.Finish();
 }
 
+// The Run a summary describes, taken into `o` (its start, and its measuring unless the command
+// line chose one), with the digests its files must still have; or what makes it unusable.
+std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
+{
+    std::string text;
+    if (FileError error = ReadWholeFile(o.replayPath, kMostSummaryBytes, text)) return *error;
+    const nlohmann::json summary = nlohmann::json::parse(text, nullptr, false);
+    if (summary.is_discarded()) return o.replayPath + ": not a summary: it is not JSON";
+    auto recorded = ReadRecordedRun(summary);
+    if (auto* problem = std::get_if<std::string>(&recorded)) return o.replayPath + ": cannot replay it: " + *problem;
+    RecordedRun& run = std::get<RecordedRun>(recorded);
+    o.start = run.start;
+    // A Run that was stopped is made again to the frame where it stopped.
+    if (run.stopped) o.start.run.frames = int(run.frames);
+    if (!o.measuresGiven) {
+        o.measures = run.measureEvery.has_value();
+        o.measureEvery = run.measureEvery.value_or(1);
+    }
+    return run.digests;
+}
+
 } // namespace
 
-int RunCli(const CliOptions& o, TextSink& out, std::ostream& err, bool showProgress)
+int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showProgress)
 {
     Failures failures(err);
+    CliOptions o = given;
     // Outputs that cannot be written are reported before anything is read or run; nothing is
     // created or changed until the inputs have been read.
     for (const std::string* path : { &o.csvPath, &o.summaryPath, &o.pngPath, &o.savePath }) {
         if (path->empty()) continue;
         if (!failures.Check(*path == "-" ? out.CanWrite() : OutputFile::CanWrite(*path))) return 1;
     }
+    if (!failures.Check(RunRecorder::CanRecord(o.recording))) return 1;
+
+    std::optional<StartDigests> expected;
+    if (!o.replayPath.empty()) {
+        auto taken = TakeReplay(o);
+        if (auto* error = std::get_if<std::string>(&taken)) {
+            failures.Check(*error);
+            return 1;
+        }
+        expected = std::get<StartDigests>(taken);
+    }
 
     auto sim = std::make_unique<Simulation>();
-    sim->CalendarSeconds = [seed = o.seed] { return seed; };
-    if (!o.openPath.empty()) {
-        SeedRandom(*sim); // no fill: the Run's draws still come from the seed
-        if (!failures.Check(OpenWorld(*sim, o.openPath))) return 1;
-    } else {
-        if (o.percent) {
-            const auto& p = *o.percent;
-            SetFillPercentages(*sim, p[0], p[1], p[2], p[3]);
-        } else {
-            SelectFillPreset(*sim, o.preset);
-        }
-        FillWorld(*sim);
-        if (sim->Form.LabelErrorRVisible) {
-            const auto& p = *o.percent;
-            err << "quorvale-cli: --percent: TOO MANY: the shares add up to " << p[0] + p[1] + p[2] + p[3]
-                << ", more than 100\n";
+    LoadedBitmap bitmap;
+    StartDigests digests;
+    const StartOptions startOptions { !o.summaryPath.empty(), expected ? &*expected : nullptr };
+    if (auto failure = StartSimulation(*sim, bitmap, o.start, startOptions, &digests)) {
+        if (failure->kind == StartFailure::TooMany) {
+            err << "quorvale-cli: --percent: TOO MANY: the shares add up to " << failure->message << ", more than 100\n";
             return 2;
         }
+        failures.Check(failure->message);
+        return 1;
     }
-    if (!o.bitmapPath.empty()) {
-        LoadedBitmap bitmap;
-        if (!failures.Check(ImportBitmap(*sim, bitmap, o.bitmapPath))) return 1;
-        if (o.bitmapWorld) PlanesToWorld(*sim);
-    }
-    ApplyRunSettings(*sim, { o.rule, o.preference, o.mobility, o.shape, o.applyTo, o.frames });
 
     std::unique_ptr<OutputFile> csvFile;
     TextSink* csv = nullptr;
@@ -168,6 +190,15 @@ int RunCli(const CliOptions& o, TextSink& out, std::ostream& err, bool showProgr
         }
         csv = std::get<TextSink*>(opened);
         csv->Write(std::string("frame,cyan,magenta,yellow,silver,all") + (o.measures ? ",similar,interface,clusters,largest" : "") + "\n");
+    }
+    std::unique_ptr<RunRecorder> recorder;
+    if (o.recording.Any()) {
+        auto started = RunRecorder::Start(o.recording, *sim);
+        if (auto* error = std::get_if<std::string>(&started)) {
+            failures.Check(*error);
+            return 1;
+        }
+        recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
     }
     auto scratch = std::make_unique<MeasureScratch>();
     long long frames = 0, moves = 0, attempts = 0;
@@ -187,6 +218,7 @@ int RunCli(const CliOptions& o, TextSink& out, std::ostream& err, bool showProgr
             if (o.measures) row += ',' + (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World.Grid(), *scratch)) : ",,,");
             csv->Write(row + '\n');
         }
+        if (recorder) recorder->FrameShown(s);
         if (!showProgress) return;
         const auto now = Clock::now();
         const double since = std::chrono::duration<double>(now - lastProgress).count();
@@ -205,6 +237,7 @@ int RunCli(const CliOptions& o, TextSink& out, std::ostream& err, bool showProgr
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (showProgress) err << '\n';
 
+    if (recorder) failures.Check(recorder->Finish(*sim));
     if (!o.savePath.empty()) failures.Check(SaveWorld(*sim, o.savePath));
     if (!o.pngPath.empty()) {
         RenderWorld(*sim);
@@ -212,7 +245,9 @@ int RunCli(const CliOptions& o, TextSink& out, std::ostream& err, bool showProgr
     }
     if (!o.summaryPath.empty()) {
         const nlohmann::json summary = {
-            { "seed", o.seed },
+            { "version", VersionJson() },
+            { "settings", SettingsJson(o.start, digests, o.measures ? std::optional<int>(o.measureEvery) : std::nullopt) },
+            { "seed", o.start.seed },
             { "population", sim->Population },
             { "frames", frames },
             { "end", RunEndName(end) },

@@ -4,18 +4,18 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "core/Colors.h"
 #include "core/PixelBuffer.h"
 #include "files/Output.h"
 
 namespace quorvale {
+namespace {
 
-FileError SavePng(const PixelBuffer& pixels, const std::string& path)
+// Encoded in memory, so that the file's own failures are the operating system's to name.
+FileError WritePng(const QImage& image, const std::string& path)
 {
     auto opened = OutputFile::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
-    // Encoded in memory, so that the file's own failures are the operating system's to name.
-    const QImage image(reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(),
-        pixels.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -24,6 +24,27 @@ FileError SavePng(const PixelBuffer& pixels, const std::string& path)
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
     out.Write(std::string_view(png.constData(), std::size_t(png.size())));
     return out.Finish();
+}
+
+} // namespace
+
+FileError SavePng(const PixelBuffer& pixels, const std::string& path)
+{
+    const QImage image(reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(),
+        pixels.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
+    return WritePng(image, path);
+}
+
+FileError SaveCellsPng(const WorldGrid& cells, int scale, const std::string& path)
+{
+    const int side = kWorldSide * scale;
+    QImage image(side, side, QImage::Format_Indexed8);
+    image.setColorTable(QList<QRgb>(kCellColors.begin(), kCellColors.end()));
+    for (int py = 0; py < side; ++py) {
+        uchar* line = image.scanLine(py);
+        for (int px = 0; px < side; ++px) line[px] = cells[std::size_t(CellIndex(px / scale, py / scale))];
+    }
+    return WritePng(image, path);
 }
 
 } // namespace quorvale

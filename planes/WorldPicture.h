@@ -1,8 +1,10 @@
 #pragma once
-// A picture of the world view: the model's pixel buffer written as a PNG file.
+// Pictures of the world as PNG files: the model's pixel buffer of the world view, or the cells
+// themselves in the same colors.
 
 #include <string>
 
+#include "core/Grid.h"
 #include "files/FileReader.h"
 
 namespace quorvale {
@@ -10,5 +12,8 @@ namespace quorvale {
 class PixelBuffer;
 
 FileError SavePng(const PixelBuffer& pixels, const std::string& path);
+
+// Each cell a scale × scale square in its color, as the world view shows it at scale 2.
+FileError SaveCellsPng(const WorldGrid& cells, int scale, const std::string& path);
 
 } // namespace quorvale

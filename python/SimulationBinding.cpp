@@ -24,6 +24,8 @@
 #include "planes/ColorPlanes.h"
 #include "population/Fill.h"
 #include "population/NibPainting.h"
+#include "recording/RunRecorder.h"
+#include "recording/RunStart.h"
 #include "worldfile/WorldFile.h"
 #include "Settings.h"
 
@@ -55,34 +57,33 @@ public:
         : sim_(std::make_unique<Simulation>())
         , scratch_(std::make_unique<MeasureScratch>())
     {
-        const RunSettings settings = CheckedSettings(rule, preference, mobility, shape, applyTo, frames);
-        seed_ = seed ? CheckedSeed(*seed) : ClockSeconds();
-        sim_->CalendarSeconds = [s = seed_] { return s; };
-        if (open) {
-            SeedRandom(*sim_); // no fill: the Run's draws still come from the seed
-            Check(OpenWorld(*sim_, *open));
-        } else {
-            if (percent) {
-                const auto& p = CheckedPercent(*percent);
-                SetFillPercentages(*sim_, p[0], p[1], p[2], p[3]);
-            } else {
-                SelectFillPreset(*sim_, CheckedPreset(preset));
-            }
-            FillWorld(*sim_);
-            if (percent && sim_->Form.LabelErrorRVisible) throw TooMany(*percent);
+        RunStart start;
+        start.run = CheckedSettings(rule, preference, mobility, shape, applyTo, frames);
+        start.seed = seed_ = seed ? CheckedSeed(*seed) : ClockSeconds();
+        start.preset = CheckedPreset(preset);
+        if (percent) start.percent = CheckedPercent(*percent);
+        start.openPath = open.value_or("");
+        start.bitmapPath = bitmap.value_or("");
+        start.bitmapWorld = bitmapWorld;
+        if (auto failure = StartSimulation(*sim_, bitmap_, start)) {
+            if (failure->kind == StartFailure::TooMany) throw TooMany(*percent);
+            throw FileFailure(failure->message);
         }
-        if (bitmap) {
-            Check(ImportBitmap(*sim_, bitmap_, *bitmap));
-            if (bitmapWorld) PlanesToWorld(*sim_);
-        }
-        ApplyRunSettings(*sim_, settings);
     }
 
     // Frames until the frame limit, a frame without a move, or a stop; one row of moves a frame.
-    py::array_t<std::int64_t> Run(py::object self, std::optional<std::int64_t> frames, const py::object& callback)
+    py::array_t<std::int64_t> Run(py::object self, std::optional<std::int64_t> frames, const py::object& callback,
+        const RecordingOptions& recording = {})
     {
         CheckIdle();
         const int limit = frames ? CheckedFrames(*frames, "frames") : frameLimit_;
+        Check(RunRecorder::CanRecord(recording));
+        std::unique_ptr<RunRecorder> recorder;
+        if (recording.Any()) {
+            auto started = RunRecorder::Start(recording, *sim_);
+            if (auto* error = std::get_if<std::string>(&started)) throw FileFailure(*error);
+            recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
+        }
         std::vector<std::array<std::int64_t, 5>> rows;
         std::optional<py::error_already_set> failure;
         Simulation& sim = *sim_;
@@ -90,6 +91,7 @@ public:
         sim.Form.CheckBoxRenderEveryMove = false;
         sim.FrameShown = [&] {
             rows.push_back({ sim.MovesByType[0], sim.MovesByType[1], sim.MovesByType[2], sim.MovesByType[3], sim.MovesAll });
+            if (recorder) recorder->FrameShown(sim);
             if (callback.is_none() || failure) return;
             py::gil_scoped_acquire gil;
             try {
@@ -118,7 +120,14 @@ public:
         running_.reset();
         sim.FrameShown = nullptr;
         sim.ProcessMessages = nullptr;
+        // The pictures are closed whole, with the frames made so far, however the Run ended.
+        FileError recorded;
+        if (recorder) {
+            py::gil_scoped_release release;
+            recorded = recorder->Finish(sim);
+        }
         if (failure) throw std::move(*failure);
+        Check(recorded);
         py::array_t<std::int64_t> moves({ py::ssize_t(rows.size()), py::ssize_t(5) });
         auto out = moves.mutable_unchecked<2>();
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -328,15 +337,30 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
             py::arg("rule") = 0, py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore",
             py::arg("apply_to") = "destination", py::arg("frames") = 5000, py::arg("open") = py::none(),
             py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false)
-        .def("run", [](py::object self, std::optional<std::int64_t> frames, py::object callback) {
-                return self.cast<PySimulation&>().Run(self, frames, callback);
+        .def("run", [](py::object self, std::optional<std::int64_t> frames, py::object callback, std::optional<std::string> gif,
+                        std::int64_t gifEvery, std::int64_t gifScale, std::optional<std::string> pngFolder, std::int64_t pngEvery) {
+                RecordingOptions recording;
+                recording.gifPath = gif.value_or("");
+                recording.gifEvery = CheckRange(gifEvery, 1, INT_MAX, "gif_every");
+                recording.gifScale = CheckRange(gifScale, 1, 2, "gif_scale");
+                recording.pngFolder = pngFolder.value_or("");
+                recording.pngEvery = CheckRange(pngEvery, 1, INT_MAX, "png_every");
+                if (gif && gif->empty()) throw BadSetting("gif: an empty path names nothing");
+                if (pngFolder && pngFolder->empty()) throw BadSetting("png_dir: an empty path names nothing");
+                return self.cast<PySimulation&>().Run(self, frames, callback, recording);
             },
-            py::arg("frames") = py::none(), py::arg("callback") = py::none(),
+            py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only(), py::arg("gif") = py::none(),
+            py::arg("gif_every") = 1, py::arg("gif_scale") = 2, py::arg("png_dir") = py::none(), py::arg("png_every") = 1,
             R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
 without a move, or stop(). Returns an int64 array, one row a frame: the moves of cyan,
 magenta, yellow, silver agents and of all. `callback(sim, moves)` is called after every frame,
 with the frame's moves as a tuple; it may change settings, paint or call stop(). Ctrl-C stops
-the Run at the next frame and raises KeyboardInterrupt; the World stays as the last frame left it.)")
+the Run at the next frame and raises KeyboardInterrupt; the World stays as the last frame left it.
+
+Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the world view (the
+World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
+cell); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
+pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("step", [](py::object self) {
                 py::array_t<std::int64_t> rows = self.cast<PySimulation&>().Run(self, 1, py::none());
                 return rows.attr("__getitem__")(0);

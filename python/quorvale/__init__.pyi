@@ -35,6 +35,12 @@ class Simulation:
         self,
         frames: Optional[int] = None,
         callback: Optional[Callable[["Simulation", tuple[int, int, int, int, int]], Any]] = None,
+        *,
+        gif: Optional[str] = None,
+        gif_every: int = 1,
+        gif_scale: int = 2,
+        png_dir: Optional[str] = None,
+        png_every: int = 1,
     ) -> npt.NDArray[np.int64]: ...
     def step(self) -> npt.NDArray[np.int64]: ...
     def stop(self) -> None: ...

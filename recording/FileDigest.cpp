@@ -1,0 +1,24 @@
+#include "FileDigest.h"
+
+#include <QCryptographicHash>
+#include <sys/stat.h>
+
+#include "files/FileReader.h"
+
+namespace quorvale {
+
+FileDigest Sha256OfFile(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {}; // opening says why, if anything
+    auto opened = FileReader::Open(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return { std::nullopt, *error };
+    FileReader& reader = std::get<FileReader>(opened);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (std::string_view chunk = reader.Read(); !chunk.empty(); chunk = reader.Read())
+        hash.addData(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+    if (reader.Error()) return { std::nullopt, reader.Error() };
+    return { hash.result().toHex().toStdString(), std::nullopt };
+}
+
+} // namespace quorvale

@@ -1,0 +1,155 @@
+#include "GifAnimation.h"
+
+#include <algorithm>
+#include <gif_lib.h>
+
+#include "core/Colors.h"
+
+namespace quorvale {
+namespace {
+
+// Palette entries: the cell codes, then the one that marks a pixel left as it was.
+constexpr int kUnchanged = kCodeCount;
+constexpr int kPaletteSize = 8; // a GIF palette holds a power of two entries
+// Percent of the changed rectangle's cells; measured on busy and calm Runs of several rules.
+constexpr int kMostChangedForTransparency = 35;
+
+int WriteToOutput(GifFileType* gif, const GifByteType* bytes, int count)
+{
+    static_cast<OutputFile*>(gif->UserData)->Write(std::string_view(reinterpret_cast<const char*>(bytes), std::size_t(count)));
+    return count;
+}
+
+struct CellBox {
+    int left = kWorldSide, top = kWorldSide, right = -1, bottom = -1; // right and bottom inclusive
+    bool Empty() const { return right < 0; }
+};
+
+// The rectangle of the cells that differ, and how many differ.
+CellBox ChangedCells(const WorldGrid& before, const WorldGrid& after, int& changed)
+{
+    CellBox box;
+    changed = 0;
+    for (int x = 0; x < kWorldSide; ++x) {
+        const auto* a = &before[std::size_t(CellIndex(x, 0))];
+        const auto* b = &after[std::size_t(CellIndex(x, 0))];
+        if (std::equal(a, a + kWorldSide, b)) continue;
+        box.left = std::min(box.left, x);
+        box.right = x;
+        for (int y = 0; y < kWorldSide; ++y) {
+            if (a[y] == b[y]) continue;
+            ++changed;
+            box.top = std::min(box.top, y);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    return box;
+}
+
+} // namespace
+
+std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(const std::string& path, int scale)
+{
+    auto opened = OutputFile::Open(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    std::unique_ptr<GifAnimation> gif(new GifAnimation(std::move(std::get<std::unique_ptr<OutputFile>>(opened)), scale));
+    gif->path_ = path;
+    int error = 0;
+    gif->gif_ = EGifOpen(gif->out_.get(), WriteToOutput, &error);
+    if (!gif->gif_) return path + ": cannot start the picture: " + GifErrorString(error);
+    EGifSetGifVersion(gif->gif_, true);
+
+    GifColorType colors[kPaletteSize] {};
+    for (int k = 0; k < kCodeCount; ++k) {
+        const Rgb c = kCellColors[std::size_t(k)];
+        colors[k] = { GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c) };
+    }
+    ColorMapObject* palette = GifMakeMapObject(kPaletteSize, colors);
+    const int side = kWorldSide * scale;
+    if (EGifPutScreenDesc(gif->gif_, side, side, kPaletteSize, 0, palette) == GIF_ERROR) gif->Fail("cannot start the picture", gif->gif_->Error);
+    GifFreeMapObject(palette);
+    // Loop for ever.
+    static const GifByteType kLoop[] = { 1, 0, 0 };
+    if (EGifPutExtensionLeader(gif->gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR
+        || EGifPutExtensionBlock(gif->gif_, 11, "NETSCAPE2.0") == GIF_ERROR
+        || EGifPutExtensionBlock(gif->gif_, sizeof kLoop, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif->gif_) == GIF_ERROR)
+        gif->Fail("cannot start the picture", gif->gif_->Error);
+    return gif;
+}
+
+GifAnimation::GifAnimation(std::unique_ptr<OutputFile> out, int scale)
+    : out_(std::move(out))
+    , scale_(scale)
+    , row_(std::size_t(kWorldSide * scale))
+{
+}
+
+GifAnimation::~GifAnimation()
+{
+    if (gif_) EGifCloseFile(gif_, nullptr);
+}
+
+void GifAnimation::Fail(const std::string& what, int gifError)
+{
+    if (!error_) error_ = path_ + ": " + what + ": " + GifErrorString(gifError);
+}
+
+void GifAnimation::Add(const WorldGrid& cells)
+{
+    if (held_) Put(*held_, kFrameDelay);
+    held_ = cells;
+}
+
+void GifAnimation::Put(const WorldGrid& cells, int delay)
+{
+    if (error_) return;
+    CellBox box { 0, 0, kWorldSide - 1, kWorldSide - 1 };
+    // Unchanged cells are left transparent while few cells change; when many do, the scattered
+    // transparent pixels break the runs the compression lives on, and every cell shows its code.
+    bool transparent = false;
+    if (!first_) {
+        int changed = 0;
+        box = ChangedCells(shown_, cells, changed);
+        if (box.Empty()) box = { 0, 0, 0, 0 }; // a frame still takes its time: one unchanged pixel
+        const int area = (box.right - box.left + 1) * (box.bottom - box.top + 1);
+        transparent = changed * 100 <= kMostChangedForTransparency * area;
+    }
+    GraphicsControlBlock control {};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.DelayTime = delay;
+    control.TransparentColor = transparent ? kUnchanged : NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    const int left = box.left * scale_, top = box.top * scale_;
+    const int width = (box.right - box.left + 1) * scale_, height = (box.bottom - box.top + 1) * scale_;
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_ERROR
+        || EGifPutImageDesc(gif_, left, top, width, height, false, nullptr) == GIF_ERROR)
+        return Fail("cannot write a frame", gif_->Error);
+    for (int y = box.top; y <= box.bottom; ++y) {
+        for (int x = box.left; x <= box.right; ++x) {
+            const auto code = cells[std::size_t(CellIndex(x, y))];
+            const auto pixel = transparent && code == shown_[std::size_t(CellIndex(x, y))] ? kUnchanged : code;
+            std::fill_n(row_.begin() + (x - box.left) * scale_, scale_, GifPixelType(pixel));
+        }
+        for (int k = 0; k < scale_; ++k)
+            if (EGifPutLine(gif_, row_.data(), width) == GIF_ERROR) return Fail("cannot write a frame", gif_->Error);
+    }
+    shown_ = cells;
+    first_ = false;
+}
+
+FileError GifAnimation::Finish()
+{
+    if (held_) Put(*held_, kLastFrameDelay);
+    held_.reset();
+    int error = 0;
+    if (EGifCloseFile(gif_, &error) == GIF_ERROR && !error_) error_ = path_ + ": cannot end the picture: " + GifErrorString(error);
+    gif_ = nullptr;
+    if (error_) {
+        out_.reset(); // a broken picture replaces nothing
+        return error_;
+    }
+    return out_->Finish();
+}
+
+} // namespace quorvale

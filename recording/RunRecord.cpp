@@ -1,0 +1,171 @@
+#include "RunRecord.h"
+
+#include <filesystem>
+#include <limits>
+
+#include "BuildVersion.h"
+#include "core/Rules.h"
+
+namespace quorvale {
+namespace {
+
+using nlohmann::json;
+
+json OrNull(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+// The path as an absolute one, so that the record still names the file from another folder.
+std::string FullPath(const std::string& path)
+{
+    std::error_code ignored;
+    const auto full = std::filesystem::absolute(path, ignored);
+    return full.empty() ? path : full.lexically_normal().string();
+}
+
+json FileJson(const std::string& path, const std::optional<std::string>& sha256)
+{
+    return { { "path", FullPath(path) }, { "sha256", OrNull(sha256) } };
+}
+
+// Reading the record back: each getter names the field and what is wrong with it.
+class Reader {
+public:
+    explicit Reader(const json& settings)
+        : settings_(settings)
+    {
+    }
+    const std::string& Error() const { return error_; }
+
+    std::int64_t Number(const json& value, const std::string& name, std::int64_t min, std::int64_t max)
+    {
+        if (!error_.empty()) return min;
+        if (!value.is_number_integer()) return Fail(name + ": not a whole number"), min;
+        const bool tooLarge = value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(max);
+        const std::int64_t n = tooLarge ? max : value.get<std::int64_t>();
+        if (tooLarge || n < min || n > max)
+            return Fail(name + ": " + value.dump() + " is outside " + std::to_string(min) + ".." + std::to_string(max)), min;
+        return n;
+    }
+    int Setting(const char* key, int min, int max)
+    {
+        return int(Number(Field(key), std::string("settings.") + key, min, max));
+    }
+    int Choice(const char* key, const auto& names)
+    {
+        const json& value = Field(key);
+        if (!error_.empty()) return 0;
+        for (std::size_t k = 0; k < std::size(names); ++k)
+            if (value.is_string() && value.get<std::string>() == names[k]) return int(k);
+        Fail(std::string("settings.") + key + ": " + value.dump() + " is not one of the choices");
+        return 0;
+    }
+    // {"path": ..., "sha256": ...}: the path, and the digest the file must still have.
+    std::string File(const char* key, std::optional<std::string>& sha256)
+    {
+        const json& file = Field(key);
+        const std::string name = std::string("settings.") + key;
+        if (!error_.empty()) return {};
+        if (!file.is_object() || !file.contains("path") || !file["path"].is_string() || file["path"].get<std::string>().empty())
+            return Fail(name + ".path: missing"), std::string();
+        const std::string path = file["path"].get<std::string>();
+        const json sha = file.value("sha256", json(nullptr));
+        if (sha.is_null())
+            return Fail(name + ": no SHA-256 was recorded for " + path + " (it was not a regular file), so the Run cannot be made again from it"),
+                   std::string();
+        if (!sha.is_string() || sha.get<std::string>().size() != 64
+            || sha.get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos)
+            return Fail(name + ".sha256: not a SHA-256 in hex"), std::string();
+        sha256 = sha.get<std::string>();
+        return path;
+    }
+    const json& Field(const char* key)
+    {
+        static const json kNull;
+        if (error_.empty() && !settings_.contains(key)) Fail(std::string("settings.") + key + ": missing");
+        return error_.empty() ? settings_[key] : kNull;
+    }
+    void Fail(std::string message)
+    {
+        if (error_.empty()) error_ = std::move(message);
+    }
+
+private:
+    const json& settings_;
+    std::string error_;
+};
+
+} // namespace
+
+json VersionJson()
+{
+    return { { "quorvale", kBuildVersion.version },
+        { "commit", *kBuildVersion.commit ? json(kBuildVersion.commit) : json(nullptr) },
+        { "modified", kBuildVersion.modified } };
+}
+
+json SettingsJson(const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery)
+{
+    json settings = {
+        { "rule", start.run.rule },
+        { "preference", start.run.preference },
+        { "mobility", start.run.mobility },
+        { "shape", kShapeNames[start.run.shape] },
+        { "apply_to", kApplyToNames[start.run.applyTo] },
+        { "frames", start.run.frames },
+    };
+    if (!start.openPath.empty()) settings["open"] = FileJson(start.openPath, digests.open);
+    else if (start.percent) settings["percent"] = *start.percent;
+    else settings["preset"] = start.preset;
+    settings["bitmap"] = start.bitmapPath.empty()
+        ? json(nullptr)
+        : json { { "path", FullPath(start.bitmapPath) }, { "sha256", OrNull(digests.bitmap) }, { "world", start.bitmapWorld } };
+    settings["measure_every"] = measureEvery ? json(*measureEvery) : json(nullptr);
+    return settings;
+}
+
+std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
+{
+    if (!summary.is_object() || !summary.contains("settings") || !summary["settings"].is_object())
+        return std::string("holds no \"settings\"; only summaries that record them can be replayed");
+    const json& s = summary["settings"];
+    Reader read(s);
+    RecordedRun r;
+    r.start.seed = read.Number(summary.value("seed", json()), "seed", 0, std::numeric_limits<std::int64_t>::max());
+    r.start.run.rule = read.Setting("rule", 0, kRuleCount - 1);
+    r.start.run.preference = read.Setting("preference", 0, 16);
+    r.start.run.mobility = read.Setting("mobility", 0, 9);
+    r.start.run.shape = read.Choice("shape", kShapeNames);
+    r.start.run.applyTo = read.Choice("apply_to", kApplyToNames);
+    r.start.run.frames = read.Setting("frames", 1, std::numeric_limits<int>::max());
+    const int starts = int(s.contains("open")) + int(s.contains("percent")) + int(s.contains("preset"));
+    if (starts != 1) read.Fail("settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made");
+    if (s.contains("open")) {
+        r.start.openPath = read.File("open", r.digests.open);
+    } else if (s.contains("percent")) {
+        const json& p = read.Field("percent");
+        if (!p.is_array() || p.size() != 4) read.Fail("settings.percent: not four numbers");
+        std::array<int, 4> shares {};
+        for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k)
+            shares[k] = int(read.Number(p[k], "settings.percent", 0, 100));
+        r.start.percent = shares;
+    } else if (s.contains("preset")) {
+        r.start.preset = read.Setting("preset", 0, 3);
+    }
+    const json& bitmap = read.Field("bitmap");
+    if (read.Error().empty() && !bitmap.is_null()) {
+        r.start.bitmapPath = read.File("bitmap", r.digests.bitmap);
+        if (read.Error().empty() && !(bitmap.contains("world") && bitmap["world"].is_boolean()))
+            read.Fail("settings.bitmap.world: not true or false");
+        if (read.Error().empty()) r.start.bitmapWorld = bitmap["world"].get<bool>();
+    }
+    const json& every = read.Field("measure_every");
+    if (read.Error().empty() && !every.is_null()) r.measureEvery = int(read.Number(every, "settings.measure_every", 1, std::numeric_limits<int>::max()));
+    r.frames = read.Number(summary.value("frames", json()), "frames", 0, std::numeric_limits<int>::max());
+    const json end = summary.value("end", json());
+    if (read.Error().empty() && !(end.is_string() && (end == "limit" || end == "stop" || end == "no-move")))
+        read.Fail("end: not \"limit\", \"stop\" or \"no-move\"");
+    r.stopped = end == "stop";
+    if (!read.Error().empty()) return read.Error();
+    return r;
+}
+
+} // namespace quorvale

@@ -1,0 +1,147 @@
+#include "RunRecorder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "GifAnimation.h"
+#include "core/Simulation.h"
+#include "files/Output.h"
+#include "planes/WorldPicture.h"
+
+namespace quorvale {
+namespace {
+
+constexpr std::size_t kMostWaiting = 8; // frames queued for the GIF before the Run waits for its encoder
+constexpr int kPngScale = 2; // the world view's size
+
+// A folder that exists and may be written, or the nearest folder above it that does, so that it
+// can be made.
+FileError CanMakeFilesIn(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(folder, error);
+    for (;;) {
+        const auto status = fs::status(path, error);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) return folder + ": cannot make files in it: Not a directory";
+            if (access(path.c_str(), W_OK | X_OK) != 0) return folder + ": cannot make files in it: " + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (!path.has_parent_path() || path.parent_path() == path) return folder + ": cannot make it";
+        path = path.parent_path();
+    }
+}
+
+} // namespace
+
+std::string PngFramePath(const std::string& folder, long long frame)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", frame);
+    return (std::filesystem::path(folder) / name).string();
+}
+
+FileError RunRecorder::CanRecord(const RecordingOptions& options)
+{
+    if (!options.gifPath.empty())
+        if (FileError error = OutputFile::CanWrite(options.gifPath)) return error;
+    if (!options.pngFolder.empty()) return CanMakeFilesIn(options.pngFolder);
+    return std::nullopt;
+}
+
+RunRecorder::RunRecorder(const RecordingOptions& options)
+    : options_(options)
+{
+}
+
+std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const RecordingOptions& options, const Simulation& sim)
+{
+    std::unique_ptr<RunRecorder> recorder(new RunRecorder(options));
+    if (!options.pngFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.pngFolder, error);
+        if (error) return options.pngFolder + ": cannot make it: " + error.message();
+    }
+    if (!options.gifPath.empty()) {
+        auto opened = GifAnimation::Open(options.gifPath, options.gifScale);
+        if (auto* error = std::get_if<std::string>(&opened)) return *error;
+        recorder->gif_ = std::move(std::get<std::unique_ptr<GifAnimation>>(opened));
+    }
+    if (recorder->gif_) recorder->encoder_ = std::thread([r = recorder.get()] { r->Encode(); });
+    recorder->Record(sim, !options.gifPath.empty(), !options.pngFolder.empty());
+    return recorder;
+}
+
+RunRecorder::~RunRecorder()
+{
+    if (!encoder_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+    encoder_.join();
+}
+
+void RunRecorder::FrameShown(const Simulation& sim)
+{
+    ++framesThisRun_;
+    const bool gif = gif_ && framesThisRun_ % options_.gifEvery == 0;
+    const bool png = !options_.pngFolder.empty() && framesThisRun_ % options_.pngEvery == 0;
+    if (gif || png) Record(sim, gif, png);
+}
+
+void RunRecorder::Record(const Simulation& sim, bool gif, bool png)
+{
+    if (png) {
+        lastPngFrame_ = sim.FrameNumber;
+        // On the Run's thread: Qt's image writers are not made for a thread of their own without
+        // an application object.
+        if (!pngError_) pngError_ = SaveCellsPng(sim.World.Grid(), kPngScale, PngFramePath(options_.pngFolder, sim.FrameNumber));
+    }
+    if (!gif) return;
+    lastGifFrame_ = sim.FrameNumber;
+    auto cells = std::make_unique<WorldGrid>(sim.World.Grid());
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kMostWaiting; });
+    queue_.push_back(std::move(cells));
+    changed_.notify_all();
+}
+
+void RunRecorder::Encode()
+{
+    for (;;) {
+        std::unique_ptr<WorldGrid> cells;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return done_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            cells = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        changed_.notify_all();
+        gif_->Add(*cells);
+    }
+}
+
+FileError RunRecorder::Finish(const Simulation& sim)
+{
+    const bool gif = gif_ && lastGifFrame_ != sim.FrameNumber;
+    const bool png = !options_.pngFolder.empty() && lastPngFrame_ != sim.FrameNumber;
+    if (gif || png) Record(sim, gif, png);
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+    }
+    changed_.notify_all();
+    if (encoder_.joinable()) encoder_.join();
+    FileError gifError = gif_ ? gif_->Finish() : std::nullopt;
+    gif_.reset();
+    return gifError ? gifError : pngError_;
+}
+
+} // namespace quorvale

@@ -1,0 +1,52 @@
+#pragma once
+// How a Run begins: its seed, the world it starts from (a fill, or a world file, and then
+// perhaps a bitmap's planes) and the settings it runs with. quorvale-cli's options and Python's
+// Simulation both start this way, and a summary records it so that the Run can be made again.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "experiments/RunSettings.h"
+
+namespace quorvale {
+
+struct LoadedBitmap;
+struct Simulation;
+
+struct RunStart {
+    std::int64_t seed = 0;
+    int preset = 0; // the fill preset, unless `percent` or `openPath` is given
+    std::optional<std::array<int, 4>> percent; // cyan, magenta, yellow, silver
+    std::string openPath; // start from this world file instead of a fill
+    std::string bitmapPath; // import these color planes before the Run
+    bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
+    RunSettings run;
+};
+
+// The SHA-256 (64 lowercase hex digits) of each file a start read, or nothing for a file that
+// was not read, or was not a regular file (a pipe can be read only once).
+struct StartDigests {
+    std::optional<std::string> open;
+    std::optional<std::string> bitmap;
+};
+
+struct StartFailure {
+    enum Kind { File, TooMany } kind = File;
+    std::string message; // for File, "path: reason"; for TooMany, the shares' sum
+};
+
+struct StartOptions {
+    bool digests = false; // compute the digests of the files read
+    // When given, each file's digest must equal this one's, or the start is refused before the
+    // file is used.
+    const StartDigests* expected = nullptr;
+};
+
+// Seeds, fills or opens, imports the bitmap and applies the settings, in the order the window's
+// controls would; `digests` gets what StartOptions asked for.
+std::optional<StartFailure> StartSimulation(Simulation& sim, LoadedBitmap& bitmap, const RunStart& start,
+    const StartOptions& options = {}, StartDigests* digests = nullptr);
+
+} // namespace quorvale

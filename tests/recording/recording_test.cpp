@@ -1,0 +1,360 @@
+// The pictures of a Run (the animated GIF, the PNG frames), the record of how a Run was made, and
+// reading that record back. The GIF is decoded with Qt's reader, which composes each frame over
+// the ones before it as a viewer does.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QImageReader>
+#include <filesystem>
+#include <map>
+
+#include "core/Colors.h"
+#include "core/RunLoop.h"
+#include "core/Simulation.h"
+#include "planes/BitmapPlanes.h"
+#include "recording/FileDigest.h"
+#include "recording/GifAnimation.h"
+#include "recording/RunRecord.h"
+#include "recording/RunRecorder.h"
+#include "recording/RunStart.h"
+#include "support/BmpFiles.h"
+#include "support/TempDir.h"
+
+namespace quorvale {
+namespace {
+
+using nlohmann::json;
+
+// The cells shown by a picture of `scale` pixels a cell; -1 for a pixel of no cell color, or a
+// cell whose pixels disagree.
+WorldGrid CellsOf(const QImage& image, int scale, bool& wellFormed)
+{
+    WorldGrid cells {};
+    wellFormed = image.width() == kWorldSide * scale && image.height() == kWorldSide * scale;
+    if (!wellFormed) return cells;
+    for (int px = 0; px < image.width(); ++px)
+        for (int py = 0; py < image.height(); ++py) {
+            const Rgb color = image.pixel(px, py) | 0xFF000000u;
+            const auto code = std::find(kCellColors.begin(), kCellColors.end(), color) - kCellColors.begin();
+            auto& cell = cells[std::size_t(CellIndex(px / scale, py / scale))];
+            if (code == kCodeCount || (px % scale + py % scale > 0 && cell != code)) wellFormed = false;
+            cell = std::uint8_t(code);
+        }
+    return cells;
+}
+
+struct DecodedGif {
+    std::vector<WorldGrid> frames;
+    std::vector<int> delays;
+    int loops = 0;
+    bool wellFormed = true;
+};
+
+DecodedGif DecodeGif(const std::string& path, int scale)
+{
+    DecodedGif gif;
+    QImageReader reader(QString::fromStdString(path), "gif");
+    gif.loops = reader.loopCount();
+    for (QImage image; reader.read(&image);) {
+        bool ok = false;
+        gif.frames.push_back(CellsOf(image, scale, ok));
+        gif.delays.push_back(reader.nextImageDelay());
+        gif.wellFormed = gif.wellFormed && ok;
+    }
+    return gif;
+}
+
+struct WatchedRun {
+    std::map<long long, WorldGrid> worlds; // by frame number, the start at 0
+    long long lastFrame = 0;
+    FileError error;
+};
+
+// A Run of `start`, recording as `options` say and keeping the World after every frame; stopped
+// after `stopAfter` frames when that is positive.
+WatchedRun RunRecording(const RunStart& start, const RecordingOptions& options, int stopAfter = 0)
+{
+    auto sim = std::make_unique<Simulation>();
+    LoadedBitmap bitmap;
+    WatchedRun run;
+    EXPECT_FALSE(StartSimulation(*sim, bitmap, start));
+    run.worlds[sim->FrameNumber] = sim->World.Grid();
+    auto started = RunRecorder::Start(options, *sim);
+    EXPECT_TRUE(std::holds_alternative<std::unique_ptr<RunRecorder>>(started));
+    auto& recorder = *std::get<std::unique_ptr<RunRecorder>>(started);
+    int frames = 0;
+    sim->FrameShown = [&] {
+        run.worlds[sim->FrameNumber] = sim->World.Grid();
+        recorder.FrameShown(*sim);
+        if (++frames == stopAfter) ButtonStopClick(*sim);
+    };
+    RunFrames(*sim);
+    run.lastFrame = sim->FrameNumber;
+    run.error = recorder.Finish(*sim);
+    return run;
+}
+
+// The frame numbers a recording keeps: the start, every k-th frame, the last.
+std::vector<long long> KeptFrames(long long last, int every)
+{
+    std::vector<long long> frames;
+    for (long long f = 0; f <= last; f += every) frames.push_back(f);
+    if (frames.back() != last) frames.push_back(last);
+    return frames;
+}
+
+RunStart Fill(std::int64_t seed, int frames, std::optional<std::array<int, 4>> percent = std::nullopt)
+{
+    RunStart start;
+    start.seed = seed;
+    start.percent = percent;
+    start.run.frames = frames;
+    return start;
+}
+
+TEST(GifAnimation, EachFrameIsTheWorldAtARecordedFrame)
+{
+    const struct {
+        const char* name;
+        RunStart start;
+        int every, scale, stopAfter;
+    } cases[] = {
+        { "every frame of a busy Run", Fill(3, 6), 1, 2, 0 },
+        { "every third, the last added", Fill(4, 10), 3, 1, 0 },
+        { "every fifth, the last among them", Fill(5, 10), 5, 2, 0 },
+        { "fewer frames than the step", Fill(6, 4), 30, 1, 0 },
+        // Few agents: few cells change, and the unchanged ones are left transparent.
+        { "a calm Run", Fill(7, 25, std::array { 1, 1, 0, 0 }), 2, 2, 0 },
+        { "a Run stopped at its seventh frame", Fill(8, 100), 3, 1, 7 },
+        // Everyone content: the first frame moves no one and ends the Run, the same World again.
+        { "a Run without a move", [] { auto s = Fill(9, 50); s.run.preference = 0; return s; }(), 1, 2, 0 },
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        const std::string path = dir.File("run.gif");
+        RecordingOptions options;
+        options.gifPath = path;
+        options.gifEvery = c.every;
+        options.gifScale = c.scale;
+        const WatchedRun run = RunRecording(c.start, options, c.stopAfter);
+        ASSERT_FALSE(run.error) << c.name << ": " << *run.error;
+        const DecodedGif gif = DecodeGif(path, c.scale);
+        EXPECT_TRUE(gif.wellFormed) << c.name << ": every pixel a cell color, " << 200 * c.scale << " pixels square";
+        const auto kept = KeptFrames(run.lastFrame, c.every);
+        ASSERT_EQ(gif.frames.size(), kept.size()) << c.name;
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            EXPECT_TRUE(gif.frames[k] == run.worlds.at(kept[k])) << c.name << ": picture " << k << ", frame " << kept[k];
+        EXPECT_EQ(gif.delays.back(), GifAnimation::kLastFrameDelay * 10) << c.name << ": the last frame stays a while";
+        if (kept.size() > 1) {
+            EXPECT_EQ(gif.delays.front(), GifAnimation::kFrameDelay * 10) << c.name;
+        }
+        EXPECT_EQ(gif.loops, -1) << c.name << ": the animation loops for ever";
+    }
+}
+
+TEST(RunRecorder, PngFramesAreNumberedByFrameAndShowTheWorld)
+{
+    testing::TempDir dir;
+    RecordingOptions options;
+    options.pngFolder = dir.File("frames/of/the/run"); // made, parents and all
+    options.pngEvery = 4;
+    const WatchedRun run = RunRecording(Fill(11, 10), options);
+    ASSERT_FALSE(run.error) << *run.error;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(options.pngFolder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { "frame-000000.png", "frame-000004.png", "frame-000008.png", "frame-000010.png" }));
+    for (long long frame : KeptFrames(10, 4)) {
+        bool ok = false;
+        const WorldGrid cells = CellsOf(QImage(QString::fromStdString(PngFramePath(options.pngFolder, frame))), 2, ok);
+        EXPECT_TRUE(ok) << "frame " << frame << ": 400 x 400 in the cell colors";
+        EXPECT_TRUE(cells == run.worlds.at(frame)) << "frame " << frame;
+    }
+}
+
+TEST(RunRecorder, OutputsThatCannotBeMadeAreSaidBeforeOrAfterTheRun)
+{
+    testing::TempDir dir;
+    const std::string aFile = dir.Write("plain.txt", "x");
+    const auto gif = [](std::string path) {
+        RecordingOptions o;
+        o.gifPath = std::move(path);
+        return o;
+    };
+    const auto pngs = [](std::string folder) {
+        RecordingOptions o;
+        o.pngFolder = std::move(folder);
+        return o;
+    };
+    const struct {
+        const char* name;
+        RecordingOptions options;
+        const char* before; // what CanRecord says, or nothing
+        const char* after; // what Finish says, or nothing
+    } cases[] = {
+        { "GIF in a missing folder", gif(dir.File("no/such/run.gif")), "No such file or directory", nullptr },
+        { "PNG frames in a file", pngs(aFile + "/frames"), "Not a directory", nullptr },
+        { "PNG frames in a file named as the folder", pngs(aFile), "Not a directory", nullptr },
+        { "GIF onto a full disk", gif("/dev/full"), nullptr, "/dev/full: writing failed: No space left on device" },
+    };
+    for (const auto& c : cases) {
+        const FileError before = RunRecorder::CanRecord(c.options);
+        if (c.before) {
+            ASSERT_TRUE(before) << c.name;
+            EXPECT_NE(before->find(c.before), std::string::npos) << c.name << ": " << *before;
+            continue;
+        }
+        ASSERT_FALSE(before) << c.name << ": " << *before;
+        const WatchedRun run = RunRecording(Fill(1, 3), c.options);
+        ASSERT_TRUE(run.error) << c.name;
+        EXPECT_NE(run.error->find(c.after), std::string::npos) << c.name << ": " << *run.error;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("no"))) << "checking made nothing";
+}
+
+TEST(FileDigest, IsTheSha256OfTheWholeFileAndNothingForAPipe)
+{
+    testing::TempDir dir;
+    EXPECT_EQ(Sha256OfFile(dir.Write("abc", "abc")).sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256OfFile(dir.Write("empty", "")).sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    // Longer than a read chunk, so that the chunks are joined right: a million 'a's.
+    EXPECT_EQ(Sha256OfFile(dir.Write("million", std::string(1000000, 'a'))).sha256,
+        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    const FileDigest fifo = [&] {
+        mkfifo(dir.File("fifo").c_str(), 0600);
+        return Sha256OfFile(dir.File("fifo"));
+    }();
+    EXPECT_FALSE(fifo.sha256 || fifo.error) << "a pipe is not read to digest it";
+    const FileDigest missing = Sha256OfFile(dir.File("missing"));
+    EXPECT_FALSE(missing.sha256);
+}
+
+TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
+{
+    testing::TempDir dir;
+    const std::string world = dir.Write("world.txt", std::string());
+    const std::string picture = dir.Write("picture.bmp", testing::SolidBmp(0xFFFFFF));
+    const std::string worldSha = *Sha256OfFile(world).sha256, pictureSha = *Sha256OfFile(picture).sha256;
+    const auto settings = [](RunStart s) {
+        s.run = { 13, 5, 6, 2, 1, 777 };
+        return s;
+    };
+    RunStart preset = settings({}), percent = settings({}), opened = settings({}), painted = settings({});
+    preset.preset = 2;
+    percent.percent = std::array { 10, 20, 30, 5 };
+    opened.openPath = world;
+    painted.openPath = world;
+    painted.bitmapPath = picture;
+    painted.bitmapWorld = true;
+    const struct {
+        const char* name;
+        RunStart start;
+        StartDigests digests;
+        std::optional<int> measureEvery;
+        json fields; // beside rule, preference, mobility, shape, apply_to, frames
+    } cases[] = {
+        { "a preset", preset, {}, std::nullopt, { { "preset", 2 }, { "bitmap", nullptr }, { "measure_every", nullptr } } },
+        { "percentages", percent, {}, 5, { { "percent", { 10, 20, 30, 5 } }, { "bitmap", nullptr }, { "measure_every", 5 } } },
+        { "a world file", opened, { worldSha, std::nullopt }, 1,
+            { { "open", { { "path", world }, { "sha256", worldSha } } }, { "bitmap", nullptr }, { "measure_every", 1 } } },
+        { "a world file and a bitmap", painted, { worldSha, pictureSha }, std::nullopt,
+            { { "open", { { "path", world }, { "sha256", worldSha } } },
+                { "bitmap", { { "path", picture }, { "sha256", pictureSha }, { "world", true } } }, { "measure_every", nullptr } } },
+    };
+    for (const auto& c : cases) {
+        json expected = { { "rule", 13 }, { "preference", 5 }, { "mobility", 6 }, { "shape", "vonneumann" }, { "apply_to", "home" }, { "frames", 777 } };
+        expected.update(c.fields);
+        const json recorded = SettingsJson(c.start, c.digests, c.measureEvery);
+        EXPECT_EQ(recorded, expected) << c.name << ": " << recorded.dump();
+
+        const auto back = ReadRecordedRun({ { "seed", 42 }, { "frames", 12 }, { "end", "stop" }, { "settings", recorded } });
+        ASSERT_TRUE(std::holds_alternative<RecordedRun>(back)) << c.name << ": " << std::get<std::string>(back);
+        const RecordedRun& run = std::get<RecordedRun>(back);
+        EXPECT_EQ(SettingsJson(run.start, run.digests, run.measureEvery), recorded) << c.name;
+        EXPECT_EQ(run.start.seed, 42);
+        EXPECT_EQ(run.frames, 12);
+        EXPECT_TRUE(run.stopped);
+    }
+}
+
+TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
+{
+    const json good = { { "seed", 1 }, { "frames", 3 }, { "end", "limit" },
+        { "settings", SettingsJson(RunStart {}, {}, std::nullopt) } };
+    const auto with = [&](const json::json_pointer& at, const json& value) {
+        json s = good;
+        s[at] = value;
+        return s;
+    };
+    const auto without = [&](const char* key) {
+        json s = good;
+        s["settings"].erase(key);
+        return s;
+    };
+    const std::string sha(64, 'a');
+    const struct {
+        const char* name;
+        json summary;
+        const char* says;
+    } cases[] = {
+        { "not an object", json::array(), "settings" },
+        { "an older summary", json { { "seed", 1 }, { "frames", 3 } }, "holds no \"settings\"" },
+        { "no rule", without("rule"), "settings.rule: missing" },
+        { "rule out of range", with("/settings/rule"_json_pointer, 20), "settings.rule: 20 is outside 0..19" },
+        { "a fractional preference", with("/settings/preference"_json_pointer, 2.5), "settings.preference: not a whole number" },
+        { "an unknown shape", with("/settings/shape"_json_pointer, "hex"), "settings.shape: \"hex\"" },
+        { "a negative seed", with("/seed"_json_pointer, -1), "seed: -1 is outside" },
+        { "a seed past 64 bits", with("/seed"_json_pointer, 18446744073709551615ull), "seed: 18446744073709551615 is outside" },
+        { "two starts", with("/settings/percent"_json_pointer, { 1, 2, 3, 4 }), "exactly one of" },
+        { "no start", without("preset"), "exactly one of" },
+        { "three shares", [&] { json s = without("preset"); s["settings"]["percent"] = { 1, 2, 3 }; return s; }(), "not four numbers" },
+        { "a world file read from a pipe", [&] { json s = without("preset"); s["settings"]["open"] = { { "path", "/dev/stdin" }, { "sha256", nullptr } }; return s; }(),
+            "no SHA-256 was recorded for /dev/stdin" },
+        { "a digest that is not one", [&] { json s = without("preset"); s["settings"]["open"] = { { "path", "/w" }, { "sha256", "xyz" } }; return s; }(),
+            "settings.open.sha256: not a SHA-256" },
+        { "a bitmap without its choice", with("/settings/bitmap"_json_pointer, { { "path", "/b.bmp" }, { "sha256", sha } }),
+            "settings.bitmap.world" },
+        { "an unknown end", with("/end"_json_pointer, "crash"), "end: not" },
+    };
+    ASSERT_TRUE(std::holds_alternative<RecordedRun>(ReadRecordedRun(good)));
+    for (const auto& c : cases) {
+        const auto read = ReadRecordedRun(c.summary);
+        ASSERT_TRUE(std::holds_alternative<std::string>(read)) << c.name;
+        EXPECT_NE(std::get<std::string>(read).find(c.says), std::string::npos) << c.name << ": " << std::get<std::string>(read);
+    }
+}
+
+TEST(RunStart, AFileThatChangedSinceTheRecordIsRefusedBeforeItIsUsed)
+{
+    testing::TempDir dir;
+    const std::string picture = dir.Write("picture.bmp", testing::SolidBmp(0xFFFFFF));
+    RunStart start;
+    start.seed = 3;
+    start.bitmapPath = picture;
+    start.bitmapWorld = true;
+    StartDigests digests;
+    Simulation first;
+    LoadedBitmap bitmap;
+    ASSERT_FALSE(StartSimulation(first, bitmap, start, { true, nullptr }, &digests));
+    EXPECT_EQ(digests.bitmap, Sha256OfFile(picture).sha256);
+    EXPECT_FALSE(digests.open);
+
+    Simulation same;
+    EXPECT_FALSE(StartSimulation(same, bitmap, start, { false, &digests }));
+    EXPECT_TRUE(same.World == first.World.Grid());
+
+    dir.Write("picture.bmp", testing::SolidBmp(0x00FFFF));
+    Simulation changed;
+    const auto failure = StartSimulation(changed, bitmap, start, { false, &digests });
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->message.find(picture + ": the file has changed since the Run was recorded"), std::string::npos) << failure->message;
+    Simulation fillOnly;
+    RunStart fill = start;
+    fill.bitmapPath.clear();
+    ASSERT_FALSE(StartSimulation(fillOnly, bitmap, fill));
+    EXPECT_TRUE(changed.World == fillOnly.World.Grid()) << "the changed picture was never turned into the World";
+    EXPECT_EQ(std::count(first.World.begin(), first.World.end(), CellBarrier), kCellCount) << "white pixels are barriers";
+}
+
+} // namespace
+} // namespace quorvale
