@@ -7,8 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/Simulation.h"
+#include "support/CliCall.h"
+#include "support/Pictures.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "worldfile/WorldFile.h"
 
 namespace quorvale {
 namespace {
@@ -89,6 +93,26 @@ TEST(CliProcess, StopSignalsEndTheRunAtAFrameWithWholeOutputs)
         EXPECT_EQ(json["end"], "stop");
         EXPECT_GE(json["frames"].get<int>(), 3);
     }
+}
+
+TEST(CliProcess, AnAnimationCutBySigtermIsClosedWithTheFramesMadeSoFar)
+{
+    testing::TempDir dir;
+    Child child(Cli({ "--seed", "6", "--frames", "1000000", "--csv", "-", "--gif", dir.File("run.gif"), "--gif-every", "2",
+        "--gif-scale", "1", "--save", dir.File("end.txt"), "--quiet" }));
+    EXPECT_EQ(child.ReadLine(), "frame,cyan,magenta,yellow,silver,all");
+    for (int i = 0; i < 5; ++i) ASSERT_FALSE(child.ReadLine().empty());
+    child.Signal(SIGTERM);
+    const int frames = 5 + int(testing::Lines(child.ReadAllOutput()).size());
+    const auto ended = child.Wait();
+    EXPECT_EQ(ended.exitCode, 143) << ended.err;
+    const auto gif = testing::DecodeGif(dir.File("run.gif"), 1);
+    EXPECT_TRUE(gif.wellFormed);
+    EXPECT_EQ(gif.frames.size(), testing::KeptFrames(frames, 2).size()) << frames << " frames";
+    Simulation end;
+    ASSERT_FALSE(OpenWorld(end, dir.File("end.txt")));
+    ASSERT_FALSE(gif.frames.empty());
+    EXPECT_TRUE(gif.frames.back() == end.World.Grid()) << "the last picture is the World where the Run stopped";
 }
 
 TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)

@@ -9,37 +9,17 @@
 
 #include <QImage>
 
-#include "cli/CliRun.h"
 #include "core/Colors.h"
+#include "support/CliCall.h"
 #include "support/StringSink.h"
 #include "support/TempDir.h"
 
 namespace quorvale {
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
-
-Result RunCliWith(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "quorvale-cli");
-    std::vector<const char*> argv;
-    for (auto& a : args) argv.push_back(a.c_str());
-    testing::StringSink out;
-    std::ostringstream err;
-    const int code = CliMain(int(argv.size()), argv.data(), out, err, false);
-    return { code, out.text, err.str() };
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using Result = testing::CliResult;
+using testing::Lines;
+using testing::RunCliWith;
 
 TEST(Cli, RefusesBadOptionsNamingThemWithoutRunning)
 {

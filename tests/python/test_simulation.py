@@ -291,3 +291,68 @@ def test_help_documents_every_method_and_property():
         described = [line for line in doc.splitlines() if line.strip() and not line.startswith(name + "(")]
         assert described, name
     assert "KeyboardInterrupt" in qv.sweep.__doc__ and "as_frame" in qv.sweep.__doc__
+
+
+def cells_of(picture, scale):
+    """The cell codes a picture in the cell colors shows, one per scale x scale square."""
+    rgb = np.asarray(picture.convert("RGB"))
+    assert rgb.shape == (200 * scale, 200 * scale, 3)
+    codes = np.full(rgb.shape[:2], -1)
+    for code, color in COLORS.items():
+        codes[(rgb == color).all(axis=2)] = code
+    assert (codes >= 0).all(), "every pixel is a cell color"
+    return codes[::scale, ::scale]
+
+
+@pytest.mark.parametrize("gif_every,gif_scale,frames", [(1, 2, 5), (3, 1, 10), (4, 2, 8)])
+def test_a_run_records_the_gif_and_png_frames_the_cli_would(tmp_path, gif_every, gif_scale, frames):
+    from PIL import Image, ImageSequence
+
+    sim = qv.Simulation(seed=5, frames=frames)
+    worlds = {0: sim.world.copy()}
+    sim.run(callback=lambda s, moves: worlds.__setitem__(s.frame_number, s.world.copy()),
+            gif=str(tmp_path / "run.gif"), gif_every=gif_every, gif_scale=gif_scale,
+            png_dir=str(tmp_path / "frames"), png_every=3)
+    kept = sorted(set(range(0, frames + 1, gif_every)) | {frames})
+    with Image.open(tmp_path / "run.gif") as gif:
+        shown = [cells_of(frame, gif_scale) for frame in ImageSequence.Iterator(gif)]
+    assert len(shown) == len(kept)
+    for cells, frame in zip(shown, kept):
+        assert np.array_equal(cells, worlds[frame]), f"frame {frame}"
+    pngs = sorted(p.name for p in (tmp_path / "frames").iterdir())
+    assert pngs == [f"frame-{f:06d}.png" for f in sorted(set(range(0, frames + 1, 3)) | {frames})]
+    with Image.open(tmp_path / "frames" / pngs[-1]) as last:
+        assert np.array_equal(cells_of(last, 2), sim.world)
+
+
+def test_a_recording_is_closed_whole_when_the_callback_raises(tmp_path):
+    from PIL import Image, ImageSequence
+
+    sim = qv.Simulation(seed=2, frames=100)
+
+    def fail_at_four(s, moves):
+        if s.frame_number == 4:
+            raise RuntimeError("enough")
+
+    with pytest.raises(RuntimeError, match="enough"):
+        sim.run(callback=fail_at_four, gif=str(tmp_path / "run.gif"))
+    with Image.open(tmp_path / "run.gif") as gif:
+        frames = [cells_of(frame, 2) for frame in ImageSequence.Iterator(gif)]
+    assert len(frames) == 5 and np.array_equal(frames[-1], sim.world)
+
+
+@pytest.mark.parametrize("options,error,message", [
+    ({"gif": "/no/such/folder/run.gif"}, OSError, "cannot create a file in its folder"),
+    ({"png_dir": "/dev/null/frames"}, OSError, "Not a directory"),
+    ({"gif": "x.gif", "gif_scale": 3}, ValueError, "gif_scale: 3 is outside 1..2"),
+    ({"gif": "x.gif", "gif_every": 0}, ValueError, "gif_every: 0 is outside"),
+    ({"png_dir": "frames", "png_every": -2}, ValueError, "png_every: -2 is outside"),
+    ({"gif": ""}, ValueError, "gif: an empty path"),
+])
+def test_recordings_that_cannot_be_made_raise_before_the_run(tmp_path, monkeypatch, options, error, message):
+    monkeypatch.chdir(tmp_path)
+    sim = qv.Simulation(seed=1)
+    with pytest.raises(error, match=message):
+        sim.run(frames=3, **options)
+    assert sim.frame_number == 0
+    assert list(tmp_path.iterdir()) == []

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QImageReader>
 #include <filesystem>
 #include <map>
 
@@ -18,51 +17,17 @@
 #include "recording/RunRecorder.h"
 #include "recording/RunStart.h"
 #include "support/BmpFiles.h"
+#include "support/Pictures.h"
 #include "support/TempDir.h"
 
 namespace quorvale {
 namespace {
 
 using nlohmann::json;
-
-// The cells shown by a picture of `scale` pixels a cell; -1 for a pixel of no cell color, or a
-// cell whose pixels disagree.
-WorldGrid CellsOf(const QImage& image, int scale, bool& wellFormed)
-{
-    WorldGrid cells {};
-    wellFormed = image.width() == kWorldSide * scale && image.height() == kWorldSide * scale;
-    if (!wellFormed) return cells;
-    for (int px = 0; px < image.width(); ++px)
-        for (int py = 0; py < image.height(); ++py) {
-            const Rgb color = image.pixel(px, py) | 0xFF000000u;
-            const auto code = std::find(kCellColors.begin(), kCellColors.end(), color) - kCellColors.begin();
-            auto& cell = cells[std::size_t(CellIndex(px / scale, py / scale))];
-            if (code == kCodeCount || (px % scale + py % scale > 0 && cell != code)) wellFormed = false;
-            cell = std::uint8_t(code);
-        }
-    return cells;
-}
-
-struct DecodedGif {
-    std::vector<WorldGrid> frames;
-    std::vector<int> delays;
-    int loops = 0;
-    bool wellFormed = true;
-};
-
-DecodedGif DecodeGif(const std::string& path, int scale)
-{
-    DecodedGif gif;
-    QImageReader reader(QString::fromStdString(path), "gif");
-    gif.loops = reader.loopCount();
-    for (QImage image; reader.read(&image);) {
-        bool ok = false;
-        gif.frames.push_back(CellsOf(image, scale, ok));
-        gif.delays.push_back(reader.nextImageDelay());
-        gif.wellFormed = gif.wellFormed && ok;
-    }
-    return gif;
-}
+using testing::CellsOf;
+using testing::DecodeGif;
+using testing::DecodedGif;
+using testing::KeptFrames;
 
 struct WatchedRun {
     std::map<long long, WorldGrid> worlds; // by frame number, the start at 0
@@ -92,15 +57,6 @@ WatchedRun RunRecording(const RunStart& start, const RecordingOptions& options, 
     run.lastFrame = sim->FrameNumber;
     run.error = recorder.Finish(*sim);
     return run;
-}
-
-// The frame numbers a recording keeps: the start, every k-th frame, the last.
-std::vector<long long> KeptFrames(long long last, int every)
-{
-    std::vector<long long> frames;
-    for (long long f = 0; f <= last; f += every) frames.push_back(f);
-    if (frames.back() != last) frames.push_back(last);
-    return frames;
 }
 
 RunStart Fill(std::int64_t seed, int frames, std::optional<std::array<int, 4>> percent = std::nullopt)
