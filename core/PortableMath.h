@@ -3,18 +3,28 @@
 // rounds those four the same way on every machine, so a seed gives the same Run on the desktop,
 // the command line and in the browser, whatever the platform's own log or pow would round to.
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvale {
+
+// std::bit_cast, which the standard library of the browser build lacks.
+template <typename To, typename From>
+To BitsAs(const From& from)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 // The natural logarithm of a positive, normal x, to within a few units in the last place.
 inline double PortableLog(double x)
 {
     // x = m * 2^e with m in [sqrt(1/2), sqrt(2)); log m = 2 atanh(s), s = (m - 1) / (m + 1).
-    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const auto bits = BitsAs<std::uint64_t>(x);
     int e = int((bits >> 52) & 0x7FF) - 1023;
-    double m = std::bit_cast<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    double m = BitsAs<double>((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     if (m > 1.4142135623730951) {
         m *= 0.5;
         ++e;
