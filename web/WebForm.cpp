@@ -1,0 +1,404 @@
+// The browser's view of the form: the page (form.js) sends each control's event here, where it
+// goes to the same handler the window calls, and reads the model back to show it. A Run yields
+// to the browser once per frame, where the window yields to Qt: the page's events that came
+// meanwhile are handled there, in the order they came, on the Run's own stack, so a Stop, a
+// changed setting or a nested Run behave as in the window. The yield is Asyncify's: the stack is
+// saved, the browser runs its tasks and paints, the stack is restored.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Counts.h"
+#include "core/Drawing.h"
+#include "core/FormHandlers.h"
+#include "core/Mobility.h"
+#include "core/Rules.h"
+#include "core/RunLoop.h"
+#include "core/Simulation.h"
+#include "planes/BmpLayout.h"
+#include "planes/ColorPlanes.h"
+#include "population/Fill.h"
+#include "population/NibPainting.h"
+#include "worldfile/WorldFile.h"
+
+namespace quorvale {
+namespace {
+
+// What the page asks for; the numbers are form.js's.
+enum Event : int {
+    EventRun = 0,
+    EventStop,
+    EventRunTo, // a: the item
+    EventAlways, // a: 1 ticked
+    EventNow,
+    EventFillItem, // a: the item
+    EventFillText, // the text: web_event_text
+    EventFill,
+    EventKill,
+    EventSlider, // a: which (Sliders order), b: position
+    EventSwatch, // a: Swatch
+    EventMouseDown, // a, b: x, y in the world view
+    EventMouseMove,
+    EventMouseUp,
+    EventStatsDoubleClick,
+    EventRule, // a: the item, -1 for a text that names none
+    EventMobility,
+    EventApplyTo,
+    EventShape, // a: ShapeButton
+    EventCountAgents,
+    EventOpenPressed, // the frame counter restarts before the file is chosen
+    EventOpen, // the file: web_event_text ("" when the choice was cancelled)
+    EventSave, // writes web_event_text's file, which the page then downloads
+    EventImport, // the file web_event_text names was checked and decoded (web_bitmap_*)
+    EventRender,
+    EventBmpToScreen,
+    EventPaint, // the page's first paint: the form draws the world and clears the strip
+};
+
+struct WebForm {
+    Simulation sim;
+    std::string eventText;
+    std::string state;
+    std::string message; // the last failure to show, "" when none
+    // The picture of the last successful import, 200 x 200 RGB; empty until there is one.
+    std::vector<std::uint8_t> bitmap;
+    std::vector<std::uint8_t> decoding; // the picture the page is decoding
+    std::optional<BmpLayout> decodingLayout;
+    std::vector<bool> decodingGiven;
+    int runDepth = 0;
+};
+
+WebForm* form = nullptr;
+
+const std::string kNothingLoaded = "No bitmap is loaded: import one first.";
+
+// The page's side of a yield: its events, taken one by one, and showing the model.
+EM_JS(int, web_take_event, (int* a, int* b, char* text, int capacity), {
+    const next = Module.quorvalePage.takeEvent();
+    if (!next) return -1;
+    HEAP32[a >> 2] = next.a | 0;
+    HEAP32[b >> 2] = next.b | 0;
+    stringToUTF8(next.text === undefined ? "" : next.text, text, capacity);
+    return next.kind;
+});
+EM_JS(void, web_show_model, (), { Module.quorvalePage.showModel(); });
+// A message channel wakes the Run as soon as the browser has run its waiting tasks, with none of
+// the four milliseconds a chain of timers would cost every frame.
+EM_ASYNC_JS(void, web_yield, (), { await Module.quorvalePage.nextTask(); });
+
+Slider* SliderAt(int which)
+{
+    FormModel& f = form->sim.Form;
+    Slider* sliders[] = { &f.TrackBarPreference, &f.TrackBarCyanPop, &f.TrackBarMagentaPop, &f.TrackBarYellowPop,
+        &f.TrackBarSilverPop, &f.TrackBarEmptyPop, &f.TrackBarNib };
+    return which >= 0 && which < int(std::size(sliders)) ? sliders[which] : nullptr;
+}
+
+void Report(const FileError& error)
+{
+    if (error) form->message = *error;
+}
+
+RgbRows Rows(const std::vector<std::uint8_t>& picture) { return { picture.data(), 3L * kWorldSide }; }
+
+void Dispatch(int kind, int a, int b);
+
+// The Run's yield: show the model, let the browser run its tasks and paint, then handle the
+// page's events that came meanwhile, each followed by showing the model, as the window does.
+void Yield()
+{
+    web_show_model();
+    web_yield();
+    int a = 0, b = 0;
+    static char text[4096];
+    for (int kind; (kind = web_take_event(&a, &b, text, int(sizeof text))) >= 0;) {
+        form->eventText = text;
+        Dispatch(kind, a, b);
+        web_show_model();
+    }
+}
+
+void Dispatch(int kind, int a, int b)
+{
+    Simulation& sim = form->sim;
+    FormModel& f = sim.Form;
+    switch (kind) {
+    case EventRun:
+        ++form->runDepth;
+        ButtonRunRandomCellClick(sim);
+        --form->runDepth;
+        break;
+    case EventStop: ButtonStopClick(sim); break;
+    case EventRunTo: SelectRunTo(sim, a); break;
+    case EventAlways: f.CheckBoxRenderEveryMove = a != 0; break;
+    case EventNow: ButtonRenderWorldClick(sim); break;
+    case EventFillItem:
+        if (a >= 0 && a < kPresetCount) {
+            f.ComboBoxFill = { a, kFillPresetItems[a] };
+            ComboBoxFillChange(sim);
+        }
+        break;
+    case EventFillText: {
+        int index = -1;
+        for (int k = 0; k < kPresetCount; ++k)
+            if (form->eventText == kFillPresetItems[k]) index = k;
+        f.ComboBoxFill = { index, form->eventText };
+        ComboBoxFillChange(sim);
+        break;
+    }
+    case EventFill: ButtonFillWorldClick(sim); break;
+    case EventKill: ButtonEmptyWorldClick(sim); break;
+    case EventSlider:
+        if (Slider* slider = SliderAt(a)) MoveSlider(sim, *slider, b);
+        break;
+    case EventSwatch:
+        if (a >= 0 && a <= int(Swatch::White)) ShapeMouseUp(sim, Swatch(a));
+        break;
+    case EventMouseDown: PaintBoxMouseDown(sim, a, b); break;
+    case EventMouseMove: PaintBoxMouseMove(sim, a, b); break;
+    case EventMouseUp: PaintBoxMouseUp(sim); break;
+    case EventStatsDoubleClick: PaintBoxStatsDblClick(sim); break;
+    case EventRule: f.ComboBoxRulesIndex = a; break;
+    case EventMobility: f.RadioGroup1Index = a; break;
+    case EventApplyTo: f.RadioGroupApplyToIndex = a; break;
+    case EventShape: {
+        constexpr void (*clicks[])(Simulation&) = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
+        if (a >= 0 && a < 3) clicks[a](sim);
+        break;
+    }
+    case EventCountAgents: ButtonCountAgentsClick(sim); break;
+    case EventOpenPressed: ResetFrameNumber(sim); break;
+    case EventOpen:
+        Report(OpenWorld(sim, form->eventText.empty() ? std::nullopt : std::optional<std::string>(form->eventText)));
+        break;
+    case EventSave: Report(SaveWorld(sim, form->eventText)); break;
+    case EventImport:
+        if (!form->eventText.empty()) form->bitmap = form->decoding; // a cancelled choice keeps what was loaded
+        if (form->bitmap.empty()) {
+            Report(kNothingLoaded);
+            break;
+        }
+        CopyBitmapToPlanes(sim, Rows(form->bitmap));
+        RenderBitmap(sim, Rows(form->bitmap));
+        break;
+    case EventRender:
+        if (form->bitmap.empty()) Report(kNothingLoaded);
+        else RenderBitmap(sim, Rows(form->bitmap));
+        break;
+    case EventBmpToScreen: PlanesToWorld(sim); break;
+    case EventPaint: FormPaint(sim); break;
+    default: break;
+    }
+}
+
+void AppendText(std::string& out, const char* key, const std::string& text, unsigned long writes)
+{
+    out += '"';
+    out += key;
+    out += "\":{\"text\":\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    out += "\",\"writes\":" + std::to_string(writes) + "},";
+}
+
+void AppendNumber(std::string& out, const char* key, long long value)
+{
+    out += '"';
+    out += key;
+    out += "\":" + std::to_string(value) + ',';
+}
+
+} // namespace
+} // namespace quorvale
+
+using namespace quorvale;
+
+extern "C" {
+
+// Makes the model with the calendar's seed (or `seed` when it is not negative) and fills the
+// World, as the window's first showing does.
+EMSCRIPTEN_KEEPALIVE void web_start(double seed)
+{
+    form = new WebForm();
+    if (seed >= 0) form->sim.CalendarSeconds = [s = std::int64_t(seed)] { return s; };
+    form->sim.ProcessMessages = [] { Yield(); };
+    FillWorld(form->sim);
+}
+
+// One event of the page, handled at once (the page queues its events while a Run is under way,
+// and the Run's yields take them).
+EMSCRIPTEN_KEEPALIVE void web_event(int kind, int a, int b)
+{
+    Dispatch(kind, a, b);
+    web_show_model();
+}
+
+// The text that goes with the next EventFillText, EventOpen, EventSave or EventImport.
+EMSCRIPTEN_KEEPALIVE void web_set_event_text(const char* text) { form->eventText = text; }
+
+// The model's control values and texts, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* web_state()
+{
+    const FormModel& f = form->sim.Form;
+    std::string& s = form->state;
+    s = "{";
+    AppendText(s, "EditFrame", f.EditFrame.Text(), f.EditFrame.Writes());
+    AppendText(s, "EditPopulation", f.EditPopulation.Text(), f.EditPopulation.Writes());
+    AppendText(s, "EditDestinationNeighbors", f.EditDestinationNeighbors.Text(), f.EditDestinationNeighbors.Writes());
+    AppendText(s, "EditNeighborhood", std::to_string(f.EditNeighborhood), f.EditNeighborhoodWrites);
+    AppendText(s, "EditCyanMoves", f.EditCyanMoves.Text(), f.EditCyanMoves.Writes());
+    AppendText(s, "EditMagentaMoves", f.EditMagentaMoves.Text(), f.EditMagentaMoves.Writes());
+    AppendText(s, "EditYellowMoves", f.EditYellowMoves.Text(), f.EditYellowMoves.Writes());
+    AppendText(s, "EditSilverMoves", f.EditSilverMoves.Text(), f.EditSilverMoves.Writes());
+    AppendText(s, "EditAllMoves", f.EditAllMoves.Text(), f.EditAllMoves.Writes());
+    AppendText(s, "EditNib", f.EditNib.Text(), f.EditNib.Writes());
+    AppendText(s, "ComboBoxFillText", f.ComboBoxFill.Text, 0);
+    AppendText(s, "GroupBoxTotalNumbers", f.GroupBoxTotalNumbers, 0);
+    AppendNumber(s, "ComboBoxFill", f.ComboBoxFill.ItemIndex);
+    AppendNumber(s, "ComboBoxRules", f.ComboBoxRulesIndex);
+    AppendNumber(s, "TrackBarPreference", f.TrackBarPreference.Position);
+    AppendNumber(s, "TrackBarCyanPop", f.TrackBarCyanPop.Position);
+    AppendNumber(s, "TrackBarMagentaPop", f.TrackBarMagentaPop.Position);
+    AppendNumber(s, "TrackBarYellowPop", f.TrackBarYellowPop.Position);
+    AppendNumber(s, "TrackBarSilverPop", f.TrackBarSilverPop.Position);
+    AppendNumber(s, "TrackBarEmptyPop", f.TrackBarEmptyPop.Position);
+    AppendNumber(s, "TrackBarNib", f.TrackBarNib.Position);
+    AppendNumber(s, "RadioGroupRunTo", f.RadioGroupRunToIndex);
+    AppendNumber(s, "RadioGroup1", f.RadioGroup1Index);
+    AppendNumber(s, "RadioGroupApplyTo", f.RadioGroupApplyToIndex);
+    AppendNumber(s, "CheckBoxRenderEveryMove", f.CheckBoxRenderEveryMove);
+    AppendNumber(s, "ShapeButtonDown", f.ShapeButtonDown);
+    AppendNumber(s, "LabelErrorRVisible", f.LabelErrorRVisible);
+    AppendNumber(s, "LabelErrorYVisible", f.LabelErrorYVisible);
+    AppendNumber(s, "EditNibColor", f.EditNibColor & 0xFFFFFF);
+    AppendNumber(s, "EditNibFontColor", f.EditNibFontColor & 0xFFFFFF);
+    AppendNumber(s, "ShapeDrawColor", f.ShapeDrawColor & 0xFFFFFF);
+    AppendNumber(s, "WorldFrameDrawn", f.WorldFrameDrawn);
+    AppendNumber(s, "FrameNumber", form->sim.FrameNumber);
+    AppendNumber(s, "Running", form->runDepth);
+    s.back() = '}';
+    return s.c_str();
+}
+
+// The failure a handler reported since the last call, to show in a message box; "" for none.
+EMSCRIPTEN_KEEPALIVE const char* web_take_message()
+{
+    static std::string message;
+    message = form->message;
+    form->message.clear();
+    return message.c_str();
+}
+
+// The items of the lists: the fill presets, the rules and the mobility radii, as JSON.
+EMSCRIPTEN_KEEPALIVE const char* web_items()
+{
+    static std::string json;
+    const auto list = [](const char* key, const auto& items) {
+        std::string out = std::string("\"") + key + "\":[";
+        for (const char* item : items) {
+            out += '"';
+            for (const char* c = item; *c; ++c) {
+                if (*c == '"' || *c == '\\') out += '\\';
+                out += *c;
+            }
+            out += "\",";
+        }
+        out.back() = ']';
+        return out;
+    };
+    json = "{" + list("fill", kFillPresetItems) + "," + list("rules", kRuleItems) + "," + list("mobility", kMobilityItems) + "}";
+    return json.c_str();
+}
+
+// A pixel buffer (0 the world view, 1 the statistics strip): its pixels, 0xAARRGGBB words.
+EMSCRIPTEN_KEEPALIVE const Rgb* web_pixels(int which)
+{
+    return (which == 0 ? form->sim.Form.PaintBox : form->sim.Form.PaintBoxStats).Data();
+}
+
+// The rectangle of a buffer drawn since the last call, as left, top, right, bottom in `rect`.
+EMSCRIPTEN_KEEPALIVE void web_take_dirty(int which, int* rect)
+{
+    const PixelRect r = (which == 0 ? form->sim.Form.PaintBox : form->sim.Form.PaintBoxStats).TakeDirty();
+    rect[0] = r.left;
+    rect[1] = r.top;
+    rect[2] = r.right;
+    rect[3] = r.bottom;
+}
+
+// The World's cells, column by column (tests compare them with the desktop's).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_world()
+{
+    static WorldGrid grid;
+    grid = form->sim.World.Grid();
+    return grid.data();
+}
+
+// A bitmap the user chose, `size` bytes at `bytes`: checked as the desktop checks it before
+// decoding. Returns "" when the browser may decode it, else the message the desktop shows.
+EMSCRIPTEN_KEEPALIVE const char* web_bitmap_check(const char* name, const char* bytes, int size)
+{
+    static std::string result;
+    const std::string file(bytes, std::size_t(size));
+    const auto refused = [&](const std::string& why) -> const char* {
+        result = std::string(name) + ": not a readable bitmap: " + why;
+        return result.c_str();
+    };
+    auto read = ReadBmpLayout(file);
+    if (auto* error = std::get_if<std::string>(&read)) return refused(*error);
+    const BmpLayout& layout = std::get<BmpLayout>(read);
+    if (layout.width < kWorldSide || layout.height < kWorldSide) {
+        result = std::string(name) + ": the picture is " + std::to_string(layout.width) + " x " + std::to_string(layout.height)
+            + " pixels; it must be at least " + std::to_string(kWorldSide) + " x " + std::to_string(kWorldSide);
+        return result.c_str();
+    }
+    std::vector<bool> given;
+    if (const std::string gap = CheckPixelData(file, layout, given); !gap.empty()) return refused(gap);
+    form->decodingLayout = layout;
+    form->decodingGiven = std::move(given);
+    result.clear();
+    return result.c_str();
+}
+
+// The browser's decoding of the checked bitmap: the top-left 200 x 200 as RGBA, 4 bytes a pixel.
+// Pixels a run-length picture skips are black and channels of fewer than 8 bits are widened,
+// as on the desktop. The picture is loaded by the EventImport that follows.
+EMSCRIPTEN_KEEPALIVE void web_bitmap_decoded(const std::uint8_t* rgba)
+{
+    const BmpLayout& layout = *form->decodingLayout;
+    const auto& given = form->decodingGiven;
+    auto& out = form->decoding;
+    out.assign(std::size_t(3 * kCellCount), 0);
+    for (int y = 0; y < kWorldSide; ++y)
+        for (int x = 0; x < kWorldSide; ++x) {
+            if (!given.empty() && !given[std::size_t(y) * std::size_t(layout.width) + std::size_t(x)]) continue;
+            const std::uint8_t* p = rgba + 4 * (y * kWorldSide + x);
+            for (int c = 0; c < 3; ++c)
+                out[std::size_t(3 * (y * kWorldSide + x) + c)] = std::uint8_t(WidenChannel(p[c], layout.channelBits[std::size_t(c)]));
+        }
+}
+
+// The three color planes, red, green, blue, each row by row (tests compare them).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_planes()
+{
+    static std::vector<std::uint8_t> planes;
+    const Simulation& sim = form->sim;
+    planes.resize(std::size_t(3 * kCellCount));
+    for (int y = 0; y < kWorldSide; ++y)
+        for (int x = 0; x < kWorldSide; ++x) {
+            const auto at = std::size_t(CellIndex(x, y));
+            planes[std::size_t(y * kWorldSide + x)] = sim.PlaneRed[at];
+            planes[std::size_t(kCellCount + y * kWorldSide + x)] = sim.PlaneGreen[at];
+            planes[std::size_t(2 * kCellCount + y * kWorldSide + x)] = sim.PlaneBlue[at];
+        }
+    return planes.data();
+}
+
+} // extern "C"

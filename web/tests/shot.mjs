@@ -1,0 +1,11 @@
+import puppeteer from 'puppeteer-core';
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
+const page = await browser.newPage();
+page.on('console', m => console.log('console:', m.text()));
+page.on('pageerror', e => console.log('pageerror:', e.message));
+await page.setViewport({ width: 887, height: 566 });
+await page.goto('http://127.0.0.1:8123/?seed=1');
+await page.waitForSelector('body[data-ready=yes]', { timeout: 20000 });
+await page.screenshot({ path: '/tmp/web-start.png' });
+console.log(JSON.stringify(await page.evaluate(() => window.quorvale.state())).slice(0, 300));
+await browser.close();
