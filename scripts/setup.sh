@@ -11,12 +11,16 @@ packages=(
   valgrind
   python3-dev python3-numpy pybind11-dev python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
   python3-matplotlib python3-pandas
+  emscripten node-acorn chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The browser tests' packages come with npm, which Debian's own Node.js lacks; a Node.js from
+# elsewhere brings its npm along, and Debian's would clash with it.
+command -v npm > /dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -6,6 +6,7 @@
 // saved, the browser runs its tasks and paints, the stack is restored.
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -226,6 +227,8 @@ extern "C" {
 // World, as the window's first showing does.
 EMSCRIPTEN_KEEPALIVE void web_start(double seed)
 {
+    // Emscripten starts with a umask of 0777, which would make every saved file unreadable.
+    umask(022);
     form = new WebForm();
     if (seed >= 0) form->sim.CalendarSeconds = [s = std::int64_t(seed)] { return s; };
     form->sim.ProcessMessages = [] { Yield(); };

@@ -16,7 +16,7 @@
 
   // --- The page's side of the model: events, the queue, the yield ---------------------------
 
-  const page = { queue: [], busy: 0, idleWaiters: [] };
+  const page = { queue: [], busy: 0, idleWaiters: [], filesHandled: 0 };
   Module.quorvalePage = page;
   const wake = new MessageChannel();
   const sleepers = [];
@@ -344,7 +344,8 @@
     const file = chooseWorld.files[0];
     if (!file) return send(E.Open, 0, 0, '');
     Module.FS.writeFile(file.name, await bytesOf(file));
-    send(E.Open, 0, 0, file.name);
+    await send(E.Open, 0, 0, file.name);
+    page.filesHandled++;
   });
 
   let saving = false;
@@ -374,6 +375,7 @@
     const file = choosePicture.files[0];
     if (!file) return send(E.Import, 0, 0, '');
     await importPicture(file.name, await bytesOf(file));
+    page.filesHandled++;
   });
 
   // The desktop's checks first, then the browser decodes the pixels as they are: no color
@@ -398,9 +400,8 @@
     Module.HEAPU8.set(rgba, decoded);
     Module._web_bitmap_decoded(decoded);
     Module._free(decoded);
-    send(E.Import, 0, 0, name);
+    await send(E.Import, 0, 0, name);
   }
-  page.importPicture = importPicture;
 
   // --- Showing the model ----------------------------------------------------------------------
 
@@ -422,9 +423,9 @@
 
   // Copies the rectangle the model drew since the last time into the canvas.
   const dirty = Module._malloc(16);
-  function refresh(which, canvas) {
+  function refresh(which, canvas, whole) {
     Module._web_take_dirty(which, dirty);
-    const [left, top, right, bottom] = Module.HEAP32.subarray(dirty >> 2, (dirty >> 2) + 4);
+    const [left, top, right, bottom] = whole ? [0, 0, canvas.width, canvas.height] : Module.HEAP32.subarray(dirty >> 2, (dirty >> 2) + 4);
     if (right <= left || bottom <= top) return;
     const width = canvas.width, w = right - left, h = bottom - top;
     const pixels = Module.HEAPU32.subarray(Module._web_pixels(which) >> 2);
@@ -468,8 +469,9 @@
       b.classList.toggle('latched', latched);
       b.replaceChildren(b.glyphs[latched ? 1 : 0]);
     });
-    refresh(0, world);
-    refresh(1, stats);
+    refresh(0, world, !page.shown);
+    refresh(1, stats, !page.shown);
+    page.shown = true;
     frameLine.style.display = s.WorldFrameDrawn ? 'block' : 'none';
     const message = Module.UTF8ToString(Module._web_take_message());
     if (message) showMessage(message);
@@ -492,6 +494,7 @@
     idle: () => (page.busy ? new Promise(resolve => page.idleWaiters.push(resolve)) : Promise.resolve()),
     importPicture: (name, bytes) => importPicture(name, bytes),
     lastSave: () => page.lastSave,
+    filesHandled: () => page.filesHandled,
     ready: true,
   };
   document.body.dataset.ready = 'yes';

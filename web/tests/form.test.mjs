@@ -1,0 +1,324 @@
+// The page in Debian's chromium, driven as a user drives the window: start-up, fills, painting,
+// Run and Stop, settings changed during a Run, Count Agents, Open, Save, Import and
+// "BMP to Screen". Where the desktop decides, its answer is asked of quorvale-cli or of
+// desktop_bitmap_results, built from the same sources.
+//
+// Environment: QUORVALE_SITE (the built site), QUORVALE_CLI, QUORVALE_TOOLS (the folder holding
+// make_bitmap_seeds and desktop_bitmap_results).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const site = process.env.QUORVALE_SITE;
+const cli = process.env.QUORVALE_CLI;
+const tools = process.env.QUORVALE_TOOLS;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-'));
+let server, base, browser;
+
+const kinds = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+before(async () => {
+  server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
+    const file = path.join(site, name);
+    if (!fs.existsSync(file)) return response.writeHead(404).end();
+    response.writeHead(200, { 'Content-Type': kinds[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A fresh page of the form with this seed; page errors fail the test that made it.
+async function openForm(seed, t) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', e => errors.push(e.message));
+  t.after(async () => {
+    await page.close();
+    assert.deepEqual(errors, [], 'no error on the page');
+  });
+  await page.setViewport({ width: 887, height: 566 });
+  await page.goto(`${base}?seed=${seed}`);
+  await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
+  return page;
+}
+
+const state = page => page.evaluate(() => window.quorvale.state());
+const idle = page => page.evaluate(() => window.quorvale.idle());
+const world = async page => Uint8Array.from(await page.evaluate(() => Array.from(window.quorvale.world())));
+const planes = async page => Uint8Array.from(await page.evaluate(() => Array.from(window.quorvale.planes())));
+const cell = (grid, x, y) => grid[x * 200 + y];
+const value = (page, id) => page.$eval('#' + id, e => e.value);
+
+async function setInput(page, id, text) {
+  await page.$eval('#' + id, (e, t) => { e.value = t; e.dispatchEvent(new Event('input')); }, String(text));
+  await idle(page);
+}
+
+async function click(page, id) {
+  await page.click('#' + id);
+  await idle(page);
+}
+
+// The page's point for view pixel (x, y).
+async function viewPoint(page, x, y) {
+  const box = await (await page.$('#PaintBox')).boundingBox();
+  return [box.x + x + 0.5, box.y + y + 0.5];
+}
+
+async function waitFor(page, condition, what) {
+  for (let i = 0; i < 400; i++) {
+    if (condition(await state(page))) return;
+    await new Promise(resolve => setTimeout(resolve, 25));
+  }
+  assert.fail('waited in vain for ' + what);
+}
+
+function cliWorld(args) {
+  const file = path.join(scratch, `cli-${process.hrtime.bigint()}.txt`);
+  execFileSync(cli, [...args, '--save', file, '--quiet']);
+  return file;
+}
+
+function parseWorld(text) {
+  const values = text.trim().split(/\s+/).map(Number);
+  const grid = new Uint8Array(40000);
+  values.forEach((v, i) => { grid[i] = v; });
+  return grid;
+}
+
+const colors = [[0, 0, 0], [0, 255, 255], [255, 0, 255], [255, 255, 0], [192, 192, 192], [255, 255, 255]];
+
+test('start-up shows the window\'s defaults, its filled World and a cleared strip', async t => {
+  const page = await openForm(21, t);
+  const s = await state(page);
+  const expected = {
+    EditFrame: '0', EditDestinationNeighbors: '3', EditNeighborhood: '0', EditNib: ' 1',
+  };
+  for (const [name, text] of Object.entries(expected)) assert.equal(s[name].text, text, name);
+  assert.equal(await value(page, 'ComboBoxFill'), 'C1:M1:Y1:E1');
+  assert.match(await value(page, 'ComboBoxRules'), /^0\) /);
+  for (const [name, position] of [['TrackBarPreference', 3], ['TrackBarNib', 1]]) assert.equal(Number(await value(page, name)), position, name);
+  const checked = await page.$$eval('input[type=radio]', inputs => inputs.filter(i => i.checked).map(i => i.name + i.parentElement.textContent));
+  assert.deepEqual(checked, ['RadioGroupRunTo5k', 'RadioGroup1200', 'RadioGroupApplyToDestination Only']);
+  assert.equal(await page.$eval('#CheckBoxRenderEveryMove', e => e.checked), true);
+  assert.equal(await page.$eval('#SpeedButtonMoore', e => e.classList.contains('latched')), true);
+  assert.deepEqual(await page.$eval('#Form1', e => [e.offsetWidth, e.offsetHeight]), [887, 566]);
+  assert.deepEqual(await page.$eval('#PaintBox', e => [e.offsetLeft, e.offsetTop, e.width, e.height]), [17, 8, 400, 400]);
+  assert.equal(await page.$eval('#ComboBoxRules', e => document.activeElement === e), true, 'the rules list has the focus');
+
+  const grid = await world(page);
+  const agents = grid.filter(c => c >= 1 && c <= 4).length;
+  assert.equal(s.EditPopulation.text, String(agents));
+  // Every cell's 2 x 2 square in its color.
+  const pixels = await page.$eval('#PaintBox', c => Array.from(c.getContext('2d').getImageData(0, 0, 400, 400).data));
+  let wrong = 0;
+  for (let x = 0; x < 200; x++)
+    for (let y = 0; y < 200; y++)
+      for (const [dx, dy] of [[0, 0], [1, 1]]) {
+        const at = 4 * ((2 * y + dy) * 400 + 2 * x + dx);
+        const want = colors[cell(grid, x, y)];
+        if (pixels[at] !== want[0] || pixels[at + 1] !== want[1] || pixels[at + 2] !== want[2]) wrong++;
+      }
+  assert.equal(wrong, 0, 'the view shows the World');
+  const strip = await page.$eval('#PaintBoxStats', c => Array.from(c.getContext('2d').getImageData(0, 0, 401, 121).data));
+  const at = (x, y) => strip.slice(4 * (y * 401 + x), 4 * (y * 401 + x) + 3);
+  assert.deepEqual(at(0, 0), [0, 0, 0], 'the border');
+  assert.deepEqual(at(200, 60), [128, 128, 128], 'gray inside');
+  assert.deepEqual(at(200, 120), [228, 214, 192], 'the last row in the form color');
+  assert.equal(await page.$eval('#WorldFrame', e => getComputedStyle(e).display), 'block');
+});
+
+test('the same seed and Run give the World quorvale-cli gives', async t => {
+  const page = await openForm(5, t);
+  await page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[0].click()); // "1c"
+  await idle(page);
+  assert.equal((await state(page)).RadioGroupRunTo, 0);
+  await click(page, 'ButtonRunRandomCell');
+  await waitFor(page, s => !s.Running, 'the Run to end');
+  assert.equal((await state(page)).EditFrame.text, '100');
+  const expected = parseWorld(fs.readFileSync(cliWorld(['--seed', '5', '--frames', '100']), 'utf8'));
+  assert.deepEqual(await world(page), expected);
+});
+
+test('each fill makes its shares, and too many is refused', async t => {
+  const page = await openForm(8, t);
+  const shares = grid => [0, 1, 2, 3, 4].map(code => grid.filter(c => c === code).length / 40000);
+  const cases = [
+    { item: 'C1:M1:Y1:E1', want: [0.25, 0.25, 0.25, 0.25, 0] },
+    { item: 'C3:M1:Y1:E1', want: [1 / 6, 0.5, 1 / 6, 1 / 6, 0] },
+    { item: 'C1:M2:Y4:E3', want: [0.3, 0.1, 0.2, 0.4, 0] },
+    { item: 'C1:M1:Y1:S1:E1', want: [0.2, 0.2, 0.2, 0.2, 0.2] },
+  ];
+  for (const c of cases) {
+    await setInput(page, 'ComboBoxFill', c.item);
+    await click(page, 'ButtonFillWorld');
+    const got = shares(await world(page));
+    got.forEach((share, code) => assert.ok(Math.abs(share - c.want[code]) < 0.02, `${c.item}: code ${code} ${share}`));
+    assert.equal((await state(page)).EditPopulation.text, String(40000 - Math.round(got[0] * 40000)));
+  }
+  // Percentages from the sliders.
+  for (const [name, v] of [['TrackBarCyanPop', 10], ['TrackBarMagentaPop', 20], ['TrackBarYellowPop', 30], ['TrackBarSilverPop', 5]])
+    await setInput(page, name, v);
+  await click(page, 'ButtonFillWorld');
+  const got = shares(await world(page));
+  [0.35, 0.1, 0.2, 0.3, 0.05].forEach((want, code) => assert.ok(Math.abs(got[code] - want) < 0.02, `percent: code ${code}`));
+  assert.equal(await page.$eval('#LabelErrorR', e => getComputedStyle(e).display), 'none');
+  // More than 100 in all: "TOO MANY", and the World stays.
+  const before = await world(page);
+  await setInput(page, 'TrackBarCyanPop', 60);
+  await setInput(page, 'TrackBarMagentaPop', 50);
+  await click(page, 'ButtonFillWorld');
+  assert.equal(await page.$eval('#LabelErrorR', e => getComputedStyle(e).display), 'flex');
+  assert.deepEqual(await world(page), before);
+  await click(page, 'ButtonEmptyWorld');
+  assert.equal((await world(page)).filter(c => c !== 0).length, 0, 'Kill empties the World');
+});
+
+test('every press paints, with every button, and a drag paints on past the edge', async t => {
+  const page = await openForm(3, t);
+  await click(page, 'ButtonEmptyWorld');
+  await page.$eval('#ShapeWhite', e => e.dispatchEvent(new MouseEvent('mouseup', { bubbles: true })));
+  await idle(page);
+  const cases = [
+    { name: 'a click', steps: async () => { await page.mouse.move(...await viewPoint(page, 21, 41)); await page.mouse.down(); await page.mouse.up(); }, cells: [[10, 20]] },
+    {
+      name: 'a quick double click at two cells',
+      steps: async () => {
+        await page.mouse.click(...await viewPoint(page, 101, 101), { clickCount: 1 });
+        await page.mouse.click(...await viewPoint(page, 111, 101), { clickCount: 2 });
+      },
+      cells: [[50, 50], [55, 50]],
+    },
+    { name: 'the right button', steps: async () => { await page.mouse.click(...await viewPoint(page, 301, 11), { button: 'right' }); }, cells: [[150, 5]] },
+    {
+      name: 'a drag off the right edge',
+      steps: async () => {
+        await page.mouse.move(...await viewPoint(page, 391, 301));
+        await page.mouse.down();
+        await page.mouse.move(...await viewPoint(page, 420, 301), { steps: 29 });
+        await page.mouse.up();
+      },
+      cells: [[195, 150], [196, 150], [197, 150], [198, 150], [199, 150]],
+    },
+  ];
+  for (const c of cases) {
+    await c.steps();
+    await idle(page);
+    const grid = await world(page);
+    for (const [x, y] of c.cells) assert.equal(cell(grid, x, y), 5, `${c.name}: cell ${x},${y}`);
+  }
+  assert.equal((await world(page)).filter(code => code === 5).length, 9, 'only the pressed and dragged cells');
+  // Count Agents counts what painting left.
+  await click(page, 'ButtonCountAgents');
+  assert.equal((await state(page)).EditPopulation.text, '0');
+});
+
+test('Run and Stop, a setting changed during the Run, and a Run within a Run', async t => {
+  const page = await openForm(4, t);
+  await page.click('#ButtonRunRandomCell');
+  await waitFor(page, s => Number(s.EditFrame.text) >= 5, 'five frames');
+  assert.equal((await state(page)).Running, 1);
+  // The slider moves between frames, and the Run goes on.
+  await page.$eval('#TrackBarPreference', e => { e.value = 5; e.dispatchEvent(new Event('input')); });
+  await waitFor(page, s => s.EditDestinationNeighbors.text === '5', 'the preference to show');
+  const frame = Number((await state(page)).EditFrame.text);
+  await waitFor(page, s => Number(s.EditFrame.text) > frame + 2, 'more frames');
+  // A second Run inside the first, as in the window; Stop ends the inner Run at its next frame
+  // start, and the outer one at its own, since the request stands until a Run starts.
+  await page.click('#ButtonRunRandomCell');
+  await waitFor(page, s => s.Running === 2, 'the nested Run');
+  await page.click('#ButtonStop');
+  await waitFor(page, s => s.Running === 0, 'both Runs to stop');
+  await idle(page);
+  const s = await state(page);
+  assert.equal(s.Running, 0);
+  assert.ok(Number(s.EditFrame.text) < 5000);
+  assert.equal(s.TrackBarPreference, 5);
+  const at = s.EditFrame.text;
+  await new Promise(resolve => setTimeout(resolve, 200));
+  assert.equal((await state(page)).EditFrame.text, at, 'no frame after Stop');
+});
+
+test('Open takes a world file, Save gives its bytes, a bad file shows the desktop\'s message', async t => {
+  const page = await openForm(6, t);
+  const good = cliWorld(['--seed', '9', '--frames', '3']);
+  const chooser = async file => {
+    const handled = await page.evaluate(() => window.quorvale.filesHandled());
+    const [fileChooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
+    await fileChooser.accept([file]);
+    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+    await idle(page);
+  };
+  await chooser(good);
+  assert.deepEqual(await world(page), parseWorld(fs.readFileSync(good, 'utf8')));
+  assert.equal((await state(page)).EditFrame.text, '0');
+  await page.click('#ButtonSave');
+  await idle(page);
+  const saved = Buffer.from(await page.evaluate(() => Array.from(window.quorvale.lastSave())));
+  assert.ok(saved.equals(fs.readFileSync(good)), 'Save writes the bytes quorvale-cli wrote');
+
+  const bad = path.join(scratch, 'bad.txt');
+  fs.writeFileSync(bad, '1 2 3');
+  const before = await world(page);
+  await chooser(bad);
+  const desktop = spawnSync(cli, ['--open', 'bad.txt', '--frames', '1'], { cwd: scratch, encoding: 'utf8' });
+  const message = desktop.stderr.trim().replace(/^quorvale-cli: /, '');
+  assert.ok(message.startsWith('bad.txt: '), message);
+  assert.equal(await page.$eval('#MessageText', e => e.textContent), message);
+  assert.equal(await page.$eval('#MessageBox', e => e.open), true);
+  assert.deepEqual(await world(page), before, 'a refused file changes nothing');
+});
+
+test('every picture of the bitmap table gives the desktop\'s planes, World or message', async t => {
+  const page = await openForm(7, t);
+  const folder = path.join(scratch, 'bitmaps');
+  fs.mkdirSync(folder);
+  execFileSync(path.join(tools, 'make_bitmap_seeds'), [folder]);
+  const rgb24 = fs.readFileSync(path.join(folder, 'rgb24.bmp'));
+  const rle8 = fs.readFileSync(path.join(folder, 'rle8.bmp'));
+  const extra = {
+    'not-a-picture.bmp': Buffer.from('hello, world'),
+    'cut-short.bmp': rgb24.subarray(0, rgb24.length / 2),
+    'run-cut-off.bmp': rle8.subarray(0, rle8.length - 300),
+    'offset-past-end.bmp': Buffer.concat([rgb24.subarray(0, 10), Buffer.from([0xff, 0xff, 0xff, 0x00]), rgb24.subarray(14)]),
+  };
+  for (const [name, bytes] of Object.entries(extra)) fs.writeFileSync(path.join(folder, name), bytes);
+  execFileSync(path.join(tools, 'desktop_bitmap_results'), [folder]);
+  const names = fs.readdirSync(folder).filter(n => n.endsWith('.bmp')).sort();
+  assert.ok(names.length >= 14);
+  for (const name of names) {
+    const stem = name.slice(0, -4), bytes = Array.from(fs.readFileSync(path.join(folder, name)));
+    await page.evaluate((n, b) => window.quorvale.importPicture(n, Uint8Array.from(b)), name, bytes);
+    await idle(page);
+    const messagePath = path.join(folder, stem + '.message');
+    if (fs.existsSync(messagePath)) {
+      assert.equal(await page.$eval('#MessageText', e => e.textContent), fs.readFileSync(messagePath, 'utf8'), name);
+      await page.$eval('#MessageBox', e => e.close());
+      continue;
+    }
+    assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, stem + '.planes'))), name + ': planes');
+    await click(page, 'ButtonBMPtoScreen');
+    assert.deepEqual(await world(page), Uint8Array.from(fs.readFileSync(path.join(folder, stem + '.world'))), name + ': BMP to Screen');
+  }
+  // Through the file picker, as a user does it.
+  const handled = await page.evaluate(() => window.quorvale.filesHandled());
+  const [fileChooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonImportBitmap')]);
+  await fileChooser.accept([path.join(folder, 'rgb565.bmp')]);
+  await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+  await idle(page);
+  assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, 'rgb565.planes'))));
+});
