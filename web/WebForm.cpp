@@ -69,6 +69,9 @@ struct WebForm {
     std::vector<std::uint8_t> bitmap;
     std::vector<std::uint8_t> decoding; // the picture the page is decoding
     std::optional<BmpLayout> decodingLayout;
+    // The two pixel buffers as the canvas takes them, red, green, blue, alpha bytes; kept up to
+    // date over the rectangles drawn.
+    std::vector<std::uint32_t> canvas[2];
     std::vector<bool> decodingGiven;
     int runDepth = 0;
 };
@@ -320,21 +323,29 @@ EMSCRIPTEN_KEEPALIVE const char* web_items()
     return json.c_str();
 }
 
-// A pixel buffer (0 the world view, 1 the statistics strip): its pixels, 0xAARRGGBB words.
-EMSCRIPTEN_KEEPALIVE const Rgb* web_pixels(int which)
+// The rectangle of a buffer drawn since the last call (all of it when `whole`), as left, top,
+// right, bottom in `rect`, copied into the canvas pixels (web_canvas_pixels).
+EMSCRIPTEN_KEEPALIVE void web_take_dirty(int which, int* rect, int whole)
 {
-    return (which == 0 ? form->sim.Form.PaintBox : form->sim.Form.PaintBoxStats).Data();
-}
-
-// The rectangle of a buffer drawn since the last call, as left, top, right, bottom in `rect`.
-EMSCRIPTEN_KEEPALIVE void web_take_dirty(int which, int* rect)
-{
-    const PixelRect r = (which == 0 ? form->sim.Form.PaintBox : form->sim.Form.PaintBoxStats).TakeDirty();
+    PixelBuffer& buffer = which == 0 ? form->sim.Form.PaintBox : form->sim.Form.PaintBoxStats;
+    PixelRect r = buffer.TakeDirty();
+    if (whole) r = { 0, 0, buffer.Width(), buffer.Height() };
+    auto& out = form->canvas[which];
+    out.resize(std::size_t(buffer.Width()) * std::size_t(buffer.Height()));
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const Rgb p = buffer.Pixel(x, y); // 0xAARRGGBB
+            out[std::size_t(y) * std::size_t(buffer.Width()) + std::size_t(x)] =
+                0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+        }
     rect[0] = r.left;
     rect[1] = r.top;
     rect[2] = r.right;
     rect[3] = r.bottom;
 }
+
+// A buffer's pixels as the canvas takes them: red, green, blue and alpha bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* web_canvas_pixels(int which) { return form->canvas[which].data(); }
 
 // The World's cells, column by column (tests compare them with the desktop's).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_world()

@@ -209,6 +209,7 @@
     c.className = 'view';
     c.width = w;
     c.height = h;
+    c.context = c.getContext('2d');
     controls[name] = c;
     return place(c, form, x, y);
   }
@@ -421,38 +422,53 @@
 
   const hex = rgb => '#' + rgb.toString(16).padStart(6, '0');
 
-  // Copies the rectangle the model drew since the last time into the canvas.
+  // Copies the rectangle the model drew since the last time into the canvas. The model's buffers
+  // remember what was drawn until it is taken, so the canvases are brought up to date once for
+  // each picture the browser shows, however many frames a Run made meanwhile, as a window's
+  // repaints gather the regions asked for since the last.
   const dirty = Module._malloc(16);
   function refresh(which, canvas, whole) {
-    Module._web_take_dirty(which, dirty);
-    const [left, top, right, bottom] = whole ? [0, 0, canvas.width, canvas.height] : Module.HEAP32.subarray(dirty >> 2, (dirty >> 2) + 4);
+    Module._web_take_dirty(which, dirty, whole ? 1 : 0);
+    const [left, top, right, bottom] = Module.HEAP32.subarray(dirty >> 2, (dirty >> 2) + 4);
     if (right <= left || bottom <= top) return;
-    const width = canvas.width, w = right - left, h = bottom - top;
-    const pixels = Module.HEAPU32.subarray(Module._web_pixels(which) >> 2);
-    const image = new ImageData(w, h);
-    const out = new Uint32Array(image.data.buffer);
+    const w = right - left, h = bottom - top, stride = 4 * canvas.width;
+    const from = Module._web_canvas_pixels(which) + 4 * left, image = new ImageData(w, h);
     for (let y = 0; y < h; y++) {
-      const row = (top + y) * width + left;
-      for (let x = 0; x < w; x++) {
-        const p = pixels[row + x]; // 0xAARRGGBB
-        out[y * w + x] = 0xFF000000 | ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-      }
+      const row = from + (top + y) * stride;
+      image.data.set(Module.HEAPU8.subarray(row, row + 4 * w), 4 * w * y);
     }
-    canvas.getContext('2d').putImageData(image, left, top);
+    canvas.context.putImageData(image, left, top);
+  }
+  function refreshViews() {
+    refresh(0, world, !page.shown);
+    refresh(1, stats, !page.shown);
+    page.shown = true;
+  }
+  requestAnimationFrame(function paint() {
+    refreshViews();
+    requestAnimationFrame(paint);
+  });
+
+  // Each control is written only when its value changed since it was last shown: a Run shows
+  // the model after every frame, and the browser would otherwise lay the form out again each time.
+  const shown = {};
+  function changed(key, v) {
+    if (shown[key] === v) return false;
+    shown[key] = v;
+    return true;
   }
 
   page.showModel = function () {
     const s = JSON.parse(Module.UTF8ToString(Module._web_state()));
-    page.state = s;
     for (const name of ['EditFrame', 'EditPopulation', 'EditDestinationNeighbors', 'EditNeighborhood', 'EditCyanMoves',
       'EditMagentaMoves', 'EditYellowMoves', 'EditSilverMoves', 'EditAllMoves', 'EditNib'])
       showText(name, s[name]);
-    controls.EditNib.style.background = hex(s.EditNibColor);
-    controls.EditNib.style.color = hex(s.EditNibFontColor);
-    controls.ShapeDrawColor.style.background = hex(s.ShapeDrawColor);
-    controls.GroupBoxTotalNumbers.caption.textContent = s.GroupBoxTotalNumbers.text;
-    controls.LabelErrorY.style.display = s.LabelErrorYVisible ? 'flex' : 'none';
-    controls.LabelErrorR.style.display = s.LabelErrorRVisible ? 'flex' : 'none';
+    if (changed('EditNibColor', s.EditNibColor)) controls.EditNib.style.background = hex(s.EditNibColor);
+    if (changed('EditNibFontColor', s.EditNibFontColor)) controls.EditNib.style.color = hex(s.EditNibFontColor);
+    if (changed('ShapeDrawColor', s.ShapeDrawColor)) controls.ShapeDrawColor.style.background = hex(s.ShapeDrawColor);
+    if (changed('Totals', s.GroupBoxTotalNumbers.text)) controls.GroupBoxTotalNumbers.caption.textContent = s.GroupBoxTotalNumbers.text;
+    if (changed('LabelErrorY', s.LabelErrorYVisible)) controls.LabelErrorY.style.display = s.LabelErrorYVisible ? 'flex' : 'none';
+    if (changed('LabelErrorR', s.LabelErrorRVisible)) controls.LabelErrorR.style.display = s.LabelErrorRVisible ? 'flex' : 'none';
     for (const name of ['TrackBarPreference', 'TrackBarCyanPop', 'TrackBarMagentaPop', 'TrackBarYellowPop', 'TrackBarSilverPop',
       'TrackBarEmptyPop', 'TrackBarNib'])
       if (Number(controls[name].value) !== s[name]) controls[name].value = s[name];
@@ -461,18 +477,15 @@
     if (s.ComboBoxRules >= 0 && controls.ComboBoxRules.value !== items.rules[s.ComboBoxRules])
       controls.ComboBoxRules.value = items.rules[s.ComboBoxRules];
     for (const name of ['RadioGroupRunTo', 'RadioGroup1', 'RadioGroupApplyTo'])
-      controls[name].items.forEach((input, i) => { input.checked = i === s[name]; });
-    controls.CheckBoxRenderEveryMove.checked = !!s.CheckBoxRenderEveryMove;
+      controls[name].items.forEach((input, i) => { if (input.checked !== (i === s[name])) input.checked = i === s[name]; });
+    if (controls.CheckBoxRenderEveryMove.checked !== !!s.CheckBoxRenderEveryMove) controls.CheckBoxRenderEveryMove.checked = !!s.CheckBoxRenderEveryMove;
     ['SpeedButtonMoore', 'SpeedButtonTong', 'SpeedButtonVonNeumann'].forEach((name, shape) => {
       const b = controls[name], latched = s.ShapeButtonDown === shape;
       if (b.classList.contains('latched') === latched) return;
       b.classList.toggle('latched', latched);
       b.replaceChildren(b.glyphs[latched ? 1 : 0]);
     });
-    refresh(0, world, !page.shown);
-    refresh(1, stats, !page.shown);
-    page.shown = true;
-    frameLine.style.display = s.WorldFrameDrawn ? 'block' : 'none';
+    if (changed('WorldFrameDrawn', s.WorldFrameDrawn)) frameLine.style.display = s.WorldFrameDrawn ? 'block' : 'none';
     const message = Module.UTF8ToString(Module._web_take_message());
     if (message) showMessage(message);
     deliverSave();
@@ -491,7 +504,8 @@
     state: () => JSON.parse(Module.UTF8ToString(Module._web_state())),
     world: () => Module.HEAPU8.slice(Module._web_world(), Module._web_world() + 40000),
     planes: () => Module.HEAPU8.slice(Module._web_planes(), Module._web_planes() + 120000),
-    idle: () => (page.busy ? new Promise(resolve => page.idleWaiters.push(resolve)) : Promise.resolve()),
+    // Resolves when no event is waiting, with the canvases showing the model.
+    idle: () => (page.busy ? new Promise(resolve => page.idleWaiters.push(resolve)) : Promise.resolve()).then(refreshViews),
     importPicture: (name, bytes) => importPicture(name, bytes),
     lastSave: () => page.lastSave,
     filesHandled: () => page.filesHandled,

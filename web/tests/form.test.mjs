@@ -322,3 +322,43 @@ test('every picture of the bitmap table gives the desktop\'s planes, World or me
   await idle(page);
   assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, 'rgb565.planes'))));
 });
+
+test('the setting controls reach the model as the window\'s do', async t => {
+  const page = await openForm(2, t);
+  const radio = (name, i) => page.$$eval(`input[name=${name}]`, (inputs, k) => inputs[k].click(), i);
+  const cases = [
+    { name: 'Tong', act: () => click(page, 'SpeedButtonTong'), want: s => s.ShapeButtonDown === 1 && s.EditNeighborhood.text === '1' },
+    { name: 'Tong again raises it', act: () => click(page, 'SpeedButtonTong'), want: s => s.ShapeButtonDown === -1 && s.EditNeighborhood.text === '1' },
+    { name: 'Von Neumann', act: () => click(page, 'SpeedButtonVonNeumann'), want: s => s.ShapeButtonDown === 2 && s.EditNeighborhood.text === '2' },
+    { name: 'a rule list text that names no rule', act: () => setInput(page, 'ComboBoxRules', 'no such rule'), want: s => s.ComboBoxRules === -1 },
+    { name: 'mobility "7"', act: () => radio('RadioGroup1', 5), want: s => s.RadioGroup1 === 5 },
+    { name: '"Home && Destination"', act: () => radio('RadioGroupApplyTo', 1), want: s => s.RadioGroupApplyTo === 1 },
+    { name: '"2k"', act: () => radio('RadioGroupRunTo', 4), want: s => s.RadioGroupRunTo === 4 },
+    { name: '"Always" unticked', act: () => click(page, 'CheckBoxRenderEveryMove'), want: s => s.CheckBoxRenderEveryMove === 0 },
+    { name: 'the nib', act: () => setInput(page, 'TrackBarNib', 7), want: s => s.TrackBarNib === 7 && s.EditNib.text.trim() === '7' },
+  ];
+  for (const c of cases) {
+    await c.act();
+    await idle(page);
+    assert.ok(c.want(await state(page)), c.name);
+  }
+  const rules = await page.$$eval('#ComboBoxRulesItems option', options => options.map(o => o.value));
+  assert.equal(rules.length, 20);
+  await setInput(page, 'ComboBoxRules', rules[13]);
+  assert.equal((await state(page)).ComboBoxRules, 13);
+  // A Run fills the moves boxes and plots them.
+  await page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[0].click());
+  await click(page, 'ButtonRunRandomCell');
+  await waitFor(page, s => !s.Running, 'the Run to end');
+  const s = await state(page);
+  const moves = ['EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditSilverMoves'].map(n => Number(s[n].text));
+  assert.equal(moves.reduce((a, b) => a + b), Number(s.EditAllMoves.text));
+  assert.equal(await value(page, 'EditAllMoves'), s.EditAllMoves.text, 'the box shows it');
+  const plotted = await page.$eval('#PaintBoxStats', c => {
+    const d = c.getContext('2d').getImageData(1, 1, 399, 118).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (!(d[i] === 128 && d[i + 1] === 128 && d[i + 2] === 128)) n++;
+    return n;
+  });
+  assert.ok(plotted >= 100, `the plot has points: ${plotted}`);
+});
