@@ -3,8 +3,12 @@
 // quorvale-cli's Run of the same seed, alternating the two in every round. The browser's Run is
 // "1c" three times (the same 300 frames: a Run's draws depend only on the World and the random
 // source), timed from the click to the Run's end, with "Always" ticked as at start-up and
-// unticked as quorvale-cli runs; quorvale-cli's is the "seconds" of its summary. Prints each
-// ratio's median, min and max, and checks that both Runs end in the same World.
+// unticked as quorvale-cli runs; quorvale-cli's is the "seconds" of its summary.
+//
+// Each round opens a fresh page, whose first frames run before the browser has optimised the
+// module's code: "first 300 frames" includes that start. "frames 301-600" are the next 300 of
+// the same page, beside quorvale-cli's 600-frame Run less its 300-frame one. Prints each ratio's
+// median, min and max, and checks that the browser and quorvale-cli end in the same World.
 //
 // Needs web/build.sh's site and web/tests' npm packages (web/test.sh makes both).
 // Usage: bench/web-speed.mjs [BUILD_DIR] [ROUNDS]
@@ -35,13 +39,14 @@ await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-bench-'));
 
-// Milliseconds of three "1c" Runs in a fresh page, and the World they leave.
+// Milliseconds of the first and of the second three "1c" Runs in a fresh page, and the Worlds
+// they leave.
 async function browserRun(always) {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/?seed=${seed}`);
   await page.waitForSelector('body[data-ready=yes]');
   await page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[0].click());
-  const ms = await page.evaluate(async always => {
+  const runs = async () => page.evaluate(async always => {
     let total = 0;
     for (let k = 0; k < 3; k++) {
       // A Run ends with "Always" ticked again, as the window's does.
@@ -57,32 +62,39 @@ async function browserRun(always) {
     }
     return total;
   }, always);
-  const frame = (await page.evaluate(() => window.quorvale.state())).EditFrame.text;
-  const world = Buffer.from(await page.evaluate(() => Array.from(window.quorvale.world())));
+  const result = {};
+  for (const [part, frames] of [['first', '300'], ['second', '600']]) {
+    const ms = await runs();
+    const frame = (await page.evaluate(() => window.quorvale.state())).EditFrame.text;
+    if (frame !== frames) throw new Error(`the browser's Run ended at frame ${frame}`);
+    result[part] = { ms, world: Buffer.from(await page.evaluate(() => Array.from(window.quorvale.world()))) };
+  }
   await page.close();
-  if (frame !== '300') throw new Error(`the browser's Run ended at frame ${frame}`);
-  return { ms, world };
+  return result;
 }
 
-function cliRun() {
+function cliRun(frames) {
   const saved = path.join(scratch, 'world.txt');
-  const summary = JSON.parse(execFileSync(cli, ['--seed', String(seed), '--frames', '300', '--summary', '-', '--save', saved, '--quiet'], { encoding: 'utf8' }));
+  const summary = JSON.parse(execFileSync(cli, ['--seed', String(seed), '--frames', String(frames), '--summary', '-', '--save', saved, '--quiet'], { encoding: 'utf8' }));
   const world = Buffer.from(fs.readFileSync(saved, 'utf8').trim().split(/\s+/).map(Number));
   return { ms: summary.seconds * 1000, world };
 }
 
-// The first pages compile the module's code, and optimise it while they run; later pages take
-// the optimised code from the browser's cache. One untimed Run first, as a user's session has.
-await browserRun(false);
-
-const ratios = { always: [], never: [] };
-const times = { cli: [], always: [], never: [] };
+const ratios = {}, times = {};
+const note = (table, key, v) => (table[key] = table[key] || []).push(v);
 for (let round = 0; round < rounds; round++) {
-  const c = cliRun(), a = await browserRun(true), n = await browserRun(false);
-  if (!c.world.equals(a.world) || !c.world.equals(n.world)) throw new Error('the browser and quorvale-cli ended in different Worlds');
-  times.cli.push(c.ms); times.always.push(a.ms); times.never.push(n.ms);
-  ratios.always.push(a.ms / c.ms);
-  ratios.never.push(n.ms / c.ms);
+  const c300 = cliRun(300), c600 = cliRun(600);
+  const browsers = { ticked: await browserRun(true), unticked: await browserRun(false) };
+  note(times, 'quorvale-cli, 300 frames (ms)', c300.ms);
+  note(times, 'quorvale-cli, frames 301-600 (ms)', c600.ms - c300.ms);
+  for (const [always, b] of Object.entries(browsers)) {
+    if (!b.first.world.equals(c300.world) || !b.second.world.equals(c600.world))
+      throw new Error('the browser and quorvale-cli ended in different Worlds');
+    note(times, `browser, "Always" ${always}, first 300 (ms)`, b.first.ms);
+    note(times, `browser, "Always" ${always}, 301-600 (ms)`, b.second.ms);
+    note(ratios, `"Always" ${always}, first 300 frames`, b.first.ms / c300.ms);
+    note(ratios, `"Always" ${always}, frames 301-600`, b.second.ms / (c600.ms - c300.ms));
+  }
 }
 await browser.close();
 server.close();
@@ -91,9 +103,7 @@ fs.rmSync(scratch, { recursive: true, force: true });
 const median = v => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
 const line = (name, v, unit = '') =>
   console.log(`${name.padEnd(44)} median ${median(v).toFixed(2)}${unit}  min ${Math.min(...v).toFixed(2)}${unit}  max ${Math.max(...v).toFixed(2)}${unit}`);
-console.log(`300 frames at the start-up settings, seed ${seed}, ${rounds} rounds; the same World in every Run`);
-line('quorvale-cli Run (ms)', times.cli);
-line('browser, "Always" ticked (ms)', times.always);
-line('browser, "Always" unticked (ms)', times.never);
-line('browser / quorvale-cli, "Always" ticked', ratios.always);
-line('browser / quorvale-cli, "Always" unticked', ratios.never);
+console.log(`300 frames at the start-up settings, seed ${seed}, ${rounds} rounds; the same Worlds in every Run`);
+for (const [name, v] of Object.entries(times)) line(name, v);
+console.log('browser / quorvale-cli:');
+for (const [name, v] of Object.entries(ratios)) line('  ' + name, v);

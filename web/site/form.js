@@ -108,7 +108,8 @@
     return place(l, parent, x, y);
   }
 
-  function slider(name, parent, [x, y, w, h], min, max, which) {
+  // Tick marks below, every `tickEvery`, as the window's sliders have them.
+  function slider(name, parent, [x, y, w, h], min, max, which, tickEvery) {
     const s = document.createElement('input');
     s.type = 'range';
     s.id = name;
@@ -116,6 +117,12 @@
     s.min = min;
     s.max = max;
     s.step = 1;
+    // The ticks run from the thumb's leftmost centre to its rightmost, 8 pixels in from each end.
+    const ticks = document.createElement('div');
+    ticks.className = 'ticks';
+    const period = (w - 16) / ((max - min) / tickEvery);
+    ticks.style.backgroundImage = `repeating-linear-gradient(to right, #000 0 1px, transparent 1px ${period}px)`;
+    place(ticks, parent, x + 8, y + h - 3, w - 15, 3);
     s.addEventListener('input', () => send(E.Slider, which, Number(s.value)));
     controls[name] = s;
     return place(s, parent, x, y, w, h);
@@ -272,18 +279,18 @@
   for (const [labelName, caption, lx, ly, swatchName, color, sy, sliderName, k] of agents) {
     label(labelName, caption, population, lx, ly);
     swatch(swatchName, color, population, [208, sy, 18, 18], swatchOrder[swatchName]);
-    slider(sliderName, population, [230, sy, 200, 20], 0, 100, k + 1);
+    slider(sliderName, population, [230, sy, 200, 20], 0, 100, k + 1, 10);
   }
   label('Label8', 'Barriers', population, 167, 132);
   swatch('ShapeWhite', '#fff', population, [208, 130, 18, 18], 5);
   label('Label2', 'Nib -->', population, 236, 132);
-  slider('TrackBarNib', population, [270, 132, 128, 20], 1, 10, 6);
+  slider('TrackBarNib', population, [270, 132, 128, 20], 1, 10, 6, 1);
   swatch('ShapeDrawColor', '#fff', population, [404, 132, 21, 21]);
   edit('EditNib', population, [404, 132, 21, 21], false).style.fontWeight = 'bold';
 
   combo('ComboBoxRules', items.rules, rules, [16, 21, 410, 21], i => send(E.Rule, i), () => send(E.Rule, -1));
   const preference = groupBox('GroupBoxPreference', ' Preference ', rules, [16, 48, 410, 41], false);
-  slider('TrackBarPreference', preference, [14, 14, 340, 23], 0, 16, 0);
+  slider('TrackBarPreference', preference, [14, 14, 340, 23], 0, 16, 0, 1);
   edit('EditDestinationNeighbors', preference, [370, 14, 25, 21], true);
   radioGroup('RadioGroup1', ' Mobility ', items.mobility, 5, rules, [16, 96, 241, 54], true, E.Mobility);
   const neighborhood = groupBox('GroupBoxNeighborhood', ' Apply to ', rules, [278, 98, 150, 54], false);

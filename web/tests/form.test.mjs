@@ -233,8 +233,8 @@ test('Run and Stop, a setting changed during the Run, and a Run within a Run', a
   await waitFor(page, s => Number(s.EditFrame.text) >= 5, 'five frames');
   assert.equal((await state(page)).Running, 1);
   // The slider moves between frames, and the Run goes on.
-  await page.$eval('#TrackBarPreference', e => { e.value = 5; e.dispatchEvent(new Event('input')); });
-  await waitFor(page, s => s.EditDestinationNeighbors.text === '5', 'the preference to show');
+  await page.$eval('#TrackBarPreference', e => { e.value = 2; e.dispatchEvent(new Event('input')); });
+  await waitFor(page, s => s.EditDestinationNeighbors.text === '2', 'the preference to show');
   const frame = Number((await state(page)).EditFrame.text);
   await waitFor(page, s => Number(s.EditFrame.text) > frame + 2, 'more frames');
   // A second Run inside the first, as in the window; Stop ends the inner Run at its next frame
@@ -247,7 +247,7 @@ test('Run and Stop, a setting changed during the Run, and a Run within a Run', a
   const s = await state(page);
   assert.equal(s.Running, 0);
   assert.ok(Number(s.EditFrame.text) < 5000);
-  assert.equal(s.TrackBarPreference, 5);
+  assert.equal(s.TrackBarPreference, 2);
   const at = s.EditFrame.text;
   await new Promise(resolve => setTimeout(resolve, 200));
   assert.equal((await state(page)).EditFrame.text, at, 'no frame after Stop');
