@@ -10,7 +10,6 @@
 namespace quorvale {
 namespace {
 
-const std::string kNothingLoaded = "No bitmap is loaded: import one first.";
 
 // Larger files are refused unread: a picture of that size is far beyond any use here.
 constexpr std::size_t kMostBitmapBytes = std::size_t(256) << 20;

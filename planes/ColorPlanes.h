@@ -18,6 +18,9 @@ struct RgbRows {
     const std::uint8_t* Pixel(int x, int y) const { return rows + y * stride + 3 * x; }
 };
 
+// What "Import" (cancelled) and "Render" say when no picture was ever imported.
+inline constexpr const char* kNothingLoaded = "No bitmap is loaded: import one first.";
+
 void CopyBitmapToPlanes(Simulation& sim, RgbRows picture);
 void RenderBitmap(Simulation& sim, RgbRows picture);
 

@@ -78,8 +78,6 @@ struct WebForm {
 
 WebForm* form = nullptr;
 
-const std::string kNothingLoaded = "No bitmap is loaded: import one first.";
-
 // The page's side of a yield: its events, taken one by one, and showing the model.
 EM_JS(int, web_take_event, (int* a, int* b, char* text, int capacity), {
     const next = Module.quorvalePage.takeEvent();

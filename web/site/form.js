@@ -124,6 +124,17 @@
     ticks.style.backgroundImage = `repeating-linear-gradient(to right, #000 0 1px, transparent 1px ${period}px)`;
     place(ticks, parent, x + 8, y + h - 3, w - 15, 3);
     s.addEventListener('input', () => send(E.Slider, which, Number(s.value)));
+    // The window's slider keys: Right, Down and Page Down increase, Left, Up and Page Up
+    // decrease (1 per arrow, 2 per page), Home and End go to the ends.
+    const steps = { ArrowRight: 1, ArrowDown: 1, PageDown: 2, ArrowLeft: -1, ArrowUp: -1, PageUp: -2 };
+    s.addEventListener('keydown', event => {
+      const v = Number(s.value);
+      const next = event.key in steps ? v + steps[event.key] : event.key === 'Home' ? min : event.key === 'End' ? max : null;
+      if (next === null) return;
+      event.preventDefault();
+      const clamped = Math.min(max, Math.max(min, next));
+      if (clamped !== v) send(E.Slider, which, clamped);
+    });
     controls[name] = s;
     return place(s, parent, x, y, w, h);
   }

@@ -285,6 +285,10 @@ test('Open takes a world file, Save gives its bytes, a bad file shows the deskto
 
 test('every picture of the bitmap table gives the desktop\'s planes, World or message', async t => {
   const page = await openForm(7, t);
+  // "Render" before any import says so, as on the desktop.
+  await click(page, 'ButtonRenderBitmap');
+  assert.equal(await page.$eval('#MessageText', e => e.textContent), 'No bitmap is loaded: import one first.');
+  await page.$eval('#MessageBox', e => e.close());
   const folder = path.join(scratch, 'bitmaps');
   fs.mkdirSync(folder);
   execFileSync(path.join(tools, 'make_bitmap_seeds'), [folder]);
@@ -341,6 +345,14 @@ test('the setting controls reach the model as the window\'s do', async t => {
     await c.act();
     await idle(page);
     assert.ok(c.want(await state(page)), c.name);
+  }
+  // The window's slider keys.
+  await page.focus('#TrackBarPreference');
+  for (const [key, position] of [['ArrowRight', 4], ['ArrowDown', 5], ['ArrowUp', 4], ['ArrowLeft', 3], ['PageDown', 5],
+    ['PageUp', 3], ['End', 16], ['Home', 0]]) {
+    await page.keyboard.press(key);
+    await idle(page);
+    assert.equal((await state(page)).TrackBarPreference, position, key);
   }
   const rules = await page.$$eval('#ComboBoxRulesItems option', options => options.map(o => o.value));
   assert.equal(rules.length, 20);
