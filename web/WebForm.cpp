@@ -236,6 +236,21 @@ EMSCRIPTEN_KEEPALIVE void web_start(double seed)
     FillWorld(form->sim);
 }
 
+// A short Run of a scratch World, never shown: the browser compiles the module's code quickly
+// and optimises only what has run a while, and a Run's loop is entered once and kept, so the
+// user's first Run would run most of its frames unoptimised. The page calls this once it shows.
+EMSCRIPTEN_KEEPALIVE void web_warm_up()
+{
+    auto scratch = std::make_unique<Simulation>();
+    scratch->CalendarSeconds = [] { return std::int64_t(0); };
+    FillWorld(*scratch);
+    for (const bool always : { true, false }) {
+        scratch->FrameLimit = 12;
+        scratch->Form.CheckBoxRenderEveryMove = always;
+        RunFrames(*scratch);
+    }
+}
+
 // One event of the page, handled at once (the page queues its events while a Run is under way,
 // and the Run's yields take them).
 EMSCRIPTEN_KEEPALIVE void web_event(int kind, int a, int b)

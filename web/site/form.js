@@ -529,5 +529,9 @@
     filesHandled: () => page.filesHandled,
     ready: true,
   };
+  // Once the form shows: a scratch Run, never shown, gets the browser to optimise the Run's code
+  // before the user's first Run.
+  await new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  Module._web_warm_up();
   document.body.dataset.ready = 'yes';
 })();
