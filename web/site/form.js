@@ -449,13 +449,13 @@
     Module._web_take_dirty(which, dirty, whole ? 1 : 0);
     const [left, top, right, bottom] = Module.HEAP32.subarray(dirty >> 2, (dirty >> 2) + 4);
     if (right <= left || bottom <= top) return;
-    const w = right - left, h = bottom - top, stride = 4 * canvas.width;
-    const from = Module._web_canvas_pixels(which) + 4 * left, image = new ImageData(w, h);
-    for (let y = 0; y < h; y++) {
-      const row = from + (top + y) * stride;
-      image.data.set(Module.HEAPU8.subarray(row, row + 4 * w), 4 * w * y);
+    // The canvas's pixels seen in place in the module's memory (seen anew when it grows).
+    const at = Module._web_canvas_pixels(which), size = 4 * canvas.width * canvas.height;
+    if (!canvas.image || canvas.image.data.buffer !== Module.HEAPU8.buffer || canvas.imageAt !== at) {
+      canvas.image = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, at, size), canvas.width, canvas.height);
+      canvas.imageAt = at;
     }
-    canvas.context.putImageData(image, left, top);
+    canvas.context.putImageData(canvas.image, 0, 0, left, top, right - left, bottom - top);
   }
   function refreshViews() {
     refresh(0, world, !page.shown);
