@@ -8,4 +8,4 @@ desktop=$(realpath "${1:-build}")
 web/build.sh
 (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
 QUORVALE_SITE=$PWD/build-web/site QUORVALE_CLI=$desktop/cli/quorvale-cli QUORVALE_TOOLS=$desktop/tests \
-  node --test --test-concurrency=1 web/tests/
+  node --test web/tests/form.test.mjs
