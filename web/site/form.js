@@ -324,6 +324,34 @@
   label('Label13', '=', totals, 262, 20);
   button('ButtonCountAgents', 'Count Agents', totals, [340, 18, 80, 21], E.CountAgents);
 
+  // --- The Tab order ----------------------------------------------------------------------------
+
+  // The window's: the groups in the order of their tab numbers (" Rules ", " Initial Population ",
+  // " Control ", the totals) and the controls of each in theirs. A radio group is one stop, its
+  // checked item, as the browser makes a group of radio buttons sharing a name.
+  const tabOrder = [
+    'ComboBoxRules', 'RadioGroup1', 'ButtonImportBitmap', 'ButtonRenderBitmap', 'ButtonBMPtoScreen', 'RadioGroupApplyTo',
+    'EditNeighborhood', 'TrackBarPreference', 'EditDestinationNeighbors',
+    'ComboBoxFill', 'ButtonFillWorld', 'TrackBarCyanPop', 'TrackBarMagentaPop', 'TrackBarYellowPop', 'TrackBarEmptyPop',
+    'EditPopulation', 'ButtonEmptyWorld', 'TrackBarNib', 'EditNib', 'TrackBarSilverPop',
+    'ButtonRunRandomCell', 'ButtonStop', 'CheckBoxRenderEveryMove', 'ButtonRenderWorld', 'RadioGroupRunTo', 'EditFrame',
+    'ButtonOpen', 'ButtonSave',
+    'EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditAllMoves', 'ButtonCountAgents', 'EditSilverMoves',
+  ];
+  tabOrder.forEach((name, i) => {
+    for (const element of controls[name].items || [controls[name]]) element.tabIndex = i + 1;
+  });
+  // Tab from the last stop goes round to the first, and Shift+Tab from the first to the last,
+  // rather than out of the page.
+  form.addEventListener('keydown', event => {
+    if (event.key !== 'Tab') return;
+    const stops = tabOrder.map(name => controls[name].items ? controls[name].items.find(i => i.checked) || controls[name].items[0] : controls[name]);
+    const at = stops.indexOf(document.activeElement);
+    if (at < 0) return;
+    event.preventDefault();
+    stops[(at + (event.shiftKey ? stops.length - 1 : 1)) % stops.length].focus();
+  });
+
   // --- Painting with the mouse ----------------------------------------------------------------
 
   // Every press paints, whatever the button and however quick the second press; a drag keeps

@@ -327,6 +327,35 @@ test('every picture of the bitmap table gives the desktop\'s planes, World or me
   assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, 'rgb565.planes'))));
 });
 
+test('Tab goes round the controls in the window\'s order', async t => {
+  const page = await openForm(2, t);
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    return e.type === 'radio' ? e.name + '/' + e.parentElement.textContent : e.id;
+  });
+  const expected = [
+    'ComboBoxRules', 'RadioGroup1/200', 'ButtonImportBitmap', 'ButtonRenderBitmap', 'ButtonBMPtoScreen',
+    'RadioGroupApplyTo/Destination Only', 'EditNeighborhood', 'TrackBarPreference', 'EditDestinationNeighbors',
+    'ComboBoxFill', 'ButtonFillWorld', 'TrackBarCyanPop', 'TrackBarMagentaPop', 'TrackBarYellowPop', 'TrackBarEmptyPop',
+    'EditPopulation', 'ButtonEmptyWorld', 'TrackBarNib', 'EditNib', 'TrackBarSilverPop',
+    'ButtonRunRandomCell', 'ButtonStop', 'CheckBoxRenderEveryMove', 'ButtonRenderWorld', 'RadioGroupRunTo/5k', 'EditFrame',
+    'ButtonOpen', 'ButtonSave',
+    'EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditAllMoves', 'ButtonCountAgents', 'EditSilverMoves',
+  ];
+  assert.equal(await focused(), expected[0], 'the first control has the focus at start');
+  const cycle = [];
+  for (let i = 0; i < expected.length; i++) {
+    await page.keyboard.press('Tab');
+    cycle.push(await focused());
+  }
+  assert.deepEqual(cycle, [...expected.slice(1), expected[0]], 'and round again');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await focused(), expected[expected.length - 1]);
+  assert.equal((await state(page)).Running, 0, 'no Run started on the way');
+});
+
 test('the setting controls reach the model as the window\'s do', async t => {
   const page = await openForm(2, t);
   const radio = (name, i) => page.$$eval(`input[name=${name}]`, (inputs, k) => inputs[k].click(), i);
