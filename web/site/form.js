@@ -341,8 +341,8 @@
   tabOrder.forEach((name, i) => {
     for (const element of controls[name].items || [controls[name]]) element.tabIndex = i + 1;
   });
-  // Tab from the last stop goes round to the first, and Shift+Tab from the first to the last,
-  // rather than out of the page.
+  // From a stop, Tab and Shift+Tab move along the stops and go round from the last to the first
+  // rather than out of the page; the tab indexes give the same order to a focus from elsewhere.
   form.addEventListener('keydown', event => {
     if (event.key !== 'Tab') return;
     const stops = tabOrder.map(name => controls[name].items ? controls[name].items.find(i => i.checked) || controls[name].items[0] : controls[name]);
