@@ -10,7 +10,7 @@ void DrawCell(Simulation& sim, int x, int y)
 {
     const int code = sim.World.At({ x, y });
     if (code >= kCodeCount) return;
-    sim.Form.PaintBox.FillRect(2 * x, 2 * y, 2 * x + 2, 2 * y + 2, kCellColors[code]);
+    sim.Form.PaintBox.FillSquare2(2 * x, 2 * y, kCellColors[code]);
 }
 
 void RenderWorld(Simulation& sim)

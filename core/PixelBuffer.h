@@ -4,6 +4,7 @@
 // since the window last took it, so a refresh copies only what changed.
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,18 @@ public:
 
     // Fills x1 <= x < x2, y1 <= y < y2, clipped.
     void FillRect(int x1, int y1, int x2, int y2, Rgb color);
+
+    // The 2 x 2 square at (x, y), which must lie inside: a cell of the world view, drawn for
+    // every move while "Always" is ticked, so without the clipping.
+    void FillSquare2(int x, int y, Rgb color)
+    {
+        assert(x >= 0 && y >= 0 && x + 2 <= width_ && y + 2 <= height_);
+        Rgb* row = pixels_.data() + std::size_t(y) * std::size_t(width_) + std::size_t(x);
+        row[0] = row[1] = color;
+        row += width_;
+        row[0] = row[1] = color;
+        MarkDirty(x, y, x + 2, y + 2);
+    }
 
     // A filled rectangle with a one-pixel outline on its outermost pixels.
     void Rectangle(int x1, int y1, int x2, int y2, Rgb pen, Rgb brush);
