@@ -14,7 +14,6 @@
 // Usage: bench/web-speed.mjs [BUILD_DIR] [ROUNDS]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 
@@ -28,14 +27,8 @@ for (const needed of [cli, path.join(site, 'quorvale.wasm')])
   if (!fs.existsSync(needed)) { console.error(`no ${needed}: build first (./test, or web/test.sh)`); process.exit(2); }
 const { default: puppeteer } = await import(path.join(root, 'web/tests/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js'));
 
-const kinds = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = http.createServer((request, response) => {
-  const file = path.join(site, path.basename(new URL(request.url, 'http://x').pathname) || 'index.html');
-  if (!fs.existsSync(file)) return response.writeHead(404).end();
-  response.writeHead(200, { 'Content-Type': kinds[path.extname(file)] || 'application/octet-stream' });
-  fs.createReadStream(file).pipe(response);
-});
-await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+const { serveSite } = await import(path.join(root, 'web/tests/site-server.mjs'));
+const server = await serveSite(site);
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-bench-'));
 
@@ -43,7 +36,7 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-bench-'));
 // they leave.
 async function browserRun(always) {
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${server.address().port}/?seed=${seed}`);
+  await page.goto(`${server.base}?seed=${seed}`);
   await page.waitForSelector('body[data-ready=yes]');
   await page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[0].click());
   // Half a second, as a user takes before the first click: the page's warm-up Run has the

@@ -173,7 +173,7 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     const StartOptions startOptions { !o.summaryPath.empty(), expected ? &*expected : nullptr };
     if (auto failure = StartSimulation(*sim, bitmap, o.start, startOptions, &digests)) {
         if (failure->kind == StartFailure::TooMany) {
-            err << "quorvale-cli: --percent: TOO MANY: the shares add up to " << failure->message << ", more than 100\n";
+            err << "quorvale-cli: --percent: " << failure->message << '\n';
             return 2;
         }
         failures.Check(failure->message);

@@ -25,16 +25,11 @@ std::variant<QImage, std::string> LoadBitmapFile(const std::string& path)
 
 std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name)
 {
+    auto checked = CheckBitmapFile(bytes, name);
+    if (auto* refusal = std::get_if<std::string>(&checked)) return *refusal;
+    const BmpLayout& layout = std::get<CheckedBitmap>(checked).layout;
+    const std::vector<bool>& given = std::get<CheckedBitmap>(checked).given;
     const auto refused = [&name](const std::string& why) { return name + ": not a readable bitmap: " + why; };
-    auto read = ReadBmpLayout(bytes);
-    if (auto* error = std::get_if<std::string>(&read)) return refused(*error);
-    const BmpLayout& layout = std::get<BmpLayout>(read);
-    if (layout.width < kWorldSide || layout.height < kWorldSide) {
-        return name + ": the picture is " + std::to_string(layout.width) + " x " + std::to_string(layout.height)
-            + " pixels; it must be at least " + std::to_string(kWorldSide) + " x " + std::to_string(kWorldSide);
-    }
-    std::vector<bool> given;
-    if (const std::string gap = CheckPixelData(bytes, layout, given); !gap.empty()) return refused(gap);
 
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer device(&data);

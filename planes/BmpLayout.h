@@ -35,6 +35,17 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file);
 // well-formed stream may skip pixels on purpose (a delta, an early end of line or of bitmap).
 std::string CheckPixelData(std::string_view file, const BmpLayout& layout, std::vector<bool>& given);
 
+// A file checked as a picture to import: its layout, and for a run-length picture which pixels
+// its stream gives (row by row from the top; empty for other pictures).
+struct CheckedBitmap {
+    BmpLayout layout;
+    std::vector<bool> given;
+};
+
+// Every check that comes before decoding a picture to import: the headers, a size of at least
+// 200 x 200, pixel data that covers it. The refusal names the file as `name`.
+std::variant<CheckedBitmap, std::string> CheckBitmapFile(std::string_view file, const std::string& name);
+
 // A channel value as the decoder scales it, v << (8 - bits) for a v of `bits` bits, widened to
 // 0..255 by repeating its top bits below it: 31 of 5 bits becomes 255, not 248.
 int WidenChannel(int decoded, int bits);

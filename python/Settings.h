@@ -42,11 +42,6 @@ inline const std::array<int, 4>& CheckedPercent(const std::array<int, 4>& percen
     return percent;
 }
 
-inline BadSetting TooMany(const std::array<int, 4>& p)
-{
-    return BadSetting("percent: TOO MANY: the shares add up to " + std::to_string(p[0] + p[1] + p[2] + p[3]) + ", more than 100");
-}
-
 template <std::size_t N>
 int CheckedName(const std::string& name, const char* const (&names)[N], const char* argument)
 {

@@ -66,7 +66,7 @@ public:
         start.bitmapPath = bitmap.value_or("");
         start.bitmapWorld = bitmapWorld;
         if (auto failure = StartSimulation(*sim_, bitmap_, start)) {
-            if (failure->kind == StartFailure::TooMany) throw TooMany(*percent);
+            if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
             throw FileFailure(failure->message);
         }
     }

@@ -49,7 +49,8 @@ std::optional<StartFailure> StartSimulation(Simulation& sim, LoadedBitmap& bitma
         FillWorld(sim);
         if (sim.Form.LabelErrorRVisible) {
             const auto& p = *start.percent;
-            return StartFailure { StartFailure::TooMany, std::to_string(p[0] + p[1] + p[2] + p[3]) };
+            return StartFailure { StartFailure::TooMany,
+                "TOO MANY: the shares add up to " + std::to_string(p[0] + p[1] + p[2] + p[3]) + ", more than 100" };
         }
     }
     if (!start.bitmapPath.empty()) {

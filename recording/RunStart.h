@@ -34,7 +34,9 @@ struct StartDigests {
 
 struct StartFailure {
     enum Kind { File, TooMany } kind = File;
-    std::string message; // for File, "path: reason"; for TooMany, the shares' sum
+    // For File, "path: reason"; for TooMany, "TOO MANY: the shares add up to N, more than 100",
+    // which the caller prefixes with the name of its percentages.
+    std::string message;
 };
 
 struct StartOptions {

@@ -68,11 +68,10 @@ struct WebForm {
     // The picture of the last successful import, 200 x 200 RGB; empty until there is one.
     std::vector<std::uint8_t> bitmap;
     std::vector<std::uint8_t> decoding; // the picture the page is decoding
-    std::optional<BmpLayout> decodingLayout;
+    std::optional<CheckedBitmap> decodingChecked; // what the desktop's checks found of it
     // The two pixel buffers as the canvas takes them, red, green, blue, alpha bytes; kept up to
     // date over the rectangles drawn.
     std::vector<std::uint32_t> canvas[2];
-    std::vector<bool> decodingGiven;
     int runDepth = 0;
 };
 
@@ -373,23 +372,12 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_world()
 EMSCRIPTEN_KEEPALIVE const char* web_bitmap_check(const char* name, const char* bytes, int size)
 {
     static std::string result;
-    const std::string file(bytes, std::size_t(size));
-    const auto refused = [&](const std::string& why) -> const char* {
-        result = std::string(name) + ": not a readable bitmap: " + why;
-        return result.c_str();
-    };
-    auto read = ReadBmpLayout(file);
-    if (auto* error = std::get_if<std::string>(&read)) return refused(*error);
-    const BmpLayout& layout = std::get<BmpLayout>(read);
-    if (layout.width < kWorldSide || layout.height < kWorldSide) {
-        result = std::string(name) + ": the picture is " + std::to_string(layout.width) + " x " + std::to_string(layout.height)
-            + " pixels; it must be at least " + std::to_string(kWorldSide) + " x " + std::to_string(kWorldSide);
+    auto checked = CheckBitmapFile(std::string_view(bytes, std::size_t(size)), name);
+    if (auto* refusal = std::get_if<std::string>(&checked)) {
+        result = *refusal;
         return result.c_str();
     }
-    std::vector<bool> given;
-    if (const std::string gap = CheckPixelData(file, layout, given); !gap.empty()) return refused(gap);
-    form->decodingLayout = layout;
-    form->decodingGiven = std::move(given);
+    form->decodingChecked = std::move(std::get<CheckedBitmap>(checked));
     result.clear();
     return result.c_str();
 }
@@ -399,8 +387,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_bitmap_check(const char* name, const char* 
 // as on the desktop. The picture is loaded by the EventImport that follows.
 EMSCRIPTEN_KEEPALIVE void web_bitmap_decoded(const std::uint8_t* rgba)
 {
-    const BmpLayout& layout = *form->decodingLayout;
-    const auto& given = form->decodingGiven;
+    const BmpLayout& layout = form->decodingChecked->layout;
+    const auto& given = form->decodingChecked->given;
     auto& out = form->decoding;
     out.assign(std::size_t(3 * kCellCount), 0);
     for (int y = 0; y < kWorldSide; ++y)
