@@ -65,9 +65,16 @@ struct Destination {
 // Where the bytes for `path` go, and whether a plain write could put them there.
 std::variant<Destination, std::string> DestinationOf(const std::string& path)
 {
+    // A device or a pipe is written where the path leads; this also covers the links in /proc
+    // that name no path at all ("/dev/stdout" into a pipe reads "pipe:[...]").
+    Destination d;
+    if (stat(path.c_str(), &d.info) == 0 && !S_ISREG(d.info.st_mode) && !S_ISDIR(d.info.st_mode)) {
+        d.target = path;
+        d.exists = true;
+        return d;
+    }
     auto followed = FollowLinks(path);
     if (auto* error = std::get_if<int>(&followed)) return path + ": cannot write it: " + Reason(*error);
-    Destination d;
     d.target = std::get<std::string>(followed);
     d.exists = stat(d.target.c_str(), &d.info) == 0;
     if (d.exists && S_ISDIR(d.info.st_mode)) return path + ": cannot write it: " + Reason(EISDIR);

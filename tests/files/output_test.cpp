@@ -80,6 +80,7 @@ TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
     };
     const auto save = [&](const std::string& path) { return SaveWorld(*sim, path); };
     const auto saveUnprivileged = [&](const std::string& path) { return SaveUnprivileged([&] { return SaveWorld(*sim, path); }); };
+    int pipeEnds[2] = { -1, -1 };
     const Case cases[] = {
         { "a read-only file", false,
             [](TempDir& d) {
@@ -148,6 +149,26 @@ TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
                 return error;
             },
             "", [](TempDir&, const std::string& p) { EXPECT_TRUE(S_ISFIFO(StatOf(p).st_mode)) << "written into, not replaced"; } },
+        // "/dev/stdout" when standard output is a pipe: the link names "pipe:[...]", no path.
+        { "a descriptor's link into a pipe", false,
+            [&](TempDir&) {
+                EXPECT_EQ(pipe(pipeEnds), 0);
+                return "/proc/self/fd/" + std::to_string(pipeEnds[1]);
+            },
+            [&](const std::string& p) {
+                std::string read;
+                std::thread reader([&] {
+                    char chunk[4096];
+                    for (ssize_t n; (n = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) read.append(chunk, std::size_t(n));
+                });
+                const FileError error = save(p);
+                close(pipeEnds[1]);
+                reader.join();
+                close(pipeEnds[0]);
+                EXPECT_EQ(read, world) << "the reader gets the world";
+                return error;
+            },
+            "", [](TempDir&, const std::string&) {} },
         { "a device node", true,
             [](TempDir& d) {
                 mknod(d.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3));
