@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <ctime>
 #include <limits>
 #include <thread>
@@ -42,8 +43,33 @@ CLI::Validator WholeNumber(std::int64_t min, std::int64_t max)
         bounds, "WHOLE NUMBER");
 }
 
+// A path that reads as an option ("--save --csv") is a forgotten value, not a file name.
 const CLI::Validator kNotEmpty(
-    [](std::string& text) -> std::string { return text.empty() ? "an empty value names nothing" : ""; }, "", "NOT EMPTY");
+    [](std::string& text) -> std::string {
+        if (text.empty()) return "an empty value names nothing";
+        if (text.size() > 2 && text.compare(0, 2, "--") == 0)
+            return "\"" + text + "\" is an option, not a file name (write ./" + text + " for a file of that name)";
+        return "";
+    },
+    "", "NOT EMPTY");
+
+// Two outputs that name the same file would overwrite each other: refused, naming both. The
+// same device (/dev/null) and standard output ("-") may take several.
+std::string SameOutputTwice(const std::vector<std::pair<const char*, const std::string*>>& outputs)
+{
+    std::vector<std::pair<const char*, std::filesystem::path>> seen;
+    for (const auto& [option, path] : outputs) {
+        if (path->empty() || *path == "-") continue;
+        std::error_code ec;
+        if (std::filesystem::exists(*path, ec) && !std::filesystem::is_regular_file(*path, ec)) continue;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(*path, ec);
+        const std::filesystem::path same = ec ? std::filesystem::absolute(*path, ec).lexically_normal() : resolved;
+        for (const auto& [other, otherPath] : seen)
+            if (otherPath == same) return std::string(other) + " and " + option + " name the same file: " + ShownPath(*path);
+        seen.emplace_back(option, same);
+    }
+    return {};
+}
 
 CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, const char* help)
 {
@@ -145,10 +171,11 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
         sw.spec.mobilities = list("--mobility", mobilities, 0, 9);
         sw.spec.presets = list("--preset", presets, 0, 3);
         sw.spec.seeds = list("--seeds", seeds, 0, kMostInt64);
+        // The names given on a command line are far fewer than a list can hold.
         sw.spec.shapes = {};
-        for (const auto& name : shapeNames) sw.spec.shapes.Add(IndexOf(kShapes, name), IndexOf(kShapes, name));
+        for (const auto& name : shapeNames) (void)sw.spec.shapes.Add(IndexOf(kShapes, name), IndexOf(kShapes, name));
         sw.spec.applyTos = {};
-        for (const auto& name : applyToNames) sw.spec.applyTos.Add(IndexOf(kApplyTo, name), IndexOf(kApplyTo, name));
+        for (const auto& name : applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyTo, name), IndexOf(kApplyTo, name));
         if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
 
         const std::size_t slash = shard.find('/');
@@ -182,6 +209,12 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
         }
         o.recording.pngEvery = std::stoi(every);
         o.recording.pngFolder = pngEvery[1];
+    }
+    const std::string twice = SameOutputTwice({ { "--csv", &o.csvPath }, { "--summary", &o.summaryPath }, { "--save", &o.savePath },
+        { "--png", &o.pngPath }, { "--gif", &o.recording.gifPath }, { "--png-every", &o.recording.pngFolder } });
+    if (!twice.empty()) {
+        err << "quorvale-cli: " << twice << '\n';
+        return { std::nullopt, std::nullopt, 2 };
     }
     return { o, std::nullopt, 0 };
 }

@@ -129,13 +129,14 @@ std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
     std::string text;
     if (FileError error = ReadWholeFile(o.replayPath, kMostSummaryBytes, text)) return *error;
     const nlohmann::json summary = nlohmann::json::parse(text, nullptr, false);
-    if (summary.is_discarded()) return o.replayPath + ": not a summary: it is not JSON";
+    if (summary.is_discarded()) return ShownPath(o.replayPath) + ": not a summary: it is not JSON";
     auto recorded = ReadRecordedRun(summary);
-    if (auto* problem = std::get_if<std::string>(&recorded)) return o.replayPath + ": cannot replay it: " + *problem;
+    if (auto* problem = std::get_if<std::string>(&recorded)) return ShownPath(o.replayPath) + ": cannot replay it: " + *problem;
     RecordedRun& run = std::get<RecordedRun>(recorded);
     o.start = run.start;
     // A Run that was stopped is made again to the frame where it stopped.
-    if (run.stopped) o.start.run.frames = int(run.frames);
+    if (run.stopped && run.frames == 0) o.noFrames = true;
+    else if (run.stopped) o.start.run.frames = int(run.frames);
     if (!o.measuresGiven) {
         o.measures = run.measureEvery.has_value();
         o.measureEvery = run.measureEvery.value_or(1);
@@ -147,6 +148,8 @@ std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
 
 int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showProgress)
 {
+    // Before any output is opened: a stop asked for from here on leaves every output whole.
+    const StopSignals stopSignals;
     Failures failures(err);
     CliOptions o = given;
     // Outputs that cannot be written are reported before anything is read or run; nothing is
@@ -172,6 +175,10 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     StartDigests digests;
     const StartOptions startOptions { !o.summaryPath.empty(), expected ? &*expected : nullptr };
     if (auto failure = StartSimulation(*sim, bitmap, o.start, startOptions, &digests)) {
+        if (failure->kind == StartFailure::TooMany && !o.replayPath.empty()) {
+            failures.Check(ShownPath(o.replayPath) + ": cannot replay it: settings.percent: " + failure->message);
+            return 1;
+        }
         if (failure->kind == StartFailure::TooMany) {
             err << "quorvale-cli: --percent: " << failure->message << '\n';
             return 2;
@@ -210,7 +217,8 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         const Simulation& s = *sim;
         ++frames;
         moves += s.MovesAll;
-        attempts += s.Population;
+        // A frame in a World without an agent or without an empty cell makes no attempt.
+        if (s.World.AgentCount() > 0 && s.World.EmptyCount() > 0) attempts += s.Population;
         if (csv) {
             std::string row = std::to_string(s.FrameNumber) + ',' + std::to_string(s.MovesByType[0]) + ','
                 + std::to_string(s.MovesByType[1]) + ',' + std::to_string(s.MovesByType[2]) + ',' + std::to_string(s.MovesByType[3])
@@ -228,12 +236,14 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         lastProgress = now;
         framesAtLastProgress = frames;
     };
-    const StopSignals stopSignals;
     sim->ProcessMessages = [&] {
         if (stopRequested.load()) ButtonStopClick(*sim);
     };
 
-    const RunEnd end = RunFrames(*sim);
+    // A stop asked for while the Run was being set up ends it before its first frame.
+    const RunEnd end = stopRequested.load() || o.noFrames ? RunEnd::Stop : RunFrames(*sim);
+    // A signal that comes after the Run's own end changes neither the summary nor the exit code.
+    const int signalExit = end == RunEnd::Stop ? StopSignals::ExitCode() : 0;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (showProgress) err << '\n';
 
@@ -262,11 +272,13 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     }
     if (csvFile) failures.Check(csvFile->Finish());
     if (failures.Any()) return 1;
-    return StopSignals::ExitCode();
+    return signalExit;
 }
 
 int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool showProgress)
 {
+    // Before any output is opened: a stop asked for from here on leaves every output whole.
+    const StopSignals stopSignals;
     Failures failures(err);
     std::unique_ptr<OutputFile> file;
     auto opened = OpenText(o.outPath, out, file);
@@ -279,9 +291,8 @@ int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool sh
 
     const auto [from, to] = ShardOf(*SweepRunCount(o.spec), o.shardIndex, o.shardCount);
     rows.Write(SweepCsvHeader());
-    const StopSignals stopSignals;
     const auto start = std::chrono::steady_clock::now();
-    RunSweep(
+    const SweepOutcome outcome = RunSweep(
         o.spec, from, to, o.jobs, stopRequested, [&](const SweepRow& row) { rows.Write(SweepCsvRow(row)); },
         [&](SweepProgress p) {
             if (!showProgress || p.total == 0) return;
@@ -297,7 +308,12 @@ int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool sh
                 << std::flush;
         });
     if (showProgress) err << '\n';
-    if (stopRequested.load()) err << "quorvale-cli: sweep stopped; the finished runs are written\n";
+    if (stopRequested.load()) {
+        err << "quorvale-cli: sweep stopped: " << outcome.finished << " of " << to - from << " runs finished and written";
+        if (const std::string missing = MissingRuns(outcome, to); !missing.empty())
+            err << "; missing: " << missing << " (counting from 0 in the sweep's order)";
+        err << '\n';
+    }
     if (file) failures.Check(file->Finish());
     if (failures.Any()) return 1;
     return StopSignals::ExitCode();

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
@@ -11,5 +12,10 @@ int main(int argc, char** argv)
     quorvale::DescriptorOutput standardOutput(STDOUT_FILENO, "standard output");
     quorvale::HoldStandardDescriptors();
     std::ios::sync_with_stdio(false);
+    // A closed pipe and a file size limit are failures of one output, said by its write
+    // ("standard output: writing failed: Broken pipe"), not the end of the program: the other
+    // outputs are still written whole.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     return quorvale::CliMain(argc, argv, standardOutput, std::cerr, isatty(STDERR_FILENO) != 0);
 }

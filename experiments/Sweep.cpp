@@ -25,20 +25,22 @@ Parsed ParseNumber(std::string_view text, std::int64_t& value)
     return ec == std::errc() ? Parsed::Number : Parsed::NotANumber;
 }
 
-constexpr std::uint64_t kMostListed = std::uint64_t(1) << 63;
-
 } // namespace
 
 NumberList::NumberList(std::initializer_list<std::int64_t> values)
 {
-    for (std::int64_t v : values) Add(v, v);
+    for (std::int64_t v : values) [[maybe_unused]] const bool added = Add(v, v);
 }
 
-std::uint64_t NumberList::Count() const
+bool NumberList::Add(std::int64_t low, std::int64_t high)
 {
-    std::uint64_t count = 0;
-    for (auto [low, high] : ranges_) count += std::uint64_t(high) - std::uint64_t(low) + 1;
-    return count;
+    // A whole int64 range holds 2^64 values, which a uint64 cannot count: the size less one is
+    // compared, so that no sum here can wrap.
+    const std::uint64_t sizeLessOne = std::uint64_t(high) - std::uint64_t(low);
+    if (sizeLessOne >= kMostValues || count_ > kMostValues - 1 - sizeLessOne) return false;
+    count_ += sizeLessOne + 1;
+    ranges_.emplace_back(low, high);
+    return true;
 }
 
 std::int64_t NumberList::At(std::uint64_t index) const
@@ -55,10 +57,12 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
 {
     NumberList list;
     const auto fail = [&](const std::string& why) {
-        error = "\"" + std::string(text) + "\": " + why;
+        // A long list is echoed in part: the reason says what is wrong with it.
+        constexpr std::size_t kMostEchoed = 60;
+        const std::string echoed = text.size() > kMostEchoed ? std::string(text.substr(0, kMostEchoed - 3)) + "..." : std::string(text);
+        error = "\"" + echoed + "\": " + why;
         return std::nullopt;
     };
-    std::uint64_t count = 0;
     std::size_t pos = 0;
     while (pos <= text.size()) {
         const std::size_t comma = std::min(text.find(',', pos), text.size());
@@ -66,24 +70,23 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
         // A range is two numbers around a dash; the dash is looked for after the first digit so
         // that the bounds may be given without signs only.
         const std::size_t dash = item.find('-', 1);
-        const std::string outside = std::string(item) + " is outside " + std::to_string(min) + ".." + std::to_string(max);
+        const std::string shownItem = item.size() > 40 ? std::string(item.substr(0, 37)) + "..." : std::string(item);
+        const std::string outside = shownItem + " is outside " + std::to_string(min) + ".." + std::to_string(max);
         std::int64_t low = 0, high = 0;
         if (dash == std::string_view::npos) {
             const Parsed parsed = ParseNumber(item, low);
-            if (parsed == Parsed::NotANumber) return fail("\"" + std::string(item) + "\" is not a number");
+            if (parsed == Parsed::NotANumber) return fail("\"" + shownItem + "\" is not a number");
             if (parsed == Parsed::TooLarge) return fail(outside);
             high = low;
         } else {
             const Parsed first = ParseNumber(item.substr(0, dash), low), second = ParseNumber(item.substr(dash + 1), high);
             if (first == Parsed::NotANumber || second == Parsed::NotANumber)
-                return fail("\"" + std::string(item) + "\" is not a range such as 1-5");
+                return fail("\"" + shownItem + "\" is not a range such as 1-5");
             if (first == Parsed::TooLarge || second == Parsed::TooLarge) return fail(outside);
-            if (high < low) return fail("the range " + std::string(item) + " runs backwards");
+            if (high < low) return fail("the range " + shownItem + " runs backwards");
         }
         if (low < min || high > max) return fail(outside);
-        count += std::uint64_t(high) - std::uint64_t(low) + 1;
-        if (count > kMostListed) return fail("the list holds more than 2^63 values");
-        list.Add(low, high);
+        if (!list.Add(low, high)) return fail("the list holds more than 2^63 values");
         pos = comma + 1;
     }
     return list;
@@ -159,7 +162,22 @@ std::string SweepCsvRow(const SweepRow& row)
         + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';
 }
 
-void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
+std::string MissingRuns(const SweepOutcome& outcome, std::uint64_t to)
+{
+    std::vector<std::string> parts;
+    constexpr std::size_t kMostNamed = 20;
+    for (std::size_t k = 0; k < outcome.cutOff.size() && k < kMostNamed; ++k) parts.push_back(std::to_string(outcome.cutOff[k]));
+    if (outcome.cutOff.size() > kMostNamed) parts.push_back("... (" + std::to_string(outcome.cutOff.size() - kMostNamed) + " more cut off)");
+    if (outcome.unstartedFrom + 1 == to) parts.push_back(std::to_string(outcome.unstartedFrom));
+    else if (outcome.unstartedFrom < to) parts.push_back(std::to_string(outcome.unstartedFrom) + "-" + std::to_string(to - 1));
+    if (parts.empty()) return {};
+    const std::uint64_t missing = outcome.cutOff.size() + (to - std::min(outcome.unstartedFrom, to));
+    std::string text = missing == 1 ? "run " : "runs ";
+    for (std::size_t k = 0; k < parts.size(); ++k) text += (k == 0 ? "" : k + 1 == parts.size() ? " and " : ", ") + parts[k];
+    return text;
+}
+
+SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
     const std::function<void(const SweepRow&)>& emit, const std::function<void(SweepProgress)>& progress)
 {
     jobs = std::max(1, jobs);
@@ -176,6 +194,7 @@ void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int j
     std::mutex mutex;
     std::condition_variable changed;
     std::uint64_t next = from, emitted = from, done = 0;
+    SweepOutcome outcome;
     int working = jobs;
 
     const auto work = [&] {
@@ -213,6 +232,7 @@ void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int j
         for (; emitted < next && slotOf(emitted).settled; ++emitted) {
             Slot& slot = slotOf(emitted);
             if (slot.row) ready.push_back(std::move(*slot.row));
+            else outcome.cutOff.push_back(emitted);
             slot = Slot();
         }
         const SweepProgress now { done, total };
@@ -225,6 +245,10 @@ void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int j
         lock.lock();
         changed.wait_for(lock, std::chrono::milliseconds(200));
     }
+    lock.lock();
+    outcome.finished = done;
+    outcome.unstartedFrom = next;
+    return outcome;
 }
 
 } // namespace quorvale

@@ -25,12 +25,17 @@ class NumberList {
 public:
     NumberList() = default;
     NumberList(std::initializer_list<std::int64_t> values);
-    void Add(std::int64_t low, std::int64_t high) { ranges_.emplace_back(low, high); }
-    std::uint64_t Count() const; // at most 2^63
+    // Adds low..high (low <= high); false, adding nothing, when the list would then hold more
+    // than kMostValues values.
+    [[nodiscard]] bool Add(std::int64_t low, std::int64_t high);
+    std::uint64_t Count() const { return count_; }
     std::int64_t At(std::uint64_t index) const;
+
+    static constexpr std::uint64_t kMostValues = std::uint64_t(1) << 63;
 
 private:
     std::vector<std::pair<std::int64_t, std::int64_t>> ranges_;
+    std::uint64_t count_ = 0;
 };
 
 // A list of integers and ranges within min..max, none of them expanded; nothing, with the
@@ -86,12 +91,24 @@ struct SweepProgress {
     std::uint64_t total = 0;
 };
 
+// What became of a sweep's runs: how many finished (their rows emitted), which were cut off by
+// an interruption and left out (by index, in order), and from which index on none started.
+struct SweepOutcome {
+    std::uint64_t finished = 0;
+    std::vector<std::uint64_t> cutOff;
+    std::uint64_t unstartedFrom = 0; // == the sweep's end when every run started
+};
+
+// "runs 4, 7 and 10-19", for the runs an interrupted sweep left out of [from, to), counting
+// from 0 in the sweep's order; empty when none is missing.
+std::string MissingRuns(const SweepOutcome& outcome, std::uint64_t to);
+
 // Runs [from, to) of the sweep on `jobs` threads. `emit` receives the rows in the runs' order,
 // on the calling thread, as soon as a row and all before it are done; `progress` is called now
 // and then. At most a few rows per job wait for the ones before them. After an interruption no
 // further run starts, runs under way stop at their next frame and are left out, and every
 // finished row is still emitted in order.
-void RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
+SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
     const std::function<void(const SweepRow&)>& emit, const std::function<void(SweepProgress)>& progress);
 
 } // namespace quorvale

@@ -9,16 +9,56 @@
 
 namespace quorvale {
 
-std::variant<FileReader, std::string> FileReader::Open(const std::string& path)
+std::string ShownPath(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return path + ": cannot open it: " + std::strerror(errno);
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        return path + ": cannot open it: " + std::strerror(EISDIR);
+    std::string shown;
+    bool plain = !path.empty();
+    for (std::size_t k = 0; k < path.size();) {
+        const auto byte = static_cast<unsigned char>(path[k]);
+        // The length of a well-formed UTF-8 sequence starting here, 0 when there is none; C1
+        // controls (U+0080..U+009F) count as none, since some terminals obey them.
+        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3 : byte >= 0xF0 && byte < 0xF5 ? 4 : 0;
+        if (length > 1 && (k + length > path.size() || (byte == 0xC2 && static_cast<unsigned char>(path[k + 1]) < 0xA0))) length = 0;
+        for (std::size_t c = 1; c < length; ++c)
+            if ((static_cast<unsigned char>(path[k + c]) & 0xC0) != 0x80) length = 0;
+        if (length == 1 && byte >= 0x20 && byte != 0x7F && byte != '"' && byte != '\\') {
+            shown += char(byte);
+        } else if (length > 1) {
+            shown.append(path, k, length);
+        } else {
+            length = 1;
+            plain = false;
+            static constexpr char kNamed[] = { 'a', 'b', 't', 'n', 'v', 'f', 'r' };
+            static constexpr char kHex[] = "0123456789abcdef";
+            if (byte == '"' || byte == '\\') shown += { '\\', char(byte) };
+            else if (byte >= 7 && byte <= 13) shown += { '\\', kNamed[byte - 7] };
+            else shown += { '\\', 'x', kHex[byte >> 4], kHex[byte & 15] };
+        }
+        k += length;
     }
-    return FileReader(fd, path);
+    return plain ? shown : '"' + shown + '"';
+}
+
+std::variant<FileReader, std::string> FileReader::Open(const std::string& path, Waiting waiting)
+{
+    const std::string shown = ShownPath(path);
+    // Without waiting, a FIFO opens at once even with no writer, and is then refused.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (waiting == Waiting::Never ? O_NONBLOCK : 0));
+    if (fd < 0) return shown + ": cannot open it: " + std::strerror(errno);
+    struct stat info {};
+    const bool known = fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return shown + ": cannot open it: " + std::strerror(EISDIR);
+    }
+    if (waiting == Waiting::Never) {
+        if (known && !S_ISREG(info.st_mode)) {
+            close(fd);
+            return shown + ": cannot open it: it is not a regular file";
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return FileReader(fd, shown);
 }
 
 FileReader::FileReader(int fd, std::string path)
@@ -65,9 +105,9 @@ std::string_view FileReader::Read(std::size_t limit)
     }
 }
 
-FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes)
+FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting)
 {
-    auto opened = FileReader::Open(path);
+    auto opened = FileReader::Open(path, waiting);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     FileReader& reader = std::get<FileReader>(opened);
     bytes.clear();
@@ -76,7 +116,7 @@ FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string&
         if (reader.Error()) return reader.Error();
         if (chunk.empty()) return std::nullopt;
         if (bytes.size() + chunk.size() > limit)
-            return path + ": the file is larger than " + std::to_string(limit / (1024 * 1024)) + " MB";
+            return ShownPath(path) + ": the file is larger than " + std::to_string(limit / (1024 * 1024)) + " MB";
         bytes += chunk;
     }
 }

@@ -13,10 +13,21 @@ namespace quorvale {
 // A message naming the file and what went wrong, or nothing when all went well.
 using FileError = std::optional<std::string>;
 
+// A path as messages show it: as it is when every character is printable, otherwise quoted,
+// with control characters, quotes, backslashes and bytes that are no UTF-8 written as escapes
+// ("a\nb", "\x1b[2J"), so that no file name can split a message's line or reach a terminal
+// raw.
+std::string ShownPath(const std::string& path);
+
+// Whether opening a file may wait on it. A command line reads and writes pipes and devices as
+// they come, waiting for the other end as a plain open would; a window must never wait: there,
+// only regular files are read, and a FIFO that nobody reads is refused at once.
+enum class Waiting { Allowed, Never };
+
 class FileReader {
 public:
     // Opens `path` for reading, or says why it cannot be read ("path: reason").
-    static std::variant<FileReader, std::string> Open(const std::string& path);
+    static std::variant<FileReader, std::string> Open(const std::string& path, Waiting waiting = Waiting::Allowed);
 
     FileReader(FileReader&& other) noexcept;
     FileReader& operator=(FileReader&& other) noexcept;
@@ -34,12 +45,12 @@ public:
 private:
     FileReader(int fd, std::string path);
     int fd_ = -1;
-    std::string path_;
+    std::string path_; // as messages show it
     std::string buffer_;
     FileError error_;
 };
 
 // Reads the whole file into `bytes`; refused when it holds more than `limit` bytes.
-FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes);
+FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting = Waiting::Allowed);
 
 } // namespace quorvale

@@ -1,8 +1,12 @@
 #include "Output.h"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -56,35 +60,105 @@ std::variant<std::string, int> FollowLinks(const std::string& path)
     return ELOOP;
 }
 
+// The descriptor of this process that `path` names through the folders of descriptors
+// (/proc/self/fd, /dev/fd, /proc/PID/fd, a thread's fd folder), following links on the way
+// (/dev/stdout); -1 when it names none.
+int DescriptorNamedBy(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const std::filesystem::path p(current);
+        const std::string name = p.filename().string();
+        int fd = -1;
+        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (!name.empty() && ec == std::errc() && end == name.data() + name.size() && fd >= 0) {
+            char* real = realpath(FolderOf(current).c_str(), nullptr);
+            if (real != nullptr) {
+                const std::string folder = real;
+                std::free(real);
+                const std::string own = "/proc/" + std::to_string(getpid());
+                const bool ownThread = folder.rfind(own + "/task/", 0) == 0 && folder.size() > 4 && folder.compare(folder.size() - 3, 3, "/fd") == 0;
+                if (folder == own + "/fd" || ownThread) return fd;
+            }
+        }
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
+        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
+        if (n <= 0) return -1;
+        link.resize(std::size_t(n));
+        if (link.front() != '/' && link.find(':') != std::string::npos) return -1; // "pipe:[...]" names no path
+        current = link.front() == '/' ? link : (std::filesystem::path(FolderOf(current)) / link).string();
+    }
+    return -1;
+}
+
 struct Destination {
     std::string target;
     bool exists = false;
     struct stat info {};
+    int descriptor = -1; // of this process, written through when it is open for writing
 };
 
 // Where the bytes for `path` go, and whether a plain write could put them there.
 std::variant<Destination, std::string> DestinationOf(const std::string& path)
 {
+    const std::string shown = ShownPath(path);
+    Destination d;
+    if (const int fd = DescriptorNamedBy(path); fd >= 0) {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && fstat(fd, &d.info) == 0) {
+            d.target = path;
+            d.exists = true;
+            d.descriptor = fd;
+            return d;
+        }
+    }
     // A device or a pipe is written where the path leads; this also covers the links in /proc
     // that name no path at all ("/dev/stdout" into a pipe reads "pipe:[...]").
-    Destination d;
     if (stat(path.c_str(), &d.info) == 0 && !S_ISREG(d.info.st_mode) && !S_ISDIR(d.info.st_mode)) {
         d.target = path;
         d.exists = true;
         return d;
     }
     auto followed = FollowLinks(path);
-    if (auto* error = std::get_if<int>(&followed)) return path + ": cannot write it: " + Reason(*error);
+    if (auto* error = std::get_if<int>(&followed)) return shown + ": cannot write it: " + Reason(*error);
     d.target = std::get<std::string>(followed);
     d.exists = stat(d.target.c_str(), &d.info) == 0;
-    if (d.exists && S_ISDIR(d.info.st_mode)) return path + ": cannot write it: " + Reason(EISDIR);
+    if (d.exists && S_ISDIR(d.info.st_mode)) return shown + ": cannot write it: " + Reason(EISDIR);
     if (d.exists && S_ISREG(d.info.st_mode)) {
         // The kernel's own answer to whether a plain write may change this file.
         const int probe = open(d.target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (probe < 0) return path + ": cannot write it: " + Reason(errno);
+        if (probe < 0) return shown + ": cannot write it: " + Reason(errno);
         close(probe);
     }
     return d;
+}
+
+constexpr std::string_view kTemporaryMark = ".quorvale-";
+
+// Removes the temporary files of `target` that runs since ended left behind: named for
+// `target` and a process that no longer exists, regular files of this user.
+void RemoveStaleTemporaries(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = "." + std::filesystem::path(target).filename().string() + std::string(kTemporaryMark);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        const std::string_view rest = name.substr(prefix.size());
+        pid_t pid = 0;
+        const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-' || rest.size() - std::size_t(end - rest.data()) != 7)
+            continue;
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat info {};
+        const std::string stale = (std::filesystem::path(folder) / std::string(name)).string();
+        if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) unlink(stale.c_str());
+    }
+    closedir(dir);
 }
 
 mode_t CreationMode()
@@ -96,23 +170,36 @@ mode_t CreationMode()
 
 } // namespace
 
-std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::Open(const std::string& path)
+std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::Open(const std::string& path, Waiting waiting)
 {
     auto destination = DestinationOf(path);
     if (auto* error = std::get_if<std::string>(&destination)) return *error;
     const Destination& d = std::get<Destination>(destination);
     std::unique_ptr<OutputFile> out(new OutputFile());
-    out->name_ = path;
+    const std::string shown = ShownPath(path);
+    out->name_ = shown;
     out->target_ = d.target;
-    if (d.exists && !S_ISREG(d.info.st_mode)) {
-        out->fd_ = open(d.target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (out->fd_ < 0) return path + ": cannot write it: " + Reason(errno);
+    if (d.descriptor >= 0) {
+        out->fd_ = fcntl(d.descriptor, F_DUPFD_CLOEXEC, 3);
+        if (out->fd_ < 0) return shown + ": cannot write it: " + Reason(errno);
         return out;
     }
+    if (d.exists && !S_ISREG(d.info.st_mode)) {
+        // A FIFO opened without waiting fails at once when nobody reads it.
+        const bool fifo = S_ISFIFO(d.info.st_mode);
+        out->fd_ = open(d.target.c_str(), O_WRONLY | O_CLOEXEC | (waiting == Waiting::Never ? O_NONBLOCK : 0));
+        if (out->fd_ < 0 && fifo && errno == ENXIO) return shown + ": cannot write it: no program is reading it";
+        if (out->fd_ < 0) return shown + ": cannot write it: " + Reason(errno);
+        if (waiting == Waiting::Never) fcntl(out->fd_, F_SETFL, fcntl(out->fd_, F_GETFL) & ~O_NONBLOCK);
+        return out;
+    }
+    RemoveStaleTemporaries(d.target);
     const std::filesystem::path target(d.target);
-    std::string temporary = (std::filesystem::path(FolderOf(d.target)) / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporary = (std::filesystem::path(FolderOf(d.target))
+        / ("." + target.filename().string() + std::string(kTemporaryMark) + std::to_string(getpid()) + "-XXXXXX"))
+                                .string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return path + ": cannot create a file in its folder: " + Reason(errno);
+    if (fd < 0) return shown + ": cannot create a file in its folder: " + Reason(errno);
     out->fd_ = fd;
     out->temporary_ = temporary;
     if (d.exists) {
@@ -132,7 +219,7 @@ FileError OutputFile::CanWrite(const std::string& path)
     const Destination& d = std::get<Destination>(destination);
     if (d.exists) return std::nullopt;
     if (access(FolderOf(d.target).c_str(), W_OK | X_OK) != 0)
-        return path + ": cannot create a file in its folder: " + Reason(errno);
+        return ShownPath(path) + ": cannot create a file in its folder: " + Reason(errno);
     return std::nullopt;
 }
 

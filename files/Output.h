@@ -9,7 +9,12 @@
 //     renamed over it only once everything is written, keeping its owner and permission bits
 //     where the process may set them; a failure leaves the old file as it was;
 //   - a file the user may not write is refused, as a plain write would be;
-//   - a device or a pipe is written directly, never replaced.
+//   - a device or a pipe is written directly, never replaced;
+//   - a path that names one of the program's open descriptors (/dev/stdout, /dev/fd/N,
+//     /proc/self/fd/N) is written through that descriptor, as a shell's redirection left it:
+//     at its offset, appending when it was opened for appending.
+// Temporary files are named ".NAME.quorvale-PID-XXXXXX"; one that a killed run left beside NAME
+// (its process gone) is removed the next time NAME is written.
 
 #include <memory>
 #include <string>
@@ -32,7 +37,7 @@ public:
 class OutputFile final : public TextSink {
 public:
     // Opens the output for `path`, or says why it cannot be written ("path: reason").
-    static std::variant<std::unique_ptr<OutputFile>, std::string> Open(const std::string& path);
+    static std::variant<std::unique_ptr<OutputFile>, std::string> Open(const std::string& path, Waiting waiting = Waiting::Allowed);
 
     // Whether `path` could be opened, checked without creating or changing anything there.
     static FileError CanWrite(const std::string& path);

@@ -5,6 +5,7 @@
 #include <QImageReader>
 
 #include "BmpLayout.h"
+#include "ImageCodecThread.h"
 #include "core/Grid.h"
 
 namespace quorvale {
@@ -16,11 +17,22 @@ constexpr std::size_t kMostBitmapBytes = std::size_t(256) << 20;
 
 } // namespace
 
-std::variant<QImage, std::string> LoadBitmapFile(const std::string& path)
+std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting)
 {
+    auto opened = FileReader::Open(path, waiting);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    FileReader& reader = std::get<FileReader>(opened);
     std::string bytes;
-    if (FileError error = ReadWholeFile(path, kMostBitmapBytes, bytes)) return *error;
-    return DecodeBitmap(bytes, path);
+    // A file whose first bytes are not a BMP's is refused there, however long it goes on.
+    while (bytes.size() < 2 || bytes.compare(0, 2, "BM") == 0) {
+        const std::string_view chunk = reader.Read();
+        if (reader.Error()) return *reader.Error();
+        if (chunk.empty()) break;
+        if (bytes.size() + chunk.size() > kMostBitmapBytes)
+            return ShownPath(path) + ": the file is larger than " + std::to_string(kMostBitmapBytes >> 20) + " MB";
+        bytes += chunk;
+    }
+    return DecodeBitmap(bytes, ShownPath(path));
 }
 
 std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name)
@@ -31,12 +43,19 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
     const std::vector<bool>& given = std::get<CheckedBitmap>(checked).given;
     const auto refused = [&name](const std::string& why) { return name + ": not a readable bitmap: " + why; };
 
-    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
-    QBuffer device(&data);
-    device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device, "bmp");
-    const QImage decoded = reader.read();
-    if (decoded.isNull()) return refused(reader.errorString().toStdString());
+    QImage decoded;
+    std::string failure;
+    OnImageCodecThread([&] {
+        QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+        QBuffer device(&data);
+        device.open(QIODevice::ReadOnly);
+        QImageReader reader(&device, "bmp");
+        // Every picture the checks let through fits: the largest decodes to 4 bytes a pixel.
+        reader.setAllocationLimit(int(kMostBmpPixels * 4 >> 20));
+        decoded = reader.read();
+        if (decoded.isNull()) failure = reader.errorString().toStdString();
+    });
+    if (decoded.isNull()) return refused(failure);
     if (decoded.width() != layout.width || decoded.height() != layout.height) {
         return refused("the decoder made a " + std::to_string(decoded.width()) + " x " + std::to_string(decoded.height())
             + " picture of it");
@@ -75,10 +94,10 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
 
 RgbRows RowsOf(const QImage& picture) { return { picture.constBits(), long(picture.bytesPerLine()) }; }
 
-FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path)
+FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path, Waiting waiting)
 {
     if (path) {
-        auto result = LoadBitmapFile(*path);
+        auto result = LoadBitmapFile(*path, waiting);
         if (auto* error = std::get_if<std::string>(&result)) return *error;
         loaded.image = std::get<QImage>(std::move(result));
     }

@@ -24,7 +24,7 @@ struct LoadedBitmap {
 // pixel data that does not cover the picture). Every value comes from the file: channels of
 // fewer than 8 bits are widened to full range (white is 255 at every depth), and the pixels a
 // run-length picture skips on purpose are black.
-std::variant<QImage, std::string> LoadBitmapFile(const std::string& path);
+std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting = Waiting::Allowed);
 
 // The same for a file's bytes; `name` names it in the messages.
 std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name);
@@ -35,7 +35,7 @@ RgbRows RowsOf(const QImage& picture);
 // "Import": loads the chosen file (none: the dialog was cancelled) into `loaded`, then copies and
 // draws whatever is loaded. A file that cannot be used, or nothing loaded at all, changes
 // nothing and is reported.
-FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path);
+FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
 
 // "Render": draws the loaded picture again, or reports that none is loaded.
 FileError RenderLoadedBitmap(Simulation& sim, const LoadedBitmap& loaded);

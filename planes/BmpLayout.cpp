@@ -11,8 +11,6 @@ namespace quorvale {
 namespace {
 
 constexpr std::size_t kFileHeader = 14;
-// More pixels than this is refused before decoding: a picture the size of a poster at 300 dpi.
-constexpr std::uint64_t kMostPixels = std::uint64_t(1) << 28;
 
 class Bytes {
 public:
@@ -30,10 +28,10 @@ private:
     std::string_view s_;
 };
 
-bool KnownHeaderSize(std::uint32_t size)
-{
-    return size == 12 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
-}
+bool KnownHeaderSize(std::uint32_t size) { return size == 12 || size == 40 || size == 64 || size == 108 || size == 124; }
+
+// Adobe's headers, which Qt's reader does not take.
+bool UnsupportedHeaderSize(std::uint32_t size) { return size == 52 || size == 56; }
 
 std::string CheckUncompressed(std::string_view file, const BmpLayout& l)
 {
@@ -102,6 +100,8 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
     if (!b.Has(0, kFileHeader) || file.substr(0, 2) != "BM") return std::string("not a BMP picture");
     if (!b.Has(kFileHeader, 4)) return std::string("the file ends inside its header");
     const std::uint32_t headerSize = b.U32(kFileHeader);
+    if (UnsupportedHeaderSize(headerSize))
+        return "its header (" + std::to_string(headerSize) + " bytes) is of a kind that is not supported";
     if (!KnownHeaderSize(headerSize))
         return "its header (" + std::to_string(headerSize) + " bytes) is of no kind BMP readers know";
     if (!b.Has(kFileHeader, headerSize)) return std::string("the file ends inside its header");
@@ -135,8 +135,9 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
     l.width = int(width);
     l.topDown = height < 0;
     l.height = int(height < 0 ? -height : height);
-    if (std::uint64_t(l.width) * std::uint64_t(l.height) > kMostPixels)
-        return "the picture is too large: " + std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels";
+    if (std::uint64_t(l.width) * std::uint64_t(l.height) > kMostBmpPixels)
+        return "the picture is too large: " + std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels, more than "
+            + std::to_string(kMostBmpPixels) + " in all";
     if (l.RunLength() && l.topDown) return std::string("a run-length picture must be stored bottom-up");
 
     std::size_t tableAt = h + headerSize;

@@ -3,16 +3,21 @@
 // picture. Qt decodes the pixels (BitmapPlanes.h); it does not say when a file ends before its
 // rows do or when a run-length stream is cut off, and leaves such pixels as whatever memory held.
 // This is the check that comes first. The layouts are those Qt's reader takes: the OS/2 and
-// Windows headers (12, 40, 52, 56, 64, 108 and 124 bytes), 1, 4, 8, 16, 24 and 32 bits per pixel,
-// uncompressed, with bit fields, or run-length coded (RLE8, RLE4).
+// Windows headers (12, 40, 64, 108 and 124 bytes; not the 52- and 56-byte ones of Adobe's
+// versions), 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, with bit fields, or run-length
+// coded (RLE8, RLE4), at most kMostBmpPixels pixels.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace quorvale {
+
+// More pixels than this are refused before decoding: 8192 x 8192, 256 MB once decoded.
+constexpr std::uint64_t kMostBmpPixels = std::uint64_t(1) << 26;
 
 struct BmpLayout {
     int width = 0;

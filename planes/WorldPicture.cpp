@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "ImageCodecThread.h"
 #include "core/Colors.h"
 #include "core/PixelBuffer.h"
 #include "files/Output.h"
@@ -17,10 +18,14 @@ FileError WritePng(const QImage& image, const std::string& path)
     auto opened = OutputFile::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) return path + ": cannot encode the picture: " + writer.errorString().toStdString();
+    std::string refusal;
+    OnImageCodecThread([&] {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image)) refusal = writer.errorString().toStdString();
+    });
+    if (!refusal.empty()) return ShownPath(path) + ": cannot encode the picture: " + refusal;
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
     out.Write(std::string_view(png.constData(), std::size_t(png.size())));
     return out.Finish();

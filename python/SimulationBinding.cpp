@@ -27,7 +27,7 @@
 #include "recording/RunRecorder.h"
 #include "recording/RunStart.h"
 #include "worldfile/WorldFile.h"
-#include "Settings.h"
+#include "Arguments.h"
 
 namespace py = pybind11;
 using namespace quorvale;
@@ -44,44 +44,66 @@ py::dict MeasuresDict(const SegregationMeasures& m)
     return d;
 }
 
-void Check(const FileError& error)
+void Check(const FileError& error, const std::vector<std::string>& paths)
 {
-    if (error) throw FileFailure(*error);
+    if (error) throw FileFailure(*error, paths);
+}
+
+std::array<int, 4> PercentArgument(const py::object& value)
+{
+    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
+        throw py::type_error("percent: needs four whole numbers (cyan, magenta, yellow, silver), not " + KindOf(value));
+    if (py::len(value) != 4) throw BadSetting("percent: needs four shares (cyan, magenta, yellow, silver), not " + std::to_string(py::len(value)));
+    std::array<int, 4> shares {};
+    for (std::size_t k = 0; k < 4; ++k) shares[k] = IntArgument(value[py::int_(k)], 0, 100, "percent");
+    return shares;
 }
 
 class PySimulation {
 public:
-    PySimulation(std::optional<std::int64_t> seed, std::int64_t preset, std::optional<std::array<int, 4>> percent,
-        std::int64_t rule, std::int64_t preference, std::int64_t mobility, const std::string& shape, const std::string& applyTo, std::int64_t frames,
-        std::optional<std::string> open, std::optional<std::string> bitmap, bool bitmapWorld)
+    PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule,
+        const py::object& preference, const py::object& mobility, const py::object& shape, const py::object& applyTo,
+        const py::object& frames, const py::object& open, const py::object& bitmap, const py::object& bitmapWorld)
         : sim_(std::make_unique<Simulation>())
         , scratch_(std::make_unique<MeasureScratch>())
     {
         RunStart start;
-        start.run = CheckedSettings(rule, preference, mobility, shape, applyTo, frames);
-        start.seed = seed_ = seed ? CheckedSeed(*seed) : ClockSeconds();
-        start.preset = CheckedPreset(preset);
-        if (percent) start.percent = CheckedPercent(*percent);
-        start.openPath = open.value_or("");
-        start.bitmapPath = bitmap.value_or("");
-        start.bitmapWorld = bitmapWorld;
+        frameLimit_ = IntArgument(frames, 1, INT_MAX, "frames");
+        start.run = { IntArgument(rule, 0, 19, "rule"), IntArgument(preference, 0, 16, "preference"), IntArgument(mobility, 0, 9, "mobility"),
+            CheckedName(TextArgument(shape, "shape"), kShapeNames, "shape"),
+            CheckedName(TextArgument(applyTo, "apply_to"), kApplyToNames, "apply_to"), frameLimit_ };
+        start.seed = seed_ = seed.is_none() ? ClockSeconds() : WholeArgument(seed, 0, INT64_MAX, "seed");
+        // The starts exclude each other as quorvale-cli's options do.
+        if (!preset.is_none() && !percent.is_none()) throw BadSetting("preset and percent exclude each other");
+        if (!open.is_none() && !(preset.is_none() && percent.is_none()))
+            throw BadSetting(std::string("open excludes ") + (preset.is_none() ? "percent" : "preset"));
+        start.preset = preset.is_none() ? 0 : IntArgument(preset, 0, 3, "preset");
+        if (!percent.is_none()) start.percent = PercentArgument(percent);
+        start.openPath = OptionalPath(open, "open").value_or("");
+        start.bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
+        start.bitmapWorld = BoolArgument(bitmapWorld, "bitmap_world");
+        if (start.bitmapWorld && bitmap.is_none()) throw BadSetting("bitmap_world needs a bitmap");
+        py::gil_scoped_release release;
         if (auto failure = StartSimulation(*sim_, bitmap_, start)) {
             if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
-            throw FileFailure(failure->message);
+            throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
         }
     }
 
     // Frames until the frame limit, a frame without a move, or a stop; one row of moves a frame.
-    py::array_t<std::int64_t> Run(py::object self, std::optional<std::int64_t> frames, const py::object& callback,
+    py::array_t<std::int64_t> Run(py::object self, const py::object& frames, const py::object& callback,
         const RecordingOptions& recording = {})
     {
         CheckIdle();
-        const int limit = frames ? CheckedFrames(*frames, "frames") : frameLimit_;
-        Check(RunRecorder::CanRecord(recording));
+        const int limit = frames.is_none() ? frameLimit_ : IntArgument(frames, 1, INT_MAX, "frames");
+        if (!callback.is_none() && !PyCallable_Check(callback.ptr()))
+            throw py::type_error("callback: needs a callable (sim, moves) or None, not " + KindOf(callback));
+        const std::vector<std::string> paths { recording.gifPath, recording.pngFolder };
+        Check(RunRecorder::CanRecord(recording), paths);
         std::unique_ptr<RunRecorder> recorder;
         if (recording.Any()) {
             auto started = RunRecorder::Start(recording, *sim_);
-            if (auto* error = std::get_if<std::string>(&started)) throw FileFailure(*error);
+            if (auto* error = std::get_if<std::string>(&started)) throw FileFailure(*error, paths);
             recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
         }
         std::vector<std::array<std::int64_t, 5>> rows;
@@ -127,7 +149,7 @@ public:
             recorded = recorder->Finish(sim);
         }
         if (failure) throw std::move(*failure);
-        Check(recorded);
+        Check(recorded, paths);
         py::array_t<std::int64_t> moves({ py::ssize_t(rows.size()), py::ssize_t(5) });
         auto out = moves.mutable_unchecked<2>();
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -145,9 +167,13 @@ public:
         return view;
     }
 
-    void SetWorld(const py::array& cells)
+    void SetWorld(const py::object& value)
     {
         CheckIdleOrCallback();
+        if (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value))
+            throw py::type_error("world: needs a 200 x 200 array of cell codes 0..5, not " + KindOf(value));
+        const py::array cells = py::array::ensure(value);
+        if (!cells) throw py::type_error("world: needs a 200 x 200 array of cell codes 0..5, not " + KindOf(value));
         if (cells.ndim() != 2 || cells.shape(0) != kWorldSide || cells.shape(1) != kWorldSide)
             throw BadSetting("world: needs a 200 x 200 array of cell codes 0..5");
         const char kind = cells.dtype().kind();
@@ -166,16 +192,14 @@ public:
         CountPopulation(*sim_);
     }
 
-    void Paint(std::int64_t x, std::int64_t y, std::int64_t code, std::int64_t size)
+    void Paint(const py::object& xArg, const py::object& yArg, const py::object& codeArg, const py::object& sizeArg)
     {
         CheckIdleOrCallback();
-        CheckRange(x, 0, kWorldSide - 1, "x");
-        CheckRange(y, 0, kWorldSide - 1, "y");
-        CheckRange(code, 0, kCodeCount - 1, "code");
-        CheckRange(size, 1, 10, "size");
-        sim_->NibCode = int(code);
-        sim_->NibSize = int(size);
-        StampNib(*sim_, int(x), int(y), true);
+        const int x = IntArgument(xArg, 0, kWorldSide - 1, "x");
+        const int y = IntArgument(yArg, 0, kWorldSide - 1, "y");
+        sim_->NibCode = IntArgument(codeArg, 0, kCodeCount - 1, "code");
+        sim_->NibSize = IntArgument(sizeArg, 1, 10, "size");
+        StampNib(*sim_, x, y, true);
         CountPopulation(*sim_);
     }
 
@@ -202,20 +226,23 @@ public:
         return picture;
     }
 
-    void Save(const std::string& path) const
+    void Save(const py::object& pathArg) const
     {
         CheckIdleOrCallback();
-        Check(SaveWorld(*sim_, path));
+        const std::string path = PathArgument(pathArg, "path");
+        Check(SaveWorld(*sim_, path), { path });
     }
-    void Open(const std::string& path)
+    void Open(const py::object& pathArg)
     {
         CheckIdleOrCallback();
-        Check(OpenWorld(*sim_, path));
+        const std::string path = PathArgument(pathArg, "path");
+        Check(OpenWorld(*sim_, path), { path });
     }
-    void ImportBitmapFile(const std::string& path)
+    void ImportBitmapFile(const py::object& pathArg)
     {
         CheckIdleOrCallback();
-        Check(ImportBitmap(*sim_, bitmap_, path));
+        const std::string path = PathArgument(pathArg, "path");
+        Check(ImportBitmap(*sim_, bitmap_, path), { path });
     }
     void BitmapToWorld()
     {
@@ -231,39 +258,39 @@ public:
     }
 
     int Rule() const { return sim_->Form.ComboBoxRulesIndex; }
-    void SetRule(std::int64_t rule)
+    void SetRule(const py::object& rule)
     {
         CheckIdleOrCallback();
-        sim_->Form.ComboBoxRulesIndex = CheckRange(rule, 0, 19, "rule");
+        sim_->Form.ComboBoxRulesIndex = IntArgument(rule, 0, 19, "rule");
     }
     int Preference() const { return sim_->Form.TrackBarPreference.Position; }
-    void SetPreference(std::int64_t p)
+    void SetPreference(const py::object& p)
     {
         CheckIdleOrCallback();
-        MoveSlider(*sim_, sim_->Form.TrackBarPreference, CheckRange(p, 0, 16, "preference"));
+        MoveSlider(*sim_, sim_->Form.TrackBarPreference, IntArgument(p, 0, 16, "preference"));
     }
     int Mobility() const { return sim_->Form.RadioGroup1Index; }
-    void SetMobility(std::int64_t m)
+    void SetMobility(const py::object& m)
     {
         CheckIdleOrCallback();
-        sim_->Form.RadioGroup1Index = CheckRange(m, 0, 9, "mobility");
+        sim_->Form.RadioGroup1Index = IntArgument(m, 0, 9, "mobility");
     }
     std::string Shape() const { return kShapeNames[sim_->Form.EditNeighborhood]; }
-    void SetShape(const std::string& name)
+    void SetShape(const py::object& name)
     {
         CheckIdleOrCallback();
         RunSettings s = CurrentSettings();
-        s.shape = CheckedName(name, kShapeNames, "shape");
+        s.shape = CheckedName(TextArgument(name, "shape"), kShapeNames, "shape");
         ApplyRunSettings(*sim_, s);
     }
     std::string ApplyTo() const { return kApplyToNames[sim_->Form.RadioGroupApplyToIndex]; }
-    void SetApplyTo(const std::string& name)
+    void SetApplyTo(const py::object& name)
     {
         CheckIdleOrCallback();
-        sim_->Form.RadioGroupApplyToIndex = CheckedName(name, kApplyToNames, "apply_to");
+        sim_->Form.RadioGroupApplyToIndex = CheckedName(TextArgument(name, "apply_to"), kApplyToNames, "apply_to");
     }
     int Frames() const { return frameLimit_; }
-    void SetFrames(std::int64_t frames) { frameLimit_ = CheckedFrames(frames, "frames"); }
+    void SetFrames(const py::object& frames) { frameLimit_ = IntArgument(frames, 1, INT_MAX, "frames"); }
 
     std::int64_t Seed() const { return seed_; }
     int Population() const { return sim_->Population; }
@@ -281,14 +308,6 @@ private:
         const FormModel& f = sim_->Form;
         return { f.ComboBoxRulesIndex, f.TrackBarPreference.Position, f.RadioGroup1Index, f.EditNeighborhood,
             f.RadioGroupApplyToIndex, sim_->FrameLimit };
-    }
-
-    RunSettings CheckedSettings(std::int64_t rule, std::int64_t preference, std::int64_t mobility, const std::string& shape,
-        const std::string& applyTo, std::int64_t frames)
-    {
-        frameLimit_ = CheckedFrames(frames, "frames");
-        return { CheckRange(rule, 0, 19, "rule"), CheckRange(preference, 0, 16, "preference"), CheckRange(mobility, 0, 9, "mobility"),
-            CheckedName(shape, kShapeNames, "shape"), CheckedName(applyTo, kApplyToNames, "apply_to"), frameLimit_ };
     }
 
     // A Run releases the interpreter while its frames run: only its own callback may touch the
@@ -321,8 +340,26 @@ void BindSweep(py::module_& m);
 PYBIND11_MODULE(_quorvale, m)
 {
     m.doc() = "Quorvale's segregation model: the simulation core, its measures and sweeps.";
-    py::register_exception<FileFailure>(m, "FileFailure", PyExc_OSError);
-    py::register_exception<BadSetting>(m, "BadSetting", PyExc_ValueError);
+    // numpy is set up here, while the import holds the interpreter alone: set up at first use
+    // instead, threads starting Simulations together would wait on each other for ever.
+    py::module_::import("numpy");
+    py::array_t<std::uint8_t>(1);
+    py::array_t<std::int64_t>(1);
+    const py::module_ errors = py::module_::import("quorvale._errors");
+    m.attr("FileFailure") = errors.attr("FileFailure");
+    m.attr("BadSetting") = errors.attr("BadSetting");
+    py::register_exception_translator([](std::exception_ptr thrown) {
+        try {
+            if (thrown) std::rethrow_exception(thrown);
+        } catch (const FileFailure& e) {
+            const py::object failure = py::module_::import("quorvale._errors")
+                                           .attr("file_failure")(e.what(), e.error ? py::object(py::int_(e.error)) : py::object(py::none()),
+                                               e.path.empty() ? py::object(py::none()) : py::object(py::str(e.path)));
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(failure.ptr())), failure.ptr());
+        } catch (const BadSetting& e) {
+            PyErr_SetString(py::module_::import("quorvale._errors").attr("BadSetting").ptr(), e.what());
+        }
+    });
 
     py::class_<PySimulation>(m, "Simulation", R"(A 200 x 200 torus of cyan, magenta, yellow and silver agents, empty cells and barriers.
 
@@ -331,26 +368,28 @@ The keywords are quorvale-cli's options: the World is filled from `preset` (0..3
 a BMP as the color planes, `bitmap_world` turns them into the World. `seed` (default: the
 clock in whole seconds) makes runs repeatable: the same seed and settings give the same World,
 byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is given none.)")
-        .def(py::init<std::optional<std::int64_t>, std::int64_t, std::optional<std::array<int, 4>>, std::int64_t, std::int64_t,
-                 std::int64_t, std::string, std::string, std::int64_t, std::optional<std::string>, std::optional<std::string>, bool>(),
-            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = 0, py::arg("percent") = py::none(),
+        .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                 const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&>(),
+            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(),
             py::arg("rule") = 0, py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore",
             py::arg("apply_to") = "destination", py::arg("frames") = 5000, py::arg("open") = py::none(),
             py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false)
-        .def("run", [](py::object self, std::optional<std::int64_t> frames, py::object callback, std::optional<std::string> gif,
-                        std::int64_t gifEvery, std::int64_t gifScale, std::optional<std::string> pngFolder, std::int64_t pngEvery) {
+        .def("run", [](py::object self, const py::object& frames, const py::object& callback, const py::object& gif,
+                        const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder, const py::object& pngEvery) {
                 RecordingOptions recording;
-                recording.gifPath = gif.value_or("");
-                recording.gifEvery = CheckRange(gifEvery, 1, INT_MAX, "gif_every");
-                recording.gifScale = CheckRange(gifScale, 1, 2, "gif_scale");
-                recording.pngFolder = pngFolder.value_or("");
-                recording.pngEvery = CheckRange(pngEvery, 1, INT_MAX, "png_every");
-                if (gif && gif->empty()) throw BadSetting("gif: an empty path names nothing");
-                if (pngFolder && pngFolder->empty()) throw BadSetting("png_dir: an empty path names nothing");
+                recording.gifPath = OptionalPath(gif, "gif").value_or("");
+                recording.pngFolder = OptionalPath(pngFolder, "png_dir").value_or("");
+                // Recording choices without their recording are refused, as quorvale-cli does.
+                if (gif.is_none() && !(gifEvery.is_none() && gifScale.is_none()))
+                    throw BadSetting(std::string(gifEvery.is_none() ? "gif_scale" : "gif_every") + " needs gif");
+                if (pngFolder.is_none() && !pngEvery.is_none()) throw BadSetting("png_every needs png_dir");
+                if (!gifEvery.is_none()) recording.gifEvery = IntArgument(gifEvery, 1, INT_MAX, "gif_every");
+                if (!gifScale.is_none()) recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
+                if (!pngEvery.is_none()) recording.pngEvery = IntArgument(pngEvery, 1, INT_MAX, "png_every");
                 return self.cast<PySimulation&>().Run(self, frames, callback, recording);
             },
             py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only(), py::arg("gif") = py::none(),
-            py::arg("gif_every") = 1, py::arg("gif_scale") = 2, py::arg("png_dir") = py::none(), py::arg("png_every") = 1,
+            py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(), py::arg("png_dir") = py::none(), py::arg("png_every") = py::none(),
             R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
 without a move, or stop(). Returns an int64 array, one row a frame: the moves of cyan,
 magenta, yellow, silver agents and of all. `callback(sim, moves)` is called after every frame,
@@ -362,7 +401,7 @@ World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or
 cell); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
 pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("step", [](py::object self) {
-                py::array_t<std::int64_t> rows = self.cast<PySimulation&>().Run(self, 1, py::none());
+                py::array_t<std::int64_t> rows = self.cast<PySimulation&>().Run(self, py::int_(1), py::none());
                 return rows.attr("__getitem__")(0);
             },
             "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")

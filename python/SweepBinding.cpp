@@ -7,41 +7,47 @@
 #include <thread>
 
 #include "experiments/Sweep.h"
-#include "Settings.h"
+#include "Arguments.h"
 
 namespace py = pybind11;
 using namespace quorvale;
 
 namespace {
 
-// An int, a range, an iterable of ints, or the command line's text ("0-8,13").
+// An int (or anything standing for one, as numpy's integers), a range, an iterable of them (a
+// numpy array), or the command line's text ("0-8,13").
 NumberList ListOf(const py::handle& value, std::int64_t min, std::int64_t max, const char* name)
 {
     NumberList list;
+    const auto add = [&](std::int64_t low, std::int64_t high) {
+        if (!list.Add(low, high)) throw BadSetting(std::string(name) + ": the list holds more than 2^63 values");
+    };
     if (py::isinstance<py::str>(value)) {
         std::string error;
         auto parsed = ParseNumberList(value.cast<std::string>(), min, max, error);
         if (!parsed) throw BadSetting(std::string(name) + ": " + error);
         return *parsed;
     }
-    if (py::isinstance<py::int_>(value)) {
-        list.Add(CheckRange(value.cast<std::int64_t>(), min, max, name), value.cast<std::int64_t>());
+    if (IsWhole(value)) {
+        const std::int64_t v = WholeArgument(value, min, max, name);
+        add(v, v);
         return list;
     }
     // A range of step 1 stays a range, however long.
-    if (py::isinstance(value, py::module_::import("builtins").attr("range")) && value.attr("step").cast<std::int64_t>() == 1) {
-        const auto start = value.attr("start").cast<std::int64_t>(), stop = value.attr("stop").cast<std::int64_t>();
-        if (start < stop) {
-            CheckRange(start, min, max, name);
-            CheckRange(stop - 1, min, max, name);
-            list.Add(start, stop - 1);
+    if (py::isinstance(value, py::module_::import("builtins").attr("range")) && py::int_(value.attr("step")).equal(py::int_(1))) {
+        if (py::len(value) > 0) {
+            const std::int64_t low = WholeArgument(value.attr("start"), min, max, name);
+            const std::int64_t high = WholeArgument(value[py::int_(-1)], min, max, name);
+            add(low, high);
+        }
+    } else if (py::isinstance<py::iterable>(value)) {
+        for (const py::handle item : py::iter(value)) {
+            if (!IsWhole(item)) throw py::type_error(std::string(name) + ": " + ShortRepr(item) + " is not a whole number");
+            const std::int64_t v = WholeArgument(item, min, max, name);
+            add(v, v);
         }
     } else {
-        for (const py::handle item : py::iter(value)) {
-            if (!py::isinstance<py::int_>(item)) throw BadSetting(std::string(name) + ": " + std::string(py::repr(item)) + " is not a whole number");
-            const auto v = item.cast<std::int64_t>();
-            list.Add(CheckRange(v, min, max, name), v);
-        }
+        throw py::type_error(std::string(name) + ": needs a whole number, a range, an iterable of them or a text such as \"0-8,13\", not " + KindOf(value));
     }
     if (list.Count() == 0) throw BadSetting(std::string(name) + ": the list is empty");
     return list;
@@ -56,13 +62,17 @@ NumberList NamesOf(const py::handle& value, const char* const (&names)[N], const
         for (;;) {
             const std::size_t comma = text.find(',', from);
             const int k = CheckedName(text.substr(from, comma - from), names, name);
-            list.Add(k, k);
+            if (!list.Add(k, k)) throw BadSetting(std::string(name) + ": the list holds more than 2^63 values");
             if (comma == std::string::npos) break;
             from = comma + 1;
         }
     };
     if (py::isinstance<py::str>(value)) add(value.cast<std::string>());
-    else for (const py::handle item : py::iter(value)) add(py::str(item));
+    else if (py::isinstance<py::iterable>(value)) {
+        for (const py::handle item : py::iter(value)) add(TextArgument(item, name));
+    } else {
+        throw py::type_error(std::string(name) + ": needs a name or an iterable of names, not " + KindOf(value));
+    }
     if (list.Count() == 0) throw BadSetting(std::string(name) + ": the list is empty");
     return list;
 }
@@ -89,8 +99,8 @@ py::dict RowDict(const SweepRow& row)
 }
 
 py::list Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
-    const py::object& applyTo, const py::object& preset, const py::object& seeds, std::int64_t frames, std::optional<std::int64_t> jobs,
-    std::optional<std::pair<std::int64_t, std::int64_t>> shard)
+    const py::object& applyTo, const py::object& preset, const py::object& seeds, const py::object& frames, const py::object& jobs,
+    const py::object& shard)
 {
     SweepSpec spec;
     spec.rules = ListOf(rules, 0, 19, "rules");
@@ -100,15 +110,16 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
     spec.applyTos = NamesOf(applyTo, kApplyToNames, "apply_to");
     spec.presets = ListOf(preset, 0, 3, "preset");
     spec.seeds = ListOf(seeds, 0, INT64_MAX, "seeds");
-    spec.frames = CheckedFrames(frames, "frames");
-    const int workers = jobs ? CheckRange(*jobs, 1, 256, "jobs") : int(std::max(1u, std::thread::hardware_concurrency()));
+    spec.frames = IntArgument(frames, 1, INT_MAX, "frames");
+    const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : IntArgument(jobs, 1, 256, "jobs");
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
     std::uint64_t from = 0, to = *count;
-    if (shard) {
-        const auto [index, of] = *shard;
-        CheckRange(of, 1, INT64_MAX, "shard");
-        CheckRange(index, 1, of, "shard");
+    if (!shard.is_none()) {
+        if (!py::isinstance<py::sequence>(shard) || py::isinstance<py::str>(shard) || py::len(shard) != 2)
+            throw py::type_error("shard: needs (i, n), not " + ShortRepr(shard));
+        const std::int64_t of = WholeArgument(shard[py::int_(1)], 1, INT64_MAX, "shard");
+        const std::int64_t index = WholeArgument(shard[py::int_(0)], 1, of, "shard");
         std::tie(from, to) = ShardOf(*count, std::uint64_t(index), std::uint64_t(of));
     }
 

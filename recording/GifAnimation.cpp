@@ -53,10 +53,10 @@ std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(cons
     auto opened = OutputFile::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     std::unique_ptr<GifAnimation> gif(new GifAnimation(std::move(std::get<std::unique_ptr<OutputFile>>(opened)), scale));
-    gif->path_ = path;
+    gif->path_ = ShownPath(path);
     int error = 0;
     gif->gif_ = EGifOpen(gif->out_.get(), WriteToOutput, &error);
-    if (!gif->gif_) return path + ": cannot start the picture: " + GifErrorString(error);
+    if (!gif->gif_) return ShownPath(path) + ": cannot start the picture: " + GifErrorString(error);
     EGifSetGifVersion(gif->gif_, true);
 
     GifColorType colors[kPaletteSize] {};

@@ -5,6 +5,7 @@
 
 #include "BuildVersion.h"
 #include "core/Rules.h"
+#include "files/FileReader.h"
 
 namespace quorvale {
 namespace {
@@ -69,7 +70,7 @@ public:
         const std::string path = file["path"].get<std::string>();
         const json sha = file.value("sha256", json(nullptr));
         if (sha.is_null())
-            return Fail(name + ": no SHA-256 was recorded for " + path + " (it was not a regular file), so the Run cannot be made again from it"),
+            return Fail(name + ": no SHA-256 was recorded for " + ShownPath(path) + " (it was not a regular file), so the Run cannot be made again from it"),
                    std::string();
         if (!sha.is_string() || sha.get<std::string>().size() != 64
             || sha.get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos)

@@ -27,11 +27,11 @@ FileError CanMakeFilesIn(const std::string& folder)
     for (;;) {
         const auto status = fs::status(path, error);
         if (fs::exists(status)) {
-            if (!fs::is_directory(status)) return folder + ": cannot make files in it: Not a directory";
-            if (access(path.c_str(), W_OK | X_OK) != 0) return folder + ": cannot make files in it: " + std::strerror(errno);
+            if (!fs::is_directory(status)) return ShownPath(folder) + ": cannot make files in it: Not a directory";
+            if (access(path.c_str(), W_OK | X_OK) != 0) return ShownPath(folder) + ": cannot make files in it: " + std::strerror(errno);
             return std::nullopt;
         }
-        if (!path.has_parent_path() || path.parent_path() == path) return folder + ": cannot make it";
+        if (!path.has_parent_path() || path.parent_path() == path) return ShownPath(folder) + ": cannot make it";
         path = path.parent_path();
     }
 }
@@ -64,7 +64,7 @@ std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const
     if (!options.pngFolder.empty()) {
         std::error_code error;
         std::filesystem::create_directories(options.pngFolder, error);
-        if (error) return options.pngFolder + ": cannot make it: " + error.message();
+        if (error) return ShownPath(options.pngFolder) + ": cannot make it: " + error.message();
     }
     if (!options.gifPath.empty()) {
         auto opened = GifAnimation::Open(options.gifPath, options.gifScale);
@@ -99,8 +99,8 @@ void RunRecorder::Record(const Simulation& sim, bool gif, bool png)
 {
     if (png) {
         lastPngFrame_ = sim.FrameNumber;
-        // On the Run's thread: Qt's image writers are not made for a thread of their own without
-        // an application object.
+        // Encoded while the Run waits (planes/ImageCodecThread.h), so that a PNG frame shows
+        // the World of its frame without a copy.
         if (!pngError_) pngError_ = SaveCellsPng(sim.World.Grid(), kPngScale, PngFramePath(options_.pngFolder, sim.FrameNumber));
     }
     if (!gif) return;

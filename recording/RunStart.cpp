@@ -18,10 +18,10 @@ std::optional<StartFailure> Digest(const std::string& path, const std::optional<
     if (d.error) return StartFailure { StartFailure::File, *d.error };
     digest = d.sha256;
     if (!expected) return std::nullopt;
-    if (!d.sha256) return StartFailure { StartFailure::File, path + ": not a regular file, so its content cannot be checked" };
+    if (!d.sha256) return StartFailure { StartFailure::File, ShownPath(path) + ": not a regular file, so its content cannot be checked" };
     if (*expected && *d.sha256 != **expected)
         return StartFailure { StartFailure::File,
-            path + ": the file has changed since the Run was recorded (SHA-256 " + *d.sha256 + ", recorded " + **expected + ")" };
+            ShownPath(path) + ": the file has changed since the Run was recorded (SHA-256 " + *d.sha256 + ", recorded " + **expected + ")" };
     return std::nullopt;
 }
 

@@ -138,15 +138,15 @@ void TForm1::WireEvents()
     ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
 
     connect(ButtonSave, &QPushButton::clicked, this, [this] { Handle([this] {
-        if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_, *path));
+        if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_, *path, Waiting::Never));
     }); });
     connect(ButtonOpen, &QPushButton::clicked, this, [this] {
         // The frame counter restarts before the dialog, and also when it is cancelled.
         Handle([this] { ResetFrameNumber(sim_); });
-        Handle([this] { Report(OpenWorld(sim_, Chosen(FileDialog::OpenWorld))); });
+        Handle([this] { Report(OpenWorld(sim_, Chosen(FileDialog::OpenWorld), Waiting::Never)); });
     });
     connect(ButtonImportBitmap, &QPushButton::clicked, this, [this] {
-        Handle([this] { Report(ImportBitmap(sim_, loadedBitmap_, Chosen(FileDialog::OpenPicture))); });
+        Handle([this] { Report(ImportBitmap(sim_, loadedBitmap_, Chosen(FileDialog::OpenPicture), Waiting::Never)); });
     });
     connect(ButtonRenderBitmap, &QPushButton::clicked, this, [this] {
         Handle([this] { Report(RenderLoadedBitmap(sim_, loadedBitmap_)); });

@@ -14,13 +14,13 @@ namespace quorvale {
 
 struct Simulation;
 
-FileError SaveWorld(const Simulation& sim, const std::string& path);
+FileError SaveWorld(const Simulation& sim, const std::string& path, Waiting waiting = Waiting::Allowed);
 
 // The World a file holds, or why it holds none; `world` is left alone then.
-FileError ReadWorldFile(const std::string& path, WorldGrid& world);
+FileError ReadWorldFile(const std::string& path, WorldGrid& world, Waiting waiting = Waiting::Allowed);
 
 // Resets the frame number, reads the file when a path is given (none: the dialog was cancelled)
 // and shows the counts of the World as it then is. Does not redraw the view.
-FileError OpenWorld(Simulation& sim, const std::optional<std::string>& path);
+FileError OpenWorld(Simulation& sim, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
 
 } // namespace quorvale

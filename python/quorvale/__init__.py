@@ -9,7 +9,8 @@
 
 import inspect
 
-from ._quorvale import BadSetting, FileFailure, Simulation
+from ._errors import BadSetting, FileFailure
+from ._quorvale import Simulation
 from ._quorvale import sweep as _sweep
 
 __all__ = ["Simulation", "sweep", "BadSetting", "FileFailure", "CELL_CODES"]

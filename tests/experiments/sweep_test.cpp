@@ -173,6 +173,9 @@ TEST(Sweep, ParsesListsAndRangesAndRefusesTheRest)
         { "9223372036854775808", kMostInt64, "outside 0..9223372036854775807" },
         { "1-99999999999999999999", kMostInt64, "outside 0..9223372036854775807" },
         { "0-9223372036854775807,0", kMostInt64, "more than 2^63" },
+        // Two lists of 2^63 values: their sum is 2^64, which a 64-bit count would wrap to 0.
+        { "0-9223372036854775807,0-9223372036854775807", kMostInt64, "more than 2^63" },
+        { "1-9223372036854775807,0-1", kMostInt64, "more than 2^63" },
     };
     for (const auto& b : bad) {
         error.clear();
@@ -183,6 +186,14 @@ TEST(Sweep, ParsesListsAndRangesAndRefusesTheRest)
     tooMany.seeds = *ParseNumberList("0-9223372036854775807", 0, kMostInt64, error);
     tooMany.rules = { 0, 1, 2 };
     EXPECT_FALSE(SweepRunCount(tooMany)) << "3 x 2^63 runs cannot be counted";
+
+    // A list built item by item keeps the same bound, and the refused item leaves it whole.
+    NumberList built;
+    ASSERT_TRUE(built.Add(0, kMostInt64));
+    EXPECT_FALSE(built.Add(0, 0));
+    EXPECT_FALSE(built.Add(std::numeric_limits<std::int64_t>::min(), kMostInt64)) << "2^64 values";
+    EXPECT_EQ(built.Count(), NumberList::kMostValues);
+    EXPECT_EQ(built.At(NumberList::kMostValues - 1), kMostInt64);
 }
 
 } // namespace

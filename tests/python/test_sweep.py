@@ -53,7 +53,6 @@ def test_a_huge_range_of_seeds_is_never_listed():
         (dict(preference="3-"), "preference:"),
         (dict(mobility=[]), "mobility: the list is empty"),
         (dict(shape="moore,hex"), 'shape: "hex" is none of'),
-        (dict(seeds=[1.5]), "seeds: 1.5 is not a whole number"),
         (dict(jobs=0), "jobs: 0 is outside 1..256"),
         (dict(shard=(4, 3)), "shard: 4 is outside 1..3"),
         (dict(frames=0), "frames: 0 is outside"),

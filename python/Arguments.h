@@ -1,0 +1,85 @@
+#pragma once
+// Taking Python's arguments as the settings they stand for: whole numbers from ints or anything
+// that stands for one (numpy's integers), paths from str or os.PathLike. A value of the wrong
+// kind is a TypeError, one out of range a BadSetting; both name the argument.
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Settings.h"
+
+namespace quorvale {
+
+namespace py = pybind11;
+
+inline std::string KindOf(const py::handle& value) { return std::string(py::str(py::type::handle_of(value).attr("__name__"))); }
+
+// A value's repr for a message, cut short when it is long.
+inline std::string ShortRepr(const py::handle& value)
+{
+    constexpr std::size_t kMost = 60;
+    std::string text = py::repr(value);
+    if (text.size() > kMost) text = text.substr(0, kMost - 3) + "...";
+    return text;
+}
+
+// Whether `value` stands for a whole number: an int (but not a bool's look-alike float) or an
+// object with __index__, as numpy's integer scalars have.
+inline bool IsWhole(const py::handle& value) { return PyIndex_Check(value.ptr()) != 0; }
+
+inline std::int64_t WholeArgument(const py::handle& value, std::int64_t min, std::int64_t max, const char* name)
+{
+    if (!IsWhole(value)) throw py::type_error(std::string(name) + ": needs a whole number, not " + KindOf(value));
+    const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (!number) throw py::error_already_set();
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (overflow != 0 || v < min || v > max)
+        throw BadSetting(std::string(name) + ": " + std::string(py::str(py::handle(number))) + " is outside " + std::to_string(min) + ".."
+            + std::to_string(max));
+    return v;
+}
+
+inline int IntArgument(const py::handle& value, std::int64_t min, std::int64_t max, const char* name)
+{
+    return int(WholeArgument(value, min, max, name));
+}
+
+inline bool BoolArgument(const py::handle& value, const char* name)
+{
+    if (!py::isinstance<py::bool_>(value) && !IsWhole(value)) throw py::type_error(std::string(name) + ": needs True or False, not " + KindOf(value));
+    return PyObject_IsTrue(value.ptr()) == 1;
+}
+
+inline std::string TextArgument(const py::handle& value, const char* name)
+{
+    if (!py::isinstance<py::str>(value)) throw py::type_error(std::string(name) + ": needs a str, not " + KindOf(value));
+    return value.cast<std::string>();
+}
+
+// A path: a str or an os.PathLike; an empty one names nothing.
+inline std::string PathArgument(const py::handle& value, const char* name)
+{
+    const PyObject* path = PyOS_FSPath(value.ptr());
+    if (path == nullptr) {
+        PyErr_Clear();
+        throw py::type_error(std::string(name) + ": needs a path (str or os.PathLike), not " + KindOf(value));
+    }
+    const py::object fspath = py::reinterpret_steal<py::object>(const_cast<PyObject*>(path));
+    std::string text;
+    if (py::isinstance<py::bytes>(fspath)) text = fspath.cast<std::string>();
+    else text = py::module_::import("os").attr("fsencode")(fspath).cast<std::string>();
+    if (text.empty()) throw BadSetting(std::string(name) + ": an empty path names nothing");
+    return text;
+}
+
+inline std::optional<std::string> OptionalPath(const py::handle& value, const char* name)
+{
+    if (value.is_none()) return std::nullopt;
+    return PathArgument(value, name);
+}
+
+} // namespace quorvale
