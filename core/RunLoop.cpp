@@ -101,7 +101,14 @@ const char* RunEndName(RunEnd end)
     return "stop";
 }
 
-void ButtonRunRandomCellClick(Simulation& sim) { RunFrames(sim); }
+bool ButtonRunRandomCellClick(Simulation& sim)
+{
+    if (sim.RunsUnderway >= kMostRunsUnderway) return false;
+    ++sim.RunsUnderway;
+    RunFrames(sim);
+    --sim.RunsUnderway;
+    return true;
+}
 
 void ButtonStopClick(Simulation& sim) { sim.StopRequested = true; }
 

@@ -34,6 +34,7 @@ struct Simulation {
     int FrameLimit = 5000;
     int FrameNumber = 0;
     int FramesThisRun = 0;
+    int RunsUnderway = 0; // Runs started by "Run" and not yet ended, nested ones included
     bool StopRequested = true;
     int Population = 0;
 

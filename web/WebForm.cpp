@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -130,7 +131,7 @@ void Dispatch(int kind, int a, int b)
     switch (kind) {
     case EventRun:
         ++form->runDepth;
-        ButtonRunRandomCellClick(sim);
+        if (!ButtonRunRandomCellClick(sim)) Report(std::string(kTooManyRuns));
         --form->runDepth;
         break;
     case EventStop: ButtonStopClick(sim); break;
@@ -223,16 +224,25 @@ using namespace quorvale;
 
 extern "C" {
 
-// Makes the model with the calendar's seed (or `seed` when it is not negative) and fills the
-// World, as the window's first showing does.
-EMSCRIPTEN_KEEPALIVE void web_start(double seed)
+// Makes the model with the calendar's seed (or the one `seedText` gives, as quorvale-cli's
+// --seed takes it: 0..2^63 - 1) and fills the World, as the window's first showing does. A seed
+// that is no such number is said in a message, and the calendar's taken.
+EMSCRIPTEN_KEEPALIVE void web_start(const char* seedText)
 {
     // Emscripten starts with a umask of 0777, which would make every saved file unreadable.
     umask(022);
     form = new WebForm();
-    if (seed >= 0) form->sim.CalendarSeconds = [s = std::int64_t(seed)] { return s; };
+    const std::string_view text = seedText != nullptr ? seedText : "";
+    std::int64_t seed = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    const bool isSeed = !text.empty() && ec == std::errc() && end == text.data() + text.size() && seed >= 0;
+    if (isSeed) form->sim.CalendarSeconds = [seed] { return seed; };
     form->sim.ProcessMessages = [] { Yield(); };
     FillWorld(form->sim);
+    if (!text.empty() && !isSeed) {
+        const std::string shown = text.size() > 40 ? std::string(text.substr(0, 37)) + "..." : std::string(text);
+        Report("?seed=" + shown + ": not a seed (a whole number 0..9223372036854775807); the clock's seed is used");
+    }
 }
 
 // A short Run of a scratch World, never shown: the browser compiles the module's code quickly

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QWindow>
 
 #include "FormLook.h"
 #include "PixelView.h"
@@ -155,7 +156,9 @@ void TForm1::WireEvents()
 
     connect(ButtonRunRandomCell, &QPushButton::clicked, this, [this] {
         ++runDepth_;
-        Handle([this] { ButtonRunRandomCellClick(sim_); });
+        Handle([this] {
+            if (!ButtonRunRandomCellClick(sim_)) ShowError(kTooManyRuns);
+        });
         --runDepth_;
     });
     connect(ButtonStop, &QPushButton::clicked, this, [this] { Handle([this] { ButtonStopClick(sim_); }); });
@@ -268,6 +271,9 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    // The system's exposures (uncovering, restoring after minimising) reach the window, not
+    // the form: they are the form's paint too, whatever part they show.
+    if (windowHandle()) windowHandle()->installEventFilter(this);
     // The window starts with the first control of the tab order focused.
     if (firstTabStop_) firstTabStop_->setFocus(Qt::TabFocusReason);
     // The first showing fills the world; the paint that follows draws it.
@@ -284,16 +290,31 @@ void TForm1::paintEvent(QPaintEvent* event)
         const bool opaque = child->testAttribute(Qt::WA_OpaquePaintEvent) || child->autoFillBackground();
         if (child->isVisible() && opaque) own -= child->geometry();
     }
-    if ((own - event->region()).isEmpty()) {
-        FormPaint(sim_);
-        PaintBox->Refresh();
-        PaintBoxStats->Refresh();
-    }
+    if ((own - event->region()).isEmpty()) PaintForm();
     if (!sim_.Form.WorldFrameDrawn) return;
     QPainter painter(this);
     painter.setPen(Qt::black);
     const QRect view = PaintBox->geometry();
     painter.drawRect(view.left() - 1, view.top() - 1, view.width() + 1, view.height() + 1);
+}
+
+void TForm1::PaintForm()
+{
+    FormPaint(sim_);
+    PaintBox->Refresh();
+    PaintBoxStats->Refresh();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (shown_) PaintForm();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && shown_) PaintForm();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -50,7 +50,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControlGroup();
@@ -68,6 +70,8 @@ private:
     std::vector<std::pair<QSlider*, Slider*>> Sliders();
     void Yield();
     void Report(const FileError& error);
+    // The form's own paint: the world drawn again, the plot cleared.
+    void PaintForm();
     std::optional<std::string> Chosen(FileDialog dialog);
 
     QGroupBox* NewGroupBox(const char* name, const QString& caption, QWidget* parent, QRect place, bool groupColor, int tab);

@@ -126,13 +126,14 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
                 "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(kCellCount) };
         }
         bool negative = false;
-        if (in.Kind() == Sign) {
+        const bool sign = in.Kind() == Sign;
+        if (sign) {
             negative = in.Peek() == '-';
             in.Advance();
         }
         if (in.AtEnd() || in.Kind() != Digit) {
-            return WorldTextError { n, in.AtEnd() ? "a sign without digits at the end of the file"
-                                                  : CharName(in.Peek()) + " is not a number" };
+            if (!sign) return WorldTextError { n, CharName(in.Peek()) + " is not a number" };
+            return WorldTextError { n, in.AtEnd() ? "a sign without digits at the end of the file" : "a sign without digits" };
         }
         // Accumulated as a magnitude so that -2147483648 still fits.
         std::int64_t magnitude = 0;

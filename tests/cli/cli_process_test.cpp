@@ -2,7 +2,11 @@
 // closed, full or cut off, and the signals a shell or a scheduler sends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -68,6 +72,96 @@ TEST(CliProcess, RowsCutOffByTheReaderAreAFailureWhenBrokenPipesAreIgnored)
     EXPECT_NE(ended.err.find("standard output: writing failed: Broken pipe"), std::string::npos) << ended.err;
 }
 
+// The files of a folder whose names start with a dot: temporaries left behind.
+std::vector<std::string> Hidden(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST(CliProcess, AReaderThatLeavesOrASizeLimitFailsOnlyTheOutputItCuts)
+{
+    // `quorvale-cli ... --csv - | head -1`, with SIGPIPE as a shell leaves it, and `ulimit -f`.
+    struct Case {
+        const char* name;
+        Child::Options options;
+        bool closeAfterFirstLine;
+        std::vector<std::string> args; // beside the outputs of every case
+        const char* says;
+        bool csvWhole;
+    };
+    testing::TempDir dir;
+    const std::string csv = dir.File("rows.csv"), gif = dir.File("run.gif"), save = dir.File("w.txt");
+    const Case cases[] = {
+        { "the reader of the rows leaves", {}, true, { "--csv", "-", "--gif", gif, "--save", save },
+            "standard output: writing failed: Broken pipe", false },
+        { "the world file passes the size limit", { Child::Output::Captured, "", false, false, 40 * 1024 }, false,
+            { "--csv", csv, "--save", save }, "w.txt: writing failed: File too large", true },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(save);
+        std::vector<std::string> args { "--seed", "3", "--frames", "40", "--quiet" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Child child(Cli(args), c.options);
+        if (c.closeAfterFirstLine) {
+            EXPECT_EQ(child.ReadLine(), "frame,cyan,magenta,yellow,silver,all");
+            child.CloseOutput();
+        } else {
+            child.ReadAllOutput();
+        }
+        const auto ended = child.Wait();
+        EXPECT_EQ(ended.signal, 0) << c.name << ": not ended by a signal";
+        EXPECT_EQ(ended.exitCode, 1) << c.name << ": " << ended.err;
+        EXPECT_NE(ended.err.find(c.says), std::string::npos) << c.name << ": " << ended.err;
+        EXPECT_EQ(std::count(ended.err.begin(), ended.err.end(), '\n'), 1) << c.name << ": " << ended.err;
+        if (c.csvWhole) {
+            EXPECT_EQ(testing::Lines(testing::ReadAll(csv)).size(), 41u) << c.name;
+        } else {
+            EXPECT_TRUE(testing::DecodeGif(gif, 2).wellFormed) << c.name;
+        }
+        Simulation saved;
+        EXPECT_EQ(!OpenWorld(saved, save), !c.options.fileSizeLimit) << c.name << ": the world file is whole, or absent";
+        EXPECT_TRUE(Hidden(dir.Path()).empty()) << c.name << ": no temporary is left";
+    }
+}
+
+TEST(CliProcess, StandardOutputNamedByAPathIsWrittenThroughItsDescriptor)
+{
+    // `echo OLD > log; quorvale-cli --csv /dev/stdout >> log`: the rows follow OLD.
+    for (const char* path : { "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1" }) {
+        testing::TempDir dir;
+        const std::string log = dir.Write("log", "OLD\n");
+        Child child(Cli({ "--seed", "2", "--frames", "3", "--csv", path, "--quiet" }), { Child::Output::ToFile, log, false, true });
+        const auto ended = child.Wait();
+        EXPECT_EQ(ended.exitCode, 0) << path << ": " << ended.err;
+        const auto lines = testing::Lines(testing::ReadAll(log));
+        ASSERT_EQ(lines.size(), 5u) << path;
+        EXPECT_EQ(lines[0], "OLD") << path;
+        EXPECT_EQ(lines[1], "frame,cyan,magenta,yellow,silver,all") << path;
+        EXPECT_TRUE(Hidden(dir.Path()).empty()) << path;
+    }
+}
+
+TEST(CliProcess, ASignalAfterTheRunsEndChangesNeitherItsSummaryNorItsExitCode)
+{
+    // The Run of 3 frames is long over when SIGTERM comes: the world file waits for a reader of
+    // its FIFO. The summary is written after it.
+    testing::TempDir dir;
+    const std::string fifo = dir.File("world.fifo"), summary = dir.File("run.json");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Child child(Cli({ "--seed", "8", "--frames", "3", "--save", fifo, "--summary", summary, "--quiet" }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    child.Signal(SIGTERM);
+    EXPECT_EQ(testing::ReadAll(fifo).size(), 80400u);
+    const auto ended = child.Wait();
+    const auto json = nlohmann::json::parse(testing::ReadAll(summary), nullptr, false);
+    ASSERT_FALSE(json.is_discarded()) << ended.err;
+    EXPECT_EQ(json["end"], "limit");
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+}
+
 TEST(CliProcess, StopSignalsEndTheRunAtAFrameWithWholeOutputs)
 {
     const struct {
@@ -122,9 +216,15 @@ TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)
     for (int i = 0; i < 3; ++i) ASSERT_EQ(Fields(child.ReadLine()), 14);
     child.Signal(SIGTERM);
     std::istringstream rest(child.ReadAllOutput());
-    for (std::string line; std::getline(rest, line);) EXPECT_EQ(Fields(line), 14) << line;
+    int rows = 4;
+    for (std::string line; std::getline(rest, line); ++rows) EXPECT_EQ(Fields(line), 14) << line;
     const auto ended = child.Wait();
     EXPECT_EQ(ended.exitCode, 143) << ended.err;
+    // How many runs were written, and from which run on the rest is missing.
+    EXPECT_NE(ended.err.find("sweep stopped: " + std::to_string(rows - 1) + " of 1000000 runs finished and written; missing: runs "),
+        std::string::npos)
+        << ended.err;
+    EXPECT_NE(ended.err.find("-999999 (counting from 0 in the sweep's order)"), std::string::npos) << ended.err;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -223,6 +225,110 @@ TEST(Output, AWriteThatFailsLeavesTheOldFileAndNoTemporaryOne)
     EXPECT_EQ(out.Finish(), std::nullopt);
     EXPECT_EQ(ReadAll(path), std::string(200000, 'x'));
     EXPECT_EQ(FilesIn(dir.File("")), 1);
+}
+
+} // namespace
+} // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+FileError WriteThrough(const std::string& path, const std::string& bytes, Waiting waiting = Waiting::Allowed)
+{
+    auto opened = OutputFile::Open(path, waiting);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
+    out.Write(bytes);
+    return out.Finish();
+}
+
+TEST(Output, APathNamingAnOpenDescriptorIsWrittenThroughIt)
+{
+    // As a shell's `>>` leaves it: appending, whatever the path that names it.
+    TempDir dir;
+    const std::string log = dir.Write("log", "OLD\n");
+    const int fd = open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string number = std::to_string(fd);
+    for (const std::string& path : { "/proc/self/fd/" + number, "/dev/fd/" + number, "/proc/" + std::to_string(getpid()) + "/fd/" + number })
+        EXPECT_EQ(WriteThrough(path, path + "\n"), std::nullopt) << path;
+    EXPECT_EQ(ReadAll(log), "OLD\n/proc/self/fd/" + number + "\n/dev/fd/" + number + "\n/proc/" + std::to_string(getpid()) + "/fd/" + number + "\n");
+    EXPECT_EQ(FilesIn(dir.Path()), 1) << "no temporary, no replaced file";
+    EXPECT_GE(fcntl(fd, F_GETFD), 0) << "the descriptor itself stays open";
+    close(fd);
+
+    // A descriptor open only for reading takes no bytes: its path leads to the file, written
+    // the safe way.
+    const int reading = open(log.c_str(), O_RDONLY);
+    EXPECT_EQ(WriteThrough("/proc/self/fd/" + std::to_string(reading), "new\n"), std::nullopt);
+    EXPECT_EQ(ReadAll(log), "new\n");
+    close(reading);
+}
+
+TEST(Output, AFifoNobodyReadsIsRefusedAtOnceWhenWaitingIsNot)
+{
+    TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(WriteThrough(fifo, "x", Waiting::Never), fifo + ": cannot write it: no program is reading it");
+    auto read = FileReader::Open(fifo, Waiting::Never);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_EQ(std::get<std::string>(read), fifo + ": cannot open it: it is not a regular file");
+    // With a reader there, the bytes go to it.
+    std::string got;
+    std::thread reader([&] { got = ReadAll(fifo); });
+    FileError written;
+    for (int tries = 0; tries < 500; ++tries) {
+        written = WriteThrough(fifo, "rows\n", Waiting::Never);
+        if (!written) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    reader.join();
+    EXPECT_EQ(written, std::nullopt);
+    EXPECT_EQ(got, "rows\n");
+}
+
+TEST(Output, TemporariesOfRunsThatEndedAreRemovedWhenTheirFileIsWrittenAgain)
+{
+    TempDir dir;
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string stale = dir.Write(".w.txt.quorvale-" + std::to_string(ended) + "-a1B2c3", "half");
+    const std::string live = dir.Write(".w.txt.quorvale-" + std::to_string(getppid()) + "-a1B2c3", "under way");
+    const std::string otherFile = dir.Write(".v.txt.quorvale-" + std::to_string(ended) + "-a1B2c3", "another output's");
+    const std::string notOurs = dir.Write(".w.txt.quorvale-" + std::to_string(ended) + "-toolongname", "a user's");
+    ASSERT_EQ(WriteThrough(dir.File("w.txt"), "world"), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const std::string& kept : { live, otherFile, notOurs }) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+    EXPECT_EQ(ReadAll(dir.File("w.txt")), "world");
+}
+
+TEST(Output, PathsInMessagesCannotSplitALineOrReachATerminalRaw)
+{
+    const struct {
+        std::string path;
+        std::string shown;
+    } cases[] = {
+        { "runs/w.txt", "runs/w.txt" },
+        { "a b:c.txt", "a b:c.txt" },
+        { "wörld-世界.txt", "wörld-世界.txt" },
+        { "a\nb", "\"a\\nb\"" },
+        { "\x1b[2Jx", "\"\\x1b[2Jx\"" },
+        { "tab\there", "\"tab\\there\"" },
+        { "say \"hi\"", "\"say \\\"hi\\\"\"" },
+        { "back\\slash", "\"back\\\\slash\"" },
+        { "bad\xff" "byte", "\"bad\\xffbyte\"" },
+        { "c1\xc2\x9b" "csi", "\"c1\\xc2\\x9bcsi\"" },
+        { "cut\xe4\xb8", "\"cut\\xe4\\xb8\"" },
+        { "", "\"\"" },
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownPath(c.path), c.shown) << c.path;
+    TempDir dir;
+    const std::string missing = dir.File("no\nsuch");
+    auto read = FileReader::Open(missing);
+    ASSERT_TRUE(std::holds_alternative<std::string>(read));
+    EXPECT_EQ(std::get<std::string>(read).find('\n'), std::string::npos) << std::get<std::string>(read);
 }
 
 } // namespace

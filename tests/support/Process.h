@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,8 @@ struct ChildOptions {
     Output output = Captured;
     std::string outputFile; // for ToFile
     bool ignoreBrokenPipe = false; // SIGPIPE ignored, as `trap '' PIPE` does
+    bool appendToFile = false; // ToFile as `>>` opens it, not `>`
+    long fileSizeLimit = 0; // bytes, as `ulimit -f`; 0 for none
 };
 
 class Child {
@@ -30,11 +33,15 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             if (options.ignoreBrokenPipe) signal(SIGPIPE, SIG_IGN);
+            if (options.fileSizeLimit > 0) {
+                const rlimit limit { rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit) };
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
             dup2(err[1], STDERR_FILENO);
             if (options.output == Options::Captured) dup2(out[1], STDOUT_FILENO);
             if (options.output == Options::Closed) close(STDOUT_FILENO);
             if (options.output == Options::ToFile) {
-                const int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                const int fd = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | (options.appendToFile ? O_APPEND : O_TRUNC), 0644);
                 dup2(fd, STDOUT_FILENO);
                 close(fd);
             }

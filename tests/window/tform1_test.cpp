@@ -8,10 +8,13 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
+#include "core/RunLoop.h"
 #include "core/Simulation.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
@@ -69,6 +72,7 @@ private slots:
     void settingsChangedDuringARunTakeEffectNextFrame();
     void stopEndsTheRunAtTheNextFrame();
     void aSecondRunNestsInTheFirst();
+    void runsNestOnlyUpToTheirBound();
     void countAgentsShowsCountsUntilTheNextFrame();
     void paintingWithTheMouse_data();
     void paintingWithTheMouse();
@@ -76,9 +80,11 @@ private slots:
     void swatchesColorTheNib();
     void aRefusedFillShowsTooMany();
     void onlyAWholeRepaintRedrawsTheWorldAndClearsThePlot();
+    void anExposureOrAResizeIsTheFormsPaint();
     void closingDuringARunStopsIt();
     void saveAndOpenThroughTheButtons();
     void aFileThatCannotBeUsedIsReportedInAMessage();
+    void aFifoIsRefusedAtOnce();
     void importRenderAndBmpToScreen();
     void everyPressOnTheWorldViewPaints_data();
     void everyPressOnTheWorldViewPaints();
@@ -204,6 +210,41 @@ void TForm1Test::aSecondRunNestsInTheFirst()
     QVERIFY(nestedRan);
     QCOMPARE(w.sim->FrameNumber, 101); // one outer frame, then the nested Run used the budget
     QVERIFY(!f.Running());
+}
+
+void TForm1Test::runsNestOnlyUpToTheirBound()
+{
+    // An auto-clicker presses Run at every yield: the Runs nest up to the bound, every press
+    // beyond it is refused with a message, and one Stop ends them all.
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    const auto yield = w.sim->ProcessMessages;
+    int presses = 0, deepest = 0;
+    w.sim->ProcessMessages = [&] {
+        deepest = std::max(deepest, w.sim->RunsUnderway);
+        if (presses < kMostRunsUnderway + 5) {
+            ++presses;
+            Click(f.ButtonRunRandomCell);
+        } else if (presses == kMostRunsUnderway + 5) {
+            ++presses;
+            Click(f.ButtonStop);
+        }
+        yield();
+    };
+    Click(f.ButtonRunRandomCell);
+    QCOMPARE(deepest, kMostRunsUnderway);
+    QCOMPARE(errors.size(), 6);
+    for (const QString& error : errors) QCOMPARE(error, QString(kTooManyRuns));
+    QCOMPARE(w.sim->RunsUnderway, 0);
+    QVERIFY(!f.Running());
+    // Each Run made one frame before the next nested in it; the Stop ended them all.
+    QCOMPARE(w.sim->FrameNumber, kMostRunsUnderway + 6);
+    w.sim->ProcessMessages = yield;
+    Click(f.RadioGroupRunTo->item(0));
+    Click(f.ButtonRunRandomCell);
+    QCOMPARE(w.sim->FrameNumber, kMostRunsUnderway + 6 + 100);
 }
 
 void TForm1Test::countAgentsShowsCountsUntilTheNextFrame()
@@ -340,6 +381,37 @@ void TForm1Test::onlyAWholeRepaintRedrawsTheWorldAndClearsThePlot()
     QCOMPARE(w.sim->Form.PaintBoxStats.Pixel(50, 50), clGray);
 }
 
+void TForm1Test::anExposureOrAResizeIsTheFormsPaint()
+{
+    // Uncovering part of the window, restoring it and resizing it all run the form's paint.
+    Window w;
+    TForm1& f = *w.form;
+    QWindow* window = f.windowHandle();
+    QVERIFY(window);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases {
+        { "a partial exposure", [&] {
+             QExposeEvent exposed(QRegion(10, 10, 30, 30));
+             QCoreApplication::sendEvent(window, &exposed);
+         } },
+        { "a whole exposure", [&] {
+             QExposeEvent exposed(QRegion(QRect(QPoint(), window->size())));
+             QCoreApplication::sendEvent(window, &exposed);
+         } },
+        { "a resize", [&] {
+             f.resize(f.width() + 20, f.height() + 10);
+             QCoreApplication::processEvents();
+         } },
+    };
+    for (const auto& [name, happen] : cases) {
+        w.sim->Form.PaintBoxStats.SetPixel(50, 50, clRed);
+        testing::SetCell(*w.sim, 3, 4, CellBarrier);
+        happen();
+        QVERIFY2(w.sim->Form.PaintBoxStats.Pixel(50, 50) == clGray, name);
+        QVERIFY2(w.sim->Form.PaintBox.Pixel(6, 8) == clWhite, name);
+        testing::SetCell(*w.sim, 3, 4, CellEmpty);
+    }
+}
+
 void TForm1Test::closingDuringARunStopsIt()
 {
     Window w;
@@ -403,6 +475,30 @@ void TForm1Test::aFileThatCannotBeUsedIsReportedInAMessage()
     Click(f.ButtonRenderBitmap);
     QCOMPARE(errors.size(), 3);
     QVERIFY2(errors[2].contains("No bitmap is loaded"), qPrintable(errors[2]));
+}
+
+void TForm1Test::aFifoIsRefusedAtOnce()
+{
+    // Nobody writes or reads the FIFO: opening it the way a plain open does would wait for
+    // ever, with the window frozen. Each button says why at once and changes nothing.
+    testing::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(QString::fromStdString(fifo)); };
+    const WorldGrid before = w.sim->World.Grid();
+    Click(f.ButtonOpen);
+    Click(f.ButtonImportBitmap);
+    Click(f.ButtonSave);
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors[0].endsWith("cannot open it: it is not a regular file"), qPrintable(errors[0]));
+    QVERIFY2(errors[1].endsWith("cannot open it: it is not a regular file"), qPrintable(errors[1]));
+    QVERIFY2(errors[2].endsWith("cannot write it: no program is reading it"), qPrintable(errors[2]));
+    QVERIFY(w.sim->World == before);
+    QVERIFY(f.Bitmap().image.isNull());
 }
 
 void TForm1Test::importRenderAndBmpToScreen()

@@ -126,7 +126,9 @@ TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
         { "past 32 bits", huge, "value 11: the number does not fit in 32 bits" },
         { "2147483648", "2147483648 " + Values(pattern, " "), "value 1: the number does not fit" },
         { "0x1A in the middle", eofMark, "ends after 500 values" },
-        { "a lone sign", "- 1 2", "value 1: ' ' is not a number" },
+        { "a lone sign", "- 1 2", "value 1: a sign without digits" },
+        { "a sign before a letter", "1 +x 2", "value 2: a sign without digits" },
+        { "a sign at the end", "1 2 -", "value 3: a sign without digits at the end of the file" },
     };
     for (const auto& c : cases) {
         auto sim = NewSimulation();

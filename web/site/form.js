@@ -539,8 +539,8 @@
 
   // --- Start ----------------------------------------------------------------------------------
 
-  const seed = new URLSearchParams(location.search).get('seed');
-  Module._web_start(seed === null ? -1 : Number(seed));
+  // The seed's text goes to the module whole: a JavaScript number would round past 2^53.
+  Module.ccall('web_start', null, ['string'], [new URLSearchParams(location.search).get('seed') ?? '']);
   controls.ComboBoxRules.focus();
   await send(E.Paint);
 

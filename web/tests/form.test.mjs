@@ -145,6 +145,26 @@ test('the same seed and Run give the World quorvale-cli gives', async t => {
   assert.deepEqual(await world(page), expected);
 });
 
+test('?seed= takes every seed quorvale-cli takes, and says what is no seed', async t => {
+  // Past 2^53 a JavaScript number would round: 2^63 - 1 and 2^53 + 1 must give the CLI's World.
+  for (const seed of ['0', '9007199254740993', '9223372036854775807']) {
+    const page = await openForm(seed, t);
+    assert.deepEqual(await world(page), parseWorld(fs.readFileSync(cliWorld(['--seed', seed, '--frames', '1', '--rule', '0', '--preference', '16']), 'utf8')), seed);
+    assert.equal(await page.$eval('#MessageBox', e => e.open), false, seed);
+  }
+  for (const seed of ['', '-1', '1e3', '12abc', '9223372036854775808']) {
+    const page = await openForm(encodeURIComponent(seed), t);
+    assert.equal((await state(page)).EditPopulation.text !== '0', true, 'the World is filled from the clock');
+    const open = await page.$eval('#MessageBox', e => e.open);
+    if (seed === '') {
+      assert.equal(open, false, 'an empty seed takes the clock without a word');
+    } else {
+      assert.equal(open, true, seed);
+      assert.match(await page.$eval('#MessageText', e => e.textContent), /^\?seed=.*: not a seed/, seed);
+    }
+  }
+});
+
 test('each fill makes its shares, and too many is refused', async t => {
   const page = await openForm(8, t);
   const shares = grid => [0, 1, 2, 3, 4].map(code => grid.filter(c => c === code).length / 40000);
