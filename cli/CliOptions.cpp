@@ -62,8 +62,9 @@ std::string SameOutputTwice(const std::vector<std::pair<const char*, const std::
         if (path->empty() || *path == "-") continue;
         std::error_code ec;
         if (std::filesystem::exists(*path, ec) && !std::filesystem::is_regular_file(*path, ec)) continue;
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(*path, ec);
-        const std::filesystem::path same = ec ? std::filesystem::absolute(*path, ec).lexically_normal() : resolved;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, ec).lexically_normal();
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
+        const std::filesystem::path same = ec ? absolute : resolved;
         for (const auto& [other, otherPath] : seen)
             if (otherPath == same) return std::string(other) + " and " + option + " name the same file: " + ShownPath(*path);
         seen.emplace_back(option, same);

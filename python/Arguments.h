@@ -26,9 +26,9 @@ inline std::string ShortRepr(const py::handle& value)
     return text;
 }
 
-// Whether `value` stands for a whole number: an int (but not a bool's look-alike float) or an
-// object with __index__, as numpy's integer scalars have.
-inline bool IsWhole(const py::handle& value) { return PyIndex_Check(value.ptr()) != 0; }
+// Whether `value` stands for one whole number: an int, or an object with __index__ and no
+// length, as numpy's integer scalars (numpy's arrays have __index__ too, and a length).
+inline bool IsWhole(const py::handle& value) { return PyIndex_Check(value.ptr()) != 0 && !py::hasattr(value, "__len__"); }
 
 inline std::int64_t WholeArgument(const py::handle& value, std::int64_t min, std::int64_t max, const char* name)
 {

@@ -170,7 +170,7 @@ public:
     void SetWorld(const py::object& value)
     {
         CheckIdleOrCallback();
-        if (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value))
+        if (py::isinstance<py::str>(value) || (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value)))
             throw py::type_error("world: needs a 200 x 200 array of cell codes 0..5, not " + KindOf(value));
         const py::array cells = py::array::ensure(value);
         if (!cells) throw py::type_error("world: needs a 200 x 200 array of cell codes 0..5, not " + KindOf(value));

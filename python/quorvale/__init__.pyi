@@ -1,4 +1,5 @@
-from typing import Any, Callable, Iterable, Literal, Optional, Union
+import os
+from typing import Any, Callable, Iterable, Literal, Optional, SupportsIndex, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -6,50 +7,55 @@ import numpy.typing as npt
 Shape = Literal["moore", "tong", "vonneumann"]
 ApplyTo = Literal["destination", "home"]
 End = Literal["limit", "no-move", "stop"]
-NumberList = Union[int, str, range, Iterable[int]]
+Whole = SupportsIndex  # an int, or numpy's integers
+Path = Union[str, os.PathLike[str]]
+NumberList = Union[Whole, str, range, Iterable[Whole]]
 NameList = Union[str, Iterable[str]]
 
 CELL_CODES: dict[str, int]
 
 class BadSetting(ValueError): ...
-class FileFailure(OSError): ...
+
+class FileFailure(OSError):
+    message: str
+    def __init__(self, message: str, error: Optional[int] = ..., filename: Optional[str] = ...) -> None: ...
 
 class Simulation:
     def __init__(
         self,
         *,
-        seed: Optional[int] = None,
-        preset: int = 0,
-        percent: Optional[tuple[int, int, int, int]] = None,
-        rule: int = 0,
-        preference: int = 3,
-        mobility: int = 0,
+        seed: Optional[Whole] = None,
+        preset: Optional[Whole] = None,
+        percent: Optional[Iterable[Whole]] = None,
+        rule: Whole = 0,
+        preference: Whole = 3,
+        mobility: Whole = 0,
         shape: Shape = "moore",
         apply_to: ApplyTo = "destination",
-        frames: int = 5000,
-        open: Optional[str] = None,
-        bitmap: Optional[str] = None,
+        frames: Whole = 5000,
+        open: Optional[Path] = None,
+        bitmap: Optional[Path] = None,
         bitmap_world: bool = False,
     ) -> None: ...
     def run(
         self,
-        frames: Optional[int] = None,
+        frames: Optional[Whole] = None,
         callback: Optional[Callable[["Simulation", tuple[int, int, int, int, int]], Any]] = None,
         *,
-        gif: Optional[str] = None,
-        gif_every: int = 1,
-        gif_scale: int = 2,
-        png_dir: Optional[str] = None,
-        png_every: int = 1,
+        gif: Optional[Path] = None,
+        gif_every: Optional[Whole] = None,
+        gif_scale: Optional[Whole] = None,
+        png_dir: Optional[Path] = None,
+        png_every: Optional[Whole] = None,
     ) -> npt.NDArray[np.int64]: ...
     def step(self) -> npt.NDArray[np.int64]: ...
     def stop(self) -> None: ...
     def measures(self) -> dict[str, float]: ...
     def picture(self) -> npt.NDArray[np.uint8]: ...
-    def paint(self, x: int, y: int, code: int, size: int = 1) -> None: ...
-    def save(self, path: str) -> None: ...
-    def open(self, path: str) -> None: ...
-    def import_bitmap(self, path: str) -> None: ...
+    def paint(self, x: Whole, y: Whole, code: Whole, size: Whole = 1) -> None: ...
+    def save(self, path: Path) -> None: ...
+    def open(self, path: Path) -> None: ...
+    def import_bitmap(self, path: Path) -> None: ...
     def bitmap_to_world(self) -> None: ...
     world: npt.NDArray[np.uint8]
     rule: int
@@ -77,7 +83,7 @@ def sweep(
     apply_to: NameList = "destination",
     preset: NumberList = 0,
     seeds: NumberList = 1,
-    frames: int = 5000,
-    jobs: Optional[int] = None,
-    shard: Optional[tuple[int, int]] = None,
+    frames: Whole = 5000,
+    jobs: Optional[Whole] = None,
+    shard: Optional[tuple[Whole, Whole]] = None,
 ) -> Any: ...

@@ -206,6 +206,10 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
     ASSERT_EQ(RunCliWith({ "--seed", "3", "--frames", "3", "--open", world, "--summary", dir.File("run.json") }).code, 0);
     const std::string older = dir.Write("older.json", R"({"seed": 3, "frames": 3, "end": "limit", "population": 1})");
     const std::string notJson = dir.Write("not.json", "frame,cyan\n");
+    ASSERT_EQ(RunCliWith({ "--seed", "3", "--frames", "1", "--percent", "10,10,10,10", "--summary", dir.File("percent.json") }).code, 0);
+    std::string tooMany = testing::ReadAll(dir.File("percent.json"));
+    tooMany.replace(tooMany.find("10,"), 3, "90,");
+    const std::string tooManyPath = dir.Write("too-many.json", tooMany);
     const struct {
         const char* name;
         std::function<void()> before;
@@ -222,6 +226,8 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
         { "no such summary", [] {}, { "--replay", dir.File("none.json") }, 1, "none.json: cannot open it: No such file or directory" },
         { "a setting beside the replay", [] {}, { "--replay", dir.File("run.json"), "--rule", "3" }, 2, "--rule" },
         { "a seed beside the replay", [] {}, { "--replay", dir.File("run.json"), "--seed", "3" }, 2, "--seed" },
+        { "shares over a hundred", [] {}, { "--replay", tooManyPath }, 1,
+            "too-many.json: cannot replay it: settings.percent: TOO MANY" },
     };
     for (const auto& c : cases) {
         c.before();

@@ -69,13 +69,24 @@ TEST(Cli, RefusesEmptyValuesAndNumbersOutsideTheirRealBounds)
         { { "--preference", "1.5" }, "--preference: \"1.5\" is not a whole number" },
         { { "sweep", "--seeds", "1-99999999999999999999" }, "outside 0..9223372036854775807" },
         { { "sweep", "--seeds", "0-9223372036854775807", "--rules", "0-2" }, "more than 18446744073709551615 runs" },
+        // Two lists of 2^63 seeds would count 2^64 runs, which wraps to 0 in 64 bits.
+        { { "sweep", "--seeds", "0-9223372036854775807,0-9223372036854775807", "--frames", "1" }, "more than 2^63 values" },
+        { { "--save", "--csv" }, "\"--csv\" is an option, not a file name" },
+        { { "--csv", "--summary", "x.json" }, "\"--summary\" is an option, not a file name" },
+        { { "--csv", "out.csv", "--summary", "./out.csv" }, "--csv and --summary name the same file" },
+        { { "--save", "w.txt", "--png", "sub/../w.txt" }, "--save and --png name the same file" },
+        { { "--gif", "run.gif", "--png-every", "5", "run.gif" }, "--gif and --png-every name the same file" },
+        { { "sweep", "--seeds", std::string(200, '7') }, "\"7777777777" },
     };
     for (const auto& c : cases) {
         const Result r = RunCliWith(c.args);
         EXPECT_EQ(r.code, 2) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << c.says;
+        EXPECT_LT(r.err.size(), 200u) << "a long value is cut in its echo: " << r.err;
     }
+    // Several outputs may go to standard output or to one device.
+    EXPECT_EQ(RunCliWith({ "--frames", "1", "--save", "/dev/null", "--png", "/dev/null", "--csv", "-", "--summary", "-" }).code, 0);
     const Result largest = RunCliWith({ "--seed", "9223372036854775807", "--frames", "1", "--summary", "-" });
     ASSERT_EQ(largest.code, 0) << largest.err;
     EXPECT_EQ(nlohmann::json::parse(largest.out)["seed"], 9223372036854775807) << "the largest seed is taken, not clamped";

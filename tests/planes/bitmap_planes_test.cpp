@@ -146,6 +146,51 @@ TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
     }
 }
 
+TEST(BitmapPlanes, HeadersQtDoesNotTakeAndFilesThatAreNoBmpAreRefusedEarly)
+{
+    TempDir dir;
+    const auto withHeaderSize = [](std::uint32_t size) {
+        std::string file = testing::SolidBmp(0xFF00FF);
+        for (int i = 0; i < 4; ++i) file[std::size_t(14 + i)] = char((size >> (8 * i)) & 0xFF);
+        return file;
+    };
+    const struct {
+        const char* name;
+        std::string path;
+        std::string says;
+    } cases[] = {
+        { "a 52-byte header", dir.Write("v2.bmp", withHeaderSize(52)), "its header (52 bytes) is of a kind that is not supported" },
+        { "a 56-byte header", dir.Write("v3.bmp", withHeaderSize(56)), "its header (56 bytes) is of a kind that is not supported" },
+        // Endless zeros are no BMP from their first bytes on: refused there, not after 256 MB.
+        { "endless zeros", "/dev/zero", "/dev/zero: not a readable bitmap: not a BMP picture" },
+    };
+    for (const auto& c : cases) {
+        auto decoded = LoadBitmapFile(c.path);
+        ASSERT_TRUE(std::holds_alternative<std::string>(decoded)) << c.name;
+        EXPECT_NE(std::get<std::string>(decoded).find(c.says), std::string::npos) << c.name << ": " << std::get<std::string>(decoded);
+    }
+}
+
+TEST(BitmapPlanes, APictureLargerThanQtsDefaultAllowanceIsDecoded)
+{
+    // 5800 x 5800 decodes to 134 MB, past the 128 MB Qt's reader allows unless told otherwise.
+    TempDir dir;
+    constexpr int kSide = 5800;
+    const std::string path = dir.Write("huge.bmp", [&] {
+        testing::BmpSpec s;
+        s.width = s.height = kSide;
+        s.pixels = testing::StoredRows(kSide, kSide, 24, [](int x, int y) { return x == 7 && y == 9 ? 0xFFFFFFu : 0x00FFFFu; });
+        return testing::BmpFile(s);
+    }());
+    auto sim = NewSimulation();
+    LoadedBitmap loaded;
+    ASSERT_EQ(ImportBitmap(*sim, loaded, path), std::nullopt);
+    EXPECT_EQ(loaded.image.size(), QSize(200, 200));
+    PlanesToWorld(*sim);
+    EXPECT_EQ(testing::CodeCounts(*sim)[CellBarrier], 1);
+    EXPECT_EQ(testing::CodeCounts(*sim)[CellCyan], 40000 - 1);
+}
+
 // The three planes at a pixel.
 std::array<int, 3> PlanesAt(const Simulation& sim, int x, int y)
 {
