@@ -126,10 +126,11 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
     std::vector<SweepRow> rows;
     std::atomic<bool> interrupted { false };
     std::optional<py::error_already_set> failure;
+    SweepOutcome outcome;
     {
         py::gil_scoped_release release;
         // The progress report comes on this thread a few times a second: Ctrl-C is heard there.
-        RunSweep(spec, from, to, workers, interrupted, [&](const SweepRow& row) { rows.push_back(row); },
+        outcome = RunSweep(spec, from, to, workers, interrupted, [&](const SweepRow& row) { rows.push_back(row); },
             [&](SweepProgress) {
                 if (interrupted.load()) return;
                 py::gil_scoped_acquire gil;
@@ -144,6 +145,11 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
     if (failure) {
         // The finished rows go with the interruption, so that nothing done is lost.
         failure->value().attr("rows") = out;
+        // And which runs are missing, by index in the sweep's order, so that they can be run again.
+        py::list cutOff;
+        for (const std::uint64_t index : outcome.cutOff) cutOff.append(index);
+        failure->value().attr("cut_off") = cutOff;
+        failure->value().attr("not_started") = py::module_::import("builtins").attr("range")(outcome.unstartedFrom, to);
         throw std::move(*failure);
     }
     return out;
@@ -162,5 +168,7 @@ the sweep's order: rule, preference, mobility, shape, apply_to, preset, seed, en
 last_moves, similar, interface, clusters, largest. Lists are an int, a range, an iterable of
 ints, or the command line's text ("0-8,13"); shape and apply_to take names. `shard=(i, n)`
 runs the i-th of n slices. Ctrl-C stops at the next frame of each run and raises
-KeyboardInterrupt, whose `rows` holds the finished rows.)");
+KeyboardInterrupt, whose `rows` holds the finished rows, `cut_off` the indexes (in the sweep's
+order, from 0) of the runs stopped while under way and `not_started` the range of those that
+never started.)");
 }

@@ -196,6 +196,22 @@ TEST(CliRecording, AReplayOfAStoppedRunEndsWhereItStopped)
     ASSERT_EQ(r.code, 0) << r.err;
     const auto whole = testing::Lines(testing::ReadAll(dir.File("whole.csv")));
     EXPECT_EQ(testing::Lines(r.out), std::vector<std::string>(whole.begin(), whole.begin() + 13));
+
+    // Stopped before its first frame (a signal while it was set up): no frame, the World as it
+    // started, and a summary that replays the same way.
+    summary["frames"] = 0;
+    std::ofstream(dir.File("at-start.json")) << summary.dump();
+    ASSERT_EQ(RunCliWith({ "--seed", "4", "--frames", "1", "--preference", "16", "--save", dir.File("start.txt") }).code, 0);
+    for (const char* replayed : { "at-start.json", "again.json" }) {
+        const auto none = RunCliWith({ "--replay", dir.File(replayed), "--csv", "-", "--summary", dir.File("again.json"), "--save",
+            dir.File("end.txt") });
+        ASSERT_EQ(none.code, 0) << replayed << ": " << none.err;
+        EXPECT_EQ(testing::Lines(none.out), std::vector<std::string> { whole[0] }) << replayed;
+        const json again = ReadJson(dir.File("again.json"));
+        EXPECT_EQ(again["end"], "stop") << replayed;
+        EXPECT_EQ(again["frames"], 0) << replayed;
+        EXPECT_EQ(testing::ReadAll(dir.File("end.txt")), testing::ReadAll(dir.File("start.txt"))) << replayed;
+    }
 }
 
 TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)

@@ -163,10 +163,12 @@ TEST(Cli, SummaryTellsHowTheRunEnded)
         std::vector<std::string> args;
         const char* end;
         int frames;
+        bool attempts; // whether any attempt was possible
     } cases[] = {
-        { { "--frames", "3" }, "limit", 3 },
-        { { "--preference", "9" }, "no-move", 1 },
-        { { "--percent", "0,0,0,0" }, "no-move", 1 },
+        { { "--frames", "3" }, "limit", 3, true },
+        { { "--preference", "9" }, "no-move", 1, true },
+        { { "--percent", "0,0,0,0" }, "no-move", 1, false },
+        { { "--percent", "100,0,0,0" }, "no-move", 1, false }, // agents, but no empty cell
     };
     for (const auto& c : cases) {
         auto args = c.args;
@@ -179,6 +181,7 @@ TEST(Cli, SummaryTellsHowTheRunEnded)
         EXPECT_EQ(summary["seed"], 77);
         for (const char* key : { "population", "moves", "seconds", "attempts_per_second" })
             EXPECT_TRUE(summary.contains(key)) << key;
+        EXPECT_EQ(summary["attempts_per_second"].get<double>() > 0, c.attempts) << "only attempts made are counted";
     }
     std::filesystem::remove_all(dir);
 }

@@ -81,7 +81,9 @@ def test_ctrl_c_stops_a_sweep_and_keeps_the_finished_rows():
             # Finished rows in the sweep's order; a run cut off by the stop is left out.
             seeds = [row["seed"] for row in stopped.rows]
             whole = all(row["end"] == "limit" and row["frames"] == 20 for row in stopped.rows)
-            print(len(seeds) > 0, seeds == sorted(set(seeds)), whole, flush=True)
+            # Every run is written, cut off or never started: the index of seed s is s - 1.
+            accounted = sorted([s - 1 for s in seeds] + stopped.cut_off + list(stopped.not_started)) == list(range(99_999))
+            print(len(seeds) > 0, seeds == sorted(set(seeds)), whole, accounted, flush=True)
         """
     )
     process = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
@@ -89,4 +91,4 @@ def test_ctrl_c_stops_a_sweep_and_keeps_the_finished_rows():
     threading.Event().wait(1.5)
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=60)
-    assert (process.returncode, out) == (0, "True True True\n")
+    assert (process.returncode, out) == (0, "True True True True\n")
