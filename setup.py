@@ -2,6 +2,7 @@
 installed by pip runs the same optimised core as quorvale-cli."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -11,6 +12,8 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 SOURCE = Path(__file__).resolve().parent
+# The version is the one CMake's project() gives every program.
+VERSION = re.search(r"project\(Quorvale VERSION ([0-9.]+)", (SOURCE / "CMakeLists.txt").read_text()).group(1)
 
 
 class CMakeBuild(build_ext):
@@ -29,6 +32,7 @@ class CMakeBuild(build_ext):
 
 
 setup(
+    version=VERSION,
     ext_modules=[Extension("quorvale._quorvale", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
     # Beside, not inside, the CMake build folders of ./run and ./test.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Rules.h"
+#include "recording/BuildVersion.h"
 
 namespace quorvale {
 namespace {
@@ -128,6 +129,8 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
     for (CLI::Option* setting : { seed, preset, percents, open, bitmap, bitmapWorld, rule, preference, mobility, shapeOption, applyToOption, frames })
         replay->excludes(setting);
     app.add_flag("--quiet", o.quiet, "No progress line on stderr");
+    bool version = false;
+    app.add_flag("--version", version, "Print the version and the commit it was built from");
 
     SweepOptions sw;
     sw.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -155,6 +158,10 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
     } catch (const CLI::ParseError& e) {
         err << "quorvale-cli: " << (*sweep ? "sweep " : "") << e.what() << '\n';
         return { std::nullopt, std::nullopt, 2 };
+    }
+    if (version) {
+        out.Write(VersionText("quorvale-cli"));
+        return { std::nullopt, std::nullopt, 0 };
     }
     if (*sweep) {
         std::string error;

@@ -24,6 +24,7 @@
 #include "planes/ColorPlanes.h"
 #include "population/Fill.h"
 #include "population/NibPainting.h"
+#include "recording/BuildVersion.h"
 #include "recording/RunRecorder.h"
 #include "recording/RunStart.h"
 #include "worldfile/WorldFile.h"
@@ -340,6 +341,7 @@ void BindSweep(py::module_& m);
 PYBIND11_MODULE(_quorvale, m)
 {
     m.doc() = "Quorvale's segregation model: the simulation core, its measures and sweeps.";
+    m.attr("__version__") = kBuildVersion.version;
     // numpy is set up here, while the import holds the interpreter alone: set up at first use
     // instead, threads starting Simulations together would wait on each other for ever.
     py::module_::import("numpy");

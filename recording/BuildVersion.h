@@ -2,6 +2,8 @@
 // The program's version and the commit of the source tree it was built from, as summaries
 // record them.
 
+#include <string>
+
 namespace quorvale {
 
 struct BuildVersion {
@@ -11,5 +13,8 @@ struct BuildVersion {
 };
 
 extern const BuildVersion kBuildVersion;
+
+// What `PROGRAM --version` prints: "PROGRAM VERSION" on the first line, then the commit.
+std::string VersionText(const std::string& program);
 
 } // namespace quorvale

@@ -13,6 +13,7 @@ NumberList = Union[Whole, str, range, Iterable[Whole]]
 NameList = Union[str, Iterable[str]]
 
 CELL_CODES: dict[str, int]
+__version__: str
 
 class BadSetting(ValueError): ...
 
