@@ -21,6 +21,13 @@ for file in bin/quorvale bin/quorvale-cli share/applications/org.quorvale.Quorva
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 ! grep -rq --binary-files=text "$build" "$prefix/bin" "$prefix/lib" || fail "a build path is baked into the installed programs"
+# The browser site comes along when it was built.
+site=$(sed -n 's/^QUORVALE_WEB_SITE:PATH=//p' "$build/CMakeCache.txt")
+if [ -f "$site/index.html" ]; then
+  for file in index.html form.js quorvale.js quorvale.wasm; do
+    cmp -s "$site/$file" "$prefix/share/quorvale/web/$file" || fail "the browser site's $file is not installed"
+  done
+fi
 
 args=(--seed 11 --frames 20 --rule 13 --csv -)
 [ "$("$prefix/bin/quorvale-cli" "${args[@]}")" = "$("$build/cli/quorvale-cli" "${args[@]}")" ] \
