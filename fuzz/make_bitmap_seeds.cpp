@@ -45,5 +45,26 @@ int main(int argc, char** argv)
         s.pixels = StoredRows(200, 200, d.bits, [&](int x, int y) { return d.colors[stripes(x, y)]; });
         save(d.name, BmpFile(s));
     }
+    // Alpha in the newer headers: a decoder must ignore it, and alpha 0 must not make black.
+    const struct {
+        const char* name;
+        int bits;
+        int headerSize;
+        std::vector<std::uint32_t> masks;
+        std::uint32_t alphaMask;
+        std::uint32_t colors[4];
+    } withAlpha[] = {
+        { "argb32-v5.bmp", 32, 124, { 0xFF0000, 0x00FF00, 0x0000FF }, 0xFF000000, { 0x00FFFFFF, 0x8000FFFF, 0x00FF00FF, 0xFFFFFF00 } },
+        { "argb32-v4.bmp", 32, 108, { 0xFF0000, 0x00FF00, 0x0000FF }, 0xFF000000, { 0x00123456, 0xFF00FFFF, 0x01FF00FF, 0x00FFFF00 } },
+        { "argb4444-v4.bmp", 16, 108, { 0x0F00, 0x00F0, 0x000F }, 0xF000, { 0x0FFF, 0x80FF, 0xFF0F, 0x0FF0 } },
+        { "argb4444-56.bmp", 16, 56, { 0x0F00, 0x00F0, 0x000F }, 0xF000, { 0x0FFF, 0x80FF, 0xFF0F, 0x0FF0 } },
+    };
+    for (const auto& a : withAlpha) {
+        BmpSpec s { 200, 200, a.bits, 3, {}, a.masks, {} };
+        s.headerSize = a.headerSize;
+        s.alphaMask = a.alphaMask;
+        s.pixels = StoredRows(200, 200, a.bits, [&](int x, int y) { return a.colors[stripes(x, y)]; });
+        save(a.name, BmpFile(s));
+    }
     return 0;
 }

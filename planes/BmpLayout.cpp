@@ -148,16 +148,21 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
         if (!b.Has(masksAt, maskBytes)) return std::string("the file ends inside its color masks");
         if (headerSize == 40) tableAt += maskBytes;
         for (int k = 0; k < 3; ++k) {
-            l.channelBits[std::size_t(k)] = std::popcount(b.U32(masksAt + 4 * std::size_t(k)));
+            l.masks[std::size_t(k)] = b.U32(masksAt + 4 * std::size_t(k));
+            l.channelBits[std::size_t(k)] = std::popcount(l.masks[std::size_t(k)]);
             if (l.channelBits[std::size_t(k)] > 8) return std::string("a color channel has more than 8 bits");
         }
     } else if (bpp == 16) {
         l.channelBits = { 5, 5, 5 };
+        l.masks = { 0x7C00, 0x03E0, 0x001F };
     }
     if (bpp <= 8) {
         const std::uint64_t colors = colorsUsed != 0 ? colorsUsed : (std::uint64_t(1) << bpp);
         if (colors > 256) return "a color table of " + std::to_string(colors) + " colors";
         if (!b.Has(tableAt, colors * colorEntry)) return std::string("the file ends inside its color table");
+        l.tableAt = tableAt;
+        l.tableColors = std::size_t(colors);
+        l.colorEntry = colorEntry;
         tableAt += std::size_t(colors) * colorEntry;
     }
     l.pixelDataAt = std::max<std::size_t>(b.U32(10), tableAt);

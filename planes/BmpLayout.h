@@ -28,6 +28,12 @@ struct BmpLayout {
     std::size_t pixelDataAt = 0;
     // The bits each of red, green and blue has in a pixel (8 unless 16 bits or bit fields).
     std::array<int, 3> channelBits { 8, 8, 8 };
+    // Where red, green and blue lie in a 16- or 32-bit pixel.
+    std::array<std::uint32_t, 3> masks { 0x00FF0000, 0x0000FF00, 0x000000FF };
+    // The color table of a picture of 1, 4 or 8 bits: where, how many colors, bytes a color.
+    std::size_t tableAt = 0;
+    std::size_t tableColors = 0;
+    std::size_t colorEntry = 4;
 
     bool RunLength() const { return compression == 1 || compression == 2; }
 };

@@ -7,6 +7,7 @@
 
 #include <emscripten.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "core/RunLoop.h"
 #include "core/Simulation.h"
 #include "planes/BmpLayout.h"
+#include "planes/BmpPixels.h"
 #include "planes/ColorPlanes.h"
 #include "population/Fill.h"
 #include "population/NibPainting.h"
@@ -68,8 +70,6 @@ struct WebForm {
     std::string message; // the last failure to show, "" when none
     // The picture of the last successful import, 200 x 200 RGB; empty until there is one.
     std::vector<std::uint8_t> bitmap;
-    std::vector<std::uint8_t> decoding; // the picture the page is decoding
-    std::optional<CheckedBitmap> decodingChecked; // what the desktop's checks found of it
     // The two pixel buffers as the canvas takes them, red, green, blue, alpha bytes; kept up to
     // date over the rectangles drawn.
     std::vector<std::uint32_t> canvas[2];
@@ -106,6 +106,36 @@ void Report(const FileError& error)
 }
 
 RgbRows Rows(const std::vector<std::uint8_t>& picture) { return { picture.data(), 3L * kWorldSide }; }
+
+// A file the user chose reaches the module as "K/NAME": its bytes in a folder of its own, so that
+// files chosen one after another never meet. `use` gets NAME, the name the user knows, with the
+// folder as the working one; the copy is removed afterwards, whatever became of it.
+template <typename Use> void WithChosenFile(const std::string& chosen, Use&& use)
+{
+    const std::size_t slash = chosen.find('/');
+    if (slash == std::string::npos) {
+        use(chosen);
+        return;
+    }
+    const std::string folder = "/files/" + chosen.substr(0, slash), name = chosen.substr(slash + 1);
+    const bool entered = chdir(folder.c_str()) == 0;
+    use(name);
+    if (!entered) return;
+    unlink(name.c_str());
+    [[maybe_unused]] const int back = chdir("/files");
+    rmdir(folder.c_str());
+}
+
+// A BMP the user chose, checked as the desktop checks it and decoded by the same rules.
+FileError LoadPicture(const std::string& name, std::vector<std::uint8_t>& picture)
+{
+    std::string bytes;
+    if (FileError error = ReadWholeFile(name, std::size_t(256) << 20, bytes)) return error;
+    auto checked = CheckBitmapFile(bytes, ShownPath(name));
+    if (auto* refusal = std::get_if<std::string>(&checked)) return *refusal;
+    picture = DecodeBmpPixels(bytes, std::get<CheckedBitmap>(checked));
+    return std::nullopt;
+}
 
 void Dispatch(int kind, int a, int b);
 
@@ -175,11 +205,24 @@ void Dispatch(int kind, int a, int b)
     case EventCountAgents: ButtonCountAgentsClick(sim); break;
     case EventOpenPressed: ResetFrameNumber(sim); break;
     case EventOpen:
-        Report(OpenWorld(sim, form->eventText.empty() ? std::nullopt : std::optional<std::string>(form->eventText)));
+        if (form->eventText.empty()) Report(OpenWorld(sim, std::nullopt));
+        else WithChosenFile(form->eventText, [&](const std::string& name) { Report(OpenWorld(sim, name)); });
         break;
     case EventSave: Report(SaveWorld(sim, form->eventText)); break;
-    case EventImport:
-        if (!form->eventText.empty()) form->bitmap = form->decoding; // a cancelled choice keeps what was loaded
+    case EventImport: {
+        // A cancelled choice keeps what was loaded; a refused one too.
+        FileError refused;
+        if (!form->eventText.empty()) {
+            WithChosenFile(form->eventText, [&](const std::string& name) {
+                std::vector<std::uint8_t> picture;
+                refused = LoadPicture(name, picture);
+                if (!refused) form->bitmap = std::move(picture);
+            });
+        }
+        if (refused) {
+            Report(refused);
+            break;
+        }
         if (form->bitmap.empty()) {
             Report(kNothingLoaded);
             break;
@@ -187,6 +230,7 @@ void Dispatch(int kind, int a, int b)
         CopyBitmapToPlanes(sim, Rows(form->bitmap));
         RenderBitmap(sim, Rows(form->bitmap));
         break;
+    }
     case EventRender:
         if (form->bitmap.empty()) Report(kNothingLoaded);
         else RenderBitmap(sim, Rows(form->bitmap));
@@ -375,39 +419,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_world()
     static WorldGrid grid;
     grid = form->sim.World.Grid();
     return grid.data();
-}
-
-// A bitmap the user chose, `size` bytes at `bytes`: checked as the desktop checks it before
-// decoding. Returns "" when the browser may decode it, else the message the desktop shows.
-EMSCRIPTEN_KEEPALIVE const char* web_bitmap_check(const char* name, const char* bytes, int size)
-{
-    static std::string result;
-    auto checked = CheckBitmapFile(std::string_view(bytes, std::size_t(size)), name);
-    if (auto* refusal = std::get_if<std::string>(&checked)) {
-        result = *refusal;
-        return result.c_str();
-    }
-    form->decodingChecked = std::move(std::get<CheckedBitmap>(checked));
-    result.clear();
-    return result.c_str();
-}
-
-// The browser's decoding of the checked bitmap: the top-left 200 x 200 as RGBA, 4 bytes a pixel.
-// Pixels a run-length picture skips are black and channels of fewer than 8 bits are widened,
-// as on the desktop. The picture is loaded by the EventImport that follows.
-EMSCRIPTEN_KEEPALIVE void web_bitmap_decoded(const std::uint8_t* rgba)
-{
-    const BmpLayout& layout = form->decodingChecked->layout;
-    const auto& given = form->decodingChecked->given;
-    auto& out = form->decoding;
-    out.assign(std::size_t(3 * kCellCount), 0);
-    for (int y = 0; y < kWorldSide; ++y)
-        for (int x = 0; x < kWorldSide; ++x) {
-            if (!given.empty() && !given[std::size_t(y) * std::size_t(layout.width) + std::size_t(x)]) continue;
-            const std::uint8_t* p = rgba + 4 * (y * kWorldSide + x);
-            for (int c = 0; c < 3; ++c)
-                out[std::size_t(3 * (y * kWorldSide + x) + c)] = std::uint8_t(WidenChannel(p[c], layout.channelBits[std::size_t(c)]));
-        }
 }
 
 // The three color planes, red, green, blue, each row by row (tests compare them).

@@ -18,6 +18,8 @@ struct BmpSpec {
     std::vector<std::uint32_t> masks; // red, green, blue, for bit fields
     std::string pixels; // rows as stored, or the run-length stream
     long pixelOffset = -1; // where the file says the pixels start; -1: right after the table
+    int headerSize = 40; // 108 or 124: the masks, and `alphaMask`, lie inside the header
+    std::uint32_t alphaMask = 0;
 };
 
 inline void PutLe(std::string& out, std::uint32_t value, int bytes)
@@ -28,7 +30,7 @@ inline void PutLe(std::string& out, std::uint32_t value, int bytes)
 inline std::string BmpFile(const BmpSpec& s)
 {
     std::string info;
-    PutLe(info, 40, 4);
+    PutLe(info, std::uint32_t(s.headerSize), 4);
     PutLe(info, std::uint32_t(s.width), 4);
     PutLe(info, std::uint32_t(s.height), 4);
     PutLe(info, 1, 2);
@@ -39,7 +41,13 @@ inline std::string BmpFile(const BmpSpec& s)
     PutLe(info, 2835, 4);
     PutLe(info, std::uint32_t(s.palette.size()), 4);
     PutLe(info, 0, 4);
-    for (std::uint32_t mask : s.masks) PutLe(info, mask, 4);
+    if (s.headerSize > 40) {
+        for (std::size_t k = 0; k < 3; ++k) PutLe(info, k < s.masks.size() ? s.masks[k] : 0, 4);
+        PutLe(info, s.alphaMask, 4);
+        info.resize(std::size_t(s.headerSize), '\0');
+    } else {
+        for (std::uint32_t mask : s.masks) PutLe(info, mask, 4);
+    }
     for (std::uint32_t color : s.palette) PutLe(info, color, 4); // blue, green, red, 0
     const std::uint32_t offset = s.pixelOffset >= 0 ? std::uint32_t(s.pixelOffset) : std::uint32_t(14 + info.size());
     std::string file = "BM";

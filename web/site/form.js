@@ -4,7 +4,21 @@
 'use strict';
 
 (async function () {
-  const Module = await QuorvaleModule();
+  // Said while the module loads, and instead of the form when it cannot.
+  const loading = document.getElementById('Loading');
+  let Module;
+  try {
+    if (typeof QuorvaleModule !== 'function') throw new Error('quorvale.js did not load');
+    Module = await QuorvaleModule();
+  } catch (e) {
+    loading.textContent = 'Quorvale could not start: ' + (e && e.message ? e.message : e) + '. ' +
+      (location.protocol === 'file:'
+        ? 'A page opened as a file cannot load its module: serve the folder with a web server (./run web does).'
+        : 'quorvale.js and quorvale.wasm must lie beside this page, and .wasm be served as application/wasm.');
+    loading.setAttribute('role', 'alert');
+    return;
+  }
+  loading.remove();
   const E = {
     Run: 0, Stop: 1, RunTo: 2, Always: 3, Now: 4, FillItem: 5, FillText: 6, Fill: 7, Kill: 8, Slider: 9, Swatch: 10,
     MouseDown: 11, MouseMove: 12, MouseUp: 13, StatsDoubleClick: 14, Rule: 15, Mobility: 16, ApplyTo: 17, Shape: 18,
@@ -72,6 +86,14 @@
     title.textContent = caption;
     box.append(frame, title);
     box.caption = title;
+    // The caption breaks the frame line in the color behind it, also in a group within a group.
+    for (let at = parent; !colored && at && at !== form; at = at.parentElement) {
+      if (at.classList.contains('colored')) {
+        title.style.background = 'rgb(221, 203, 179)';
+        break;
+      }
+    }
+    if (!colored && !(parent && parent.closest && parent.closest('.colored'))) title.style.background = 'rgb(228, 214, 192)';
     controls[name] = box;
     return place(box, parent, x, y, w, h);
   }
@@ -87,9 +109,10 @@
     return place(b, parent, x, y, w, h);
   }
 
-  function edit(name, parent, [x, y, w, h], readOnly, color) {
+  function edit(name, caption, parent, [x, y, w, h], readOnly, color) {
     const e = document.createElement('input');
     e.id = name;
+    e.setAttribute('aria-label', caption);
     e.className = 'control edit';
     e.readOnly = readOnly;
     e.spellcheck = false;
@@ -109,10 +132,11 @@
   }
 
   // Tick marks below, every `tickEvery`, as the window's sliders have them.
-  function slider(name, parent, [x, y, w, h], min, max, which, tickEvery) {
+  function slider(name, caption, parent, [x, y, w, h], min, max, which, tickEvery) {
     const s = document.createElement('input');
     s.type = 'range';
     s.id = name;
+    s.setAttribute('aria-label', caption);
     s.className = 'control';
     s.min = min;
     s.max = max;
@@ -135,32 +159,122 @@
       const clamped = Math.min(max, Math.max(min, next));
       if (clamped !== v) send(E.Slider, which, clamped);
     });
+    // The wheel as over the window's slider: a page (2) a notch, up to increase.
+    s.addEventListener('wheel', event => {
+      if (event.deltaY === 0) return;
+      event.preventDefault();
+      const v = Number(s.value), next = Math.min(max, Math.max(min, v + (event.deltaY < 0 ? 2 : -2)));
+      if (next !== v) send(E.Slider, which, next);
+    }, { passive: false });
     controls[name] = s;
     return place(s, parent, x, y, w, h);
   }
 
-  function combo(name, list, parent, [x, y, w, h], onItem, onText) {
+  // An editable drop-down list, as the window's: the text can be typed; the button (or Alt+Down,
+  // F4) drops down every item; Up and Down choose the item before or after, open or closed;
+  // Enter or a click takes the highlighted item, Escape closes the list.
+  function combo(name, caption, list, parent, [x, y, w, h], onItem, onText) {
     const input = document.createElement('input');
     input.id = name;
     input.className = 'control combo';
     input.spellcheck = false;
-    const options = document.createElement('datalist');
-    options.id = name + 'Items';
-    for (const item of list) options.appendChild(new Option(item, item));
-    input.setAttribute('list', options.id);
+    input.setAttribute('role', 'combobox');
+    input.setAttribute('aria-label', caption);
+    input.setAttribute('aria-expanded', 'false');
+    input.setAttribute('aria-autocomplete', 'none');
+    const drop = document.createElement('button');
+    drop.type = 'button';
+    drop.className = 'control dropbutton';
+    drop.tabIndex = -1;
+    drop.setAttribute('aria-label', 'Show the items of ' + caption);
+    drop.textContent = '\u25BE';
+    const popup = document.createElement('ul');
+    popup.id = name + 'Items';
+    popup.className = 'dropdown';
+    popup.setAttribute('role', 'listbox');
+    popup.setAttribute('aria-label', caption);
+    input.setAttribute('aria-controls', popup.id);
+    const options = list.map((text, i) => {
+      const option = document.createElement('li');
+      option.id = name + 'Item' + i;
+      option.setAttribute('role', 'option');
+      option.textContent = text;
+      option.value = i;
+      option.addEventListener('mousedown', event => event.preventDefault()); // the input keeps the focus
+      option.addEventListener('click', () => choose(i));
+      popup.appendChild(option);
+      return option;
+    });
+    document.body.appendChild(popup);
+    let highlighted = -1;
+    const isOpen = () => popup.classList.contains('open');
+    const highlight = i => {
+      highlighted = i;
+      options.forEach((o, k) => o.setAttribute('aria-selected', String(k === i)));
+      if (i >= 0) {
+        input.setAttribute('aria-activedescendant', options[i].id);
+        options[i].scrollIntoView({ block: 'nearest' });
+      } else {
+        input.removeAttribute('aria-activedescendant');
+      }
+    };
+    const open = () => {
+      const box = input.getBoundingClientRect();
+      popup.style.left = box.left + window.scrollX + 'px';
+      popup.style.top = box.bottom + window.scrollY + 'px';
+      popup.style.minWidth = w + 'px';
+      popup.classList.add('open');
+      input.setAttribute('aria-expanded', 'true');
+      highlight(list.indexOf(input.value));
+    };
+    const close = () => {
+      popup.classList.remove('open');
+      input.setAttribute('aria-expanded', 'false');
+    };
+    function choose(i) {
+      close();
+      if (i < 0 || i >= list.length) return;
+      input.value = list[i];
+      onItem(i);
+    }
     input.addEventListener('input', () => {
       const index = list.indexOf(input.value);
       if (index >= 0) onItem(index);
       else onText(input.value);
     });
-    form.appendChild(options);
+    input.addEventListener('keydown', event => {
+      const current = isOpen() ? highlighted : list.indexOf(input.value);
+      if ((event.altKey && event.key === 'ArrowDown') || event.key === 'F4') {
+        isOpen() ? close() : open();
+      } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+        const next = Math.max(0, Math.min(list.length - 1, current + (event.key === 'ArrowDown' ? 1 : -1)));
+        if (isOpen()) highlight(next);
+        else if (next !== current) choose(next);
+      } else if (event.key === 'Enter' && isOpen()) {
+        choose(highlighted);
+      } else if (event.key === 'Escape' && isOpen()) {
+        close();
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
+    input.addEventListener('blur', close);
+    drop.addEventListener('mousedown', event => {
+      event.preventDefault();
+      input.focus();
+      isOpen() ? close() : open();
+    });
     controls[name] = input;
-    return place(input, parent, x, y, w, h);
+    place(drop, parent, x + w - 17, y + 1, 16, h - 2);
+    return place(input, parent, x, y, w - 17, h);
   }
 
   // Items in columns, top to bottom, as the window's radio groups arrange them.
   function radioGroup(name, caption, list, columns, parent, rect, colored, kind) {
     const box = groupBox(name, caption, parent, rect, colored);
+    box.setAttribute('role', 'radiogroup');
+    box.setAttribute('aria-label', caption.trim());
     const [, , w, h] = rect;
     const perColumn = Math.ceil(list.length / columns);
     const columnWidth = Math.floor((w - 8) / columns);
@@ -179,12 +293,23 @@
     return box;
   }
 
-  function swatch(name, color, parent, [x, y, w, h], which) {
+  function swatch(name, caption, color, parent, [x, y, w, h], which) {
     const s = document.createElement('div');
     s.id = name;
     s.className = 'swatch';
     s.style.background = color;
-    if (which !== undefined) s.addEventListener('mouseup', () => send(E.Swatch, which));
+    s.setAttribute('aria-label', caption);
+    if (which !== undefined) {
+      s.setAttribute('role', 'button');
+      s.addEventListener('mouseup', () => send(E.Swatch, which));
+      s.addEventListener('keydown', event => {
+        if (event.key !== 'Enter' && event.key !== ' ') return;
+        event.preventDefault();
+        send(E.Swatch, which);
+      });
+    } else {
+      s.setAttribute('role', 'img');
+    }
     controls[name] = s;
     return place(s, parent, x, y, w, h);
   }
@@ -214,6 +339,8 @@
     b.type = 'button';
     b.className = 'speed';
     b.tabIndex = -1;
+    b.setAttribute('aria-label', ['Moore', 'Tong', 'VonNeumann'][shape]);
+    b.setAttribute('aria-pressed', 'false');
     b.glyphs = [glyph(shape, false), glyph(shape, true)];
     b.appendChild(b.glyphs[0]);
     b.addEventListener('click', () => send(E.Shape, shape));
@@ -221,9 +348,11 @@
     return place(b, parent, x, 18, 26, 26);
   }
 
-  function canvasView(name, x, y, w, h) {
+  function canvasView(name, caption, x, y, w, h) {
     const c = document.createElement('canvas');
     c.id = name;
+    c.setAttribute('role', 'img');
+    c.setAttribute('aria-label', caption);
     c.className = 'view';
     c.width = w;
     c.height = h;
@@ -237,7 +366,7 @@
   const frameLine = document.createElement('div');
   frameLine.id = 'WorldFrame';
   form.appendChild(frameLine);
-  const world = canvasView('PaintBox', 17, 8, 400, 400);
+  const world = canvasView('PaintBox', 'The world: paint it with the mouse or a finger', 17, 8, 400, 400);
   for (const [name, color, x, y] of [['LabelErrorY', '#ff0', 152, 160], ['LabelErrorR', '#f00', 156, 164]]) {
     const l = document.createElement('div');
     l.id = name;
@@ -247,7 +376,7 @@
     controls[name] = l;
     place(l, form, x, y);
   }
-  const stats = canvasView('PaintBoxStats', 16, 432, 401, 121);
+  const stats = canvasView('PaintBoxStats', 'Moves per frame', 16, 432, 401, 121);
 
   const control = groupBox('GroupBoxControl', ' Control ', form, [439, 8, 440, 92], true);
   const population = groupBox('GroupBoxPopulation', ' Initial Population ', form, [439, 106, 440, 162], true);
@@ -258,7 +387,7 @@
   button('ButtonStop', 'Stop', control, [14, 54, 70, 25], E.Stop);
   radioGroup('RadioGroupRunTo', ' Run to Frame ', ['1c', '2c', '5c', '1k', '2k', '5k'], 2, control, [96, 16, 97, 64], false, E.RunTo);
   label('Label1', 'Frame #', control, 210, 25);
-  edit('EditFrame', control, [207, 44, 50, 21], true);
+  edit('EditFrame', 'Frame #', control, [207, 44, 50, 21], true);
   const render = groupBox('GroupBox3', ' Render  ', control, [270, 16, 81, 64], true);
   const always = document.createElement('label');
   always.className = 'checkbox';
@@ -274,11 +403,11 @@
   label('Label14', 'Screen', control, 378, 42);
   button('ButtonSave', 'Save', control, [365, 60, 60, 20]);
 
-  combo('ComboBoxFill', items.fill, population, [13, 20, 107, 21], i => send(E.FillItem, i), text => send(E.FillText, 0, 0, text));
+  combo('ComboBoxFill', 'Initial population preset', items.fill, population, [13, 20, 107, 21], i => send(E.FillItem, i), text => send(E.FillText, 0, 0, text));
   button('ButtonFillWorld', 'Fill', population, [14, 48, 40, 20], E.Fill);
   button('ButtonEmptyWorld', 'Kill', population, [62, 48, 40, 20], E.Kill);
   label('Label3', 'Pop', population, 20, 80);
-  edit('EditPopulation', population, [45, 78, 52, 21], true);
+  edit('EditPopulation', 'Pop', population, [45, 78, 52, 21], true);
   const agents = [
     ['Label4', 'Cyan Agents', 144, 16, 'ShapeCyan', '#0ff', 14, 'TrackBarCyanPop', 0],
     ['Label5', 'Magenta Agents', 126, 38, 'ShapeMagenta', '#f0f', 36, 'TrackBarMagentaPop', 1],
@@ -289,25 +418,25 @@
   const swatchOrder = { ShapeCyan: 0, ShapeMagenta: 1, ShapeYellow: 2, ShapeGray: 3, ShapeBlack: 4 };
   for (const [labelName, caption, lx, ly, swatchName, color, sy, sliderName, k] of agents) {
     label(labelName, caption, population, lx, ly);
-    swatch(swatchName, color, population, [208, sy, 18, 18], swatchOrder[swatchName]);
-    slider(sliderName, population, [230, sy, 200, 20], 0, 100, k + 1, 10);
+    swatch(swatchName, 'Paint ' + caption, color, population, [208, sy, 18, 18], swatchOrder[swatchName]);
+    slider(sliderName, caption, population, [230, sy, 200, 20], 0, 100, k + 1, 10);
   }
   label('Label8', 'Barriers', population, 167, 132);
-  swatch('ShapeWhite', '#fff', population, [208, 130, 18, 18], 5);
+  swatch('ShapeWhite', 'Paint Barriers', '#fff', population, [208, 130, 18, 18], 5);
   label('Label2', 'Nib -->', population, 236, 132);
-  slider('TrackBarNib', population, [270, 132, 128, 20], 1, 10, 6, 1);
-  swatch('ShapeDrawColor', '#fff', population, [404, 132, 21, 21]);
-  edit('EditNib', population, [404, 132, 21, 21], false).style.fontWeight = 'bold';
+  slider('TrackBarNib', 'Nib', population, [270, 132, 128, 20], 1, 10, 6, 1);
+  swatch('ShapeDrawColor', 'The color the mouse paints', '#fff', population, [404, 132, 21, 21]);
+  edit('EditNib', 'Nib size', population, [404, 132, 21, 21], false).style.fontWeight = 'bold';
 
-  combo('ComboBoxRules', items.rules, rules, [16, 21, 410, 21], i => send(E.Rule, i), () => send(E.Rule, -1));
+  combo('ComboBoxRules', 'Relocation rule', items.rules, rules, [16, 21, 410, 21], i => send(E.Rule, i), () => send(E.Rule, -1));
   const preference = groupBox('GroupBoxPreference', ' Preference ', rules, [16, 48, 410, 41], false);
-  slider('TrackBarPreference', preference, [14, 14, 340, 23], 0, 16, 0, 1);
-  edit('EditDestinationNeighbors', preference, [370, 14, 25, 21], true);
+  slider('TrackBarPreference', 'Preference', preference, [14, 14, 340, 23], 0, 16, 0, 1);
+  edit('EditDestinationNeighbors', 'Preference threshold', preference, [370, 14, 25, 21], true);
   radioGroup('RadioGroup1', ' Mobility ', items.mobility, 5, rules, [16, 96, 241, 54], true, E.Mobility);
   const neighborhood = groupBox('GroupBoxNeighborhood', ' Apply to ', rules, [278, 98, 150, 54], false);
   ['SpeedButtonMoore', 'SpeedButtonTong', 'SpeedButtonVonNeumann'].forEach((name, shape) =>
     speedButton(name, shape, neighborhood, [12, 46, 80][shape]));
-  edit('EditNeighborhood', neighborhood, [116, 20, 18, 21], true);
+  edit('EditNeighborhood', 'Neighborhood shape', neighborhood, [116, 20, 18, 21], true);
   radioGroup('RadioGroupApplyTo', ' Apply to ', ['Destination Only', 'Home && Destination'], 1, rules, [16, 158, 145, 54], false, E.ApplyTo);
   const bitmap = groupBox('GroupBoxBitmap', ' Bitmap 200 x 200', rules, [178, 158, 247, 54], false);
   button('ButtonImportBitmap', 'Import', bitmap, [13, 20, 55, 20]);
@@ -315,9 +444,9 @@
   button('ButtonBMPtoScreen', 'BMP to Screen', bitmap, [146, 20, 89, 20], E.BmpToScreen);
 
   label('Label12', 'Label12', totals, 272, 24);
-  for (const [name, x, color, readOnly] of [['EditCyanMoves', 16, '#0ff', true], ['EditMagentaMoves', 80, '#f0f', true],
-    ['EditYellowMoves', 144, '#ff0', true], ['EditSilverMoves', 208, 'rgb(192,192,192)', false], ['EditAllMoves', 272, '#fff', true]])
-    edit(name, totals, [x, 18, 50, 21], readOnly, color);
+  for (const [name, caption, x, color, readOnly] of [['EditCyanMoves', 'Cyan', 16, '#0ff', true], ['EditMagentaMoves', 'Magenta', 80, '#f0f', true],
+    ['EditYellowMoves', 'Yellow', 144, '#ff0', true], ['EditSilverMoves', 'Silver', 208, 'rgb(192,192,192)', false], ['EditAllMoves', 'All', 272, '#fff', true]])
+    edit(name, caption, totals, [x, 18, 50, 21], readOnly, color);
   label('Label9', '+', totals, 70, 20);
   label('Label10', '+', totals, 134, 20);
   label('Label11', '+', totals, 198, 20);
@@ -338,18 +467,23 @@
     'ButtonOpen', 'ButtonSave',
     'EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditAllMoves', 'ButtonCountAgents', 'EditSilverMoves',
   ];
+  // After the window's stops, the swatches, which the window reaches by mouse only.
+  tabOrder.push('ShapeCyan', 'ShapeMagenta', 'ShapeYellow', 'ShapeGray', 'ShapeBlack', 'ShapeWhite');
   tabOrder.forEach((name, i) => {
     for (const element of controls[name].items || [controls[name]]) element.tabIndex = i + 1;
   });
-  // From a stop, Tab and Shift+Tab move along the stops and go round from the last to the first
-  // rather than out of the page; the tab indexes give the same order to a focus from elsewhere.
+  // Tab and Shift+Tab move along the stops (a radio group is one, its checked item); past the
+  // last or before the first they leave the form, to the browser's own controls.
   form.addEventListener('keydown', event => {
     if (event.key !== 'Tab') return;
     const stops = tabOrder.map(name => controls[name].items ? controls[name].items.find(i => i.checked) || controls[name].items[0] : controls[name]);
     const at = stops.indexOf(document.activeElement);
-    if (at < 0) return;
+    const next = at + (event.shiftKey ? -1 : 1);
+    if (at < 0 || next >= stops.length) return;
     event.preventDefault();
-    stops[(at + (event.shiftKey ? stops.length - 1 : 1)) % stops.length].focus();
+    // Before the first stop the browser would go to the last stop that has a tab index.
+    if (next < 0) document.activeElement.blur();
+    else stops[next].focus();
   });
 
   // --- Painting with the mouse ----------------------------------------------------------------
@@ -373,13 +507,102 @@
 
   // --- Files ----------------------------------------------------------------------------------
 
-  // The user's files live in the module's memory file system under their own names, so that
-  // messages name them as the user knows them.
+  // A chosen file goes into the module's memory file system in a folder of its own, under its
+  // own name (so that messages name it as the user knows it); the module removes it once read.
+  // Only what the module will read is copied: a world file up to its 40000th value, a bitmap
+  // whole only when it starts as a BMP does.
   Module.FS.mkdir('/files');
   Module.FS.chdir('/files');
   const chooseWorld = document.getElementById('ChooseWorld');
   const choosePicture = document.getElementById('ChoosePicture');
-  const bytesOf = file => file.arrayBuffer().then(b => new Uint8Array(b));
+  let chosenCount = 0;
+
+  function placeChosen(name, bytes) {
+    const folder = String(++chosenCount);
+    Module.FS.mkdir('/files/' + folder);
+    Module.FS.writeFile('/files/' + folder + '/' + name, bytes);
+    return folder + '/' + name;
+  }
+
+  // The bytes of a world file that its reader takes: blanks are blanks however many (CR bytes do
+  // not count at all), and the reading ends after the 40000th value, at 0x1A, or at the first
+  // byte that can be no part of a value. Values are counted between blanks, which never counts
+  // more than the reader does, so nothing it would read is left out.
+  async function worldFileBytes(file) {
+    const kept = new Uint8Array(1 << 20);
+    let length = 0, values = 0, inValue = false, blank = false, significant = 0, zeroKept = false;
+    const keep = byte => {
+      if (length < kept.length) kept[length++] = byte;
+    };
+    const reader = file.stream().getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        for (const byte of value) {
+          if (byte === 13) continue;
+          if (byte === 0x1a) return kept.slice(0, length);
+          if (byte === 32 || (byte >= 9 && byte <= 12)) {
+            inValue = false;
+            if (!blank) keep(32);
+            blank = true;
+            continue;
+          }
+          blank = false;
+          if (!inValue) {
+            if (values === 40000) return kept.slice(0, length);
+            values++;
+            inValue = true;
+            significant = 0;
+            zeroKept = false;
+          }
+          const isDigit = byte >= 48 && byte <= 57;
+          if (byte === 43 || byte === 45) {
+            // A sign starts a value of its own, even right after digits.
+            significant = 0;
+            zeroKept = false;
+          }
+          // Leading zeros add nothing to a value, and past a dozen digits none fits in 32 bits.
+          if (isDigit && byte === 48 && significant === 0) {
+            if (!zeroKept) keep(byte);
+            zeroKept = true;
+            continue;
+          }
+          keep(byte);
+          if (isDigit && ++significant > 12) return kept.slice(0, length);
+          if (!isDigit && byte !== 43 && byte !== 45) return kept.slice(0, length);
+        }
+      }
+      return kept.slice(0, length);
+    } finally {
+      reader.cancel().catch(() => {});
+    }
+  }
+
+  // The bytes of a bitmap the module takes: its first bytes when they are no BMP's, else all of
+  // it, and nothing past the size the desktop refuses.
+  const mostBitmapBytes = 256 * 1024 * 1024;
+  async function bitmapBytes(file) {
+    const first = new Uint8Array(await file.slice(0, 2).arrayBuffer());
+    if (first.length < 2 || first[0] !== 66 || first[1] !== 77) return first;
+    if (file.size > mostBitmapBytes) throw new RangeError(file.name + ': the file is larger than 256 MB');
+    return new Uint8Array(await file.arrayBuffer());
+  }
+
+  // Reads a chosen file and sends its event; a file that cannot be read is said as the desktop
+  // says it.
+  async function sendChosen(kind, file, read) {
+    let bytes;
+    try {
+      bytes = await read(file);
+    } catch (e) {
+      showMessage(e instanceof RangeError ? e.message : file.name + ': reading failed: ' + (e.message || e.name));
+      page.filesHandled++;
+      return;
+    }
+    await send(kind, 0, 0, placeChosen(file.name, bytes));
+    page.filesHandled++;
+  }
 
   controls.ButtonOpen.addEventListener('click', () => {
     send(E.OpenPressed);
@@ -387,12 +610,10 @@
     chooseWorld.click();
   });
   chooseWorld.addEventListener('cancel', () => send(E.Open, 0, 0, ''));
-  chooseWorld.addEventListener('change', async () => {
+  chooseWorld.addEventListener('change', () => {
     const file = chooseWorld.files[0];
     if (!file) return send(E.Open, 0, 0, '');
-    Module.FS.writeFile(file.name, await bytesOf(file));
-    await send(E.Open, 0, 0, file.name);
-    page.filesHandled++;
+    return sendChosen(E.Open, file, worldFileBytes);
   });
 
   let saving = false;
@@ -418,37 +639,14 @@
     choosePicture.click();
   });
   choosePicture.addEventListener('cancel', () => send(E.Import, 0, 0, ''));
-  choosePicture.addEventListener('change', async () => {
+  choosePicture.addEventListener('change', () => {
     const file = choosePicture.files[0];
     if (!file) return send(E.Import, 0, 0, '');
-    await importPicture(file.name, await bytesOf(file));
-    page.filesHandled++;
+    return sendChosen(E.Import, file, bitmapBytes);
   });
 
-  // The desktop's checks first, then the browser decodes the pixels as they are: no color
-  // management, no premultiplied alpha.
-  async function importPicture(name, bytes) {
-    const at = Module._malloc(bytes.length);
-    Module.HEAPU8.set(bytes, at);
-    const refusal = Module.ccall('web_bitmap_check', 'string', ['string', 'number', 'number'], [name, at, bytes.length]);
-    Module._free(at);
-    if (refusal) return showMessage(refusal);
-    let picture;
-    try {
-      picture = await createImageBitmap(new Blob([bytes]), { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-    } catch (e) {
-      return showMessage(name + ': not a readable bitmap: the browser cannot decode it');
-    }
-    const canvas = new OffscreenCanvas(200, 200);
-    const g = canvas.getContext('2d', { colorSpace: 'srgb' });
-    g.drawImage(picture, 0, 0);
-    const rgba = g.getImageData(0, 0, 200, 200).data;
-    const decoded = Module._malloc(rgba.length);
-    Module.HEAPU8.set(rgba, decoded);
-    Module._web_bitmap_decoded(decoded);
-    Module._free(decoded);
-    await send(E.Import, 0, 0, name);
-  }
+  // For tests: a picture given as bytes, as if chosen.
+  const importPicture = (name, bytes) => sendChosen(E.Import, new File([bytes], name), bitmapBytes);
 
   // --- Showing the model ----------------------------------------------------------------------
 
@@ -529,6 +727,7 @@
       const b = controls[name], latched = s.ShapeButtonDown === shape;
       if (b.classList.contains('latched') === latched) return;
       b.classList.toggle('latched', latched);
+      b.setAttribute('aria-pressed', String(latched));
       b.replaceChildren(b.glyphs[latched ? 1 : 0]);
     });
     if (changed('WorldFrameDrawn', s.WorldFrameDrawn)) frameLine.style.display = s.WorldFrameDrawn ? 'block' : 'none';
@@ -541,7 +740,9 @@
 
   // The seed's text goes to the module whole: a JavaScript number would round past 2^53.
   Module.ccall('web_start', null, ['string'], [new URLSearchParams(location.search).get('seed') ?? '']);
-  controls.ComboBoxRules.focus();
+  // The first stop has the focus, with the form shown from its left edge in a narrow window.
+  controls.ComboBoxRules.focus({ preventScroll: true });
+  window.scrollTo(0, 0);
   await send(E.Paint);
 
   // What the browser tests and the benchmark read: the model's World and planes, its state, and
@@ -554,6 +755,8 @@
     idle: () => (page.busy ? new Promise(resolve => page.idleWaiters.push(resolve)) : Promise.resolve()).then(refreshViews),
     importPicture: (name, bytes) => importPicture(name, bytes),
     lastSave: () => page.lastSave,
+    // The chosen files still in the module's memory (none once each has been read).
+    filesInModule: () => Module.FS.readdir('/files').filter(n => n !== '.' && n !== '..'),
     filesHandled: () => page.filesHandled,
     ready: true,
   };

@@ -338,7 +338,7 @@ test('every picture of the bitmap table gives the desktop\'s planes, World or me
   assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, 'rgb565.planes'))));
 });
 
-test('Tab goes round the controls in the window\'s order', async t => {
+test('Tab goes along the controls in the window\'s order, then the swatches, then out of the form', async t => {
   const page = await openForm(2, t);
   const focused = () => page.evaluate(() => {
     const e = document.activeElement;
@@ -352,19 +352,30 @@ test('Tab goes round the controls in the window\'s order', async t => {
     'ButtonRunRandomCell', 'ButtonStop', 'CheckBoxRenderEveryMove', 'ButtonRenderWorld', 'RadioGroupRunTo/5k', 'EditFrame',
     'ButtonOpen', 'ButtonSave',
     'EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditAllMoves', 'ButtonCountAgents', 'EditSilverMoves',
+    'ShapeCyan', 'ShapeMagenta', 'ShapeYellow', 'ShapeGray', 'ShapeBlack', 'ShapeWhite',
   ];
   assert.equal(await focused(), expected[0], 'the first control has the focus at start');
   const cycle = [];
-  for (let i = 0; i < expected.length; i++) {
+  for (let i = 1; i < expected.length; i++) {
     await page.keyboard.press('Tab');
     cycle.push(await focused());
   }
-  assert.deepEqual(cycle, [...expected.slice(1), expected[0]], 'and round again');
+  assert.deepEqual(cycle, expected.slice(1));
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.getElementById('Form1').contains(document.activeElement)), false,
+    'past the last stop the focus leaves the form');
+  await page.focus('#ComboBoxRules');
   await page.keyboard.down('Shift');
   await page.keyboard.press('Tab');
   await page.keyboard.up('Shift');
-  assert.equal(await focused(), expected[expected.length - 1]);
+  assert.equal(await page.evaluate(() => document.getElementById('Form1').contains(document.activeElement)), false,
+    'and before the first');
   assert.equal((await state(page)).Running, 0, 'no Run started on the way');
+  // A swatch is chosen from the keyboard as by the mouse.
+  await page.focus('#ShapeCyan');
+  await page.keyboard.press('Enter');
+  await idle(page);
+  assert.equal((await state(page)).ShapeDrawColor, 0x00ffff, 'Enter on the cyan swatch paints cyan');
 });
 
 test('the setting controls reach the model as the window\'s do', async t => {
@@ -394,7 +405,7 @@ test('the setting controls reach the model as the window\'s do', async t => {
     await idle(page);
     assert.equal((await state(page)).TrackBarPreference, position, key);
   }
-  const rules = await page.$$eval('#ComboBoxRulesItems option', options => options.map(o => o.value));
+  const rules = await page.$$eval('#ComboBoxRulesItems li', options => options.map(o => o.textContent));
   assert.equal(rules.length, 20);
   await setInput(page, 'ComboBoxRules', rules[13]);
   assert.equal((await state(page)).ComboBoxRules, 13);
@@ -413,4 +424,195 @@ test('the setting controls reach the model as the window\'s do', async t => {
     return n;
   });
   assert.ok(plotted >= 100, `the plot has points: ${plotted}`);
+});
+
+// The world text the desktop saves for a grid of codes (column by column, CR LF lines).
+function worldText(grid) {
+  let text = '';
+  for (let x = 0; x < 200; x++) {
+    for (let y = 0; y < 200; y++) text += grid[x * 200 + y] + ' ';
+    text += '\r\n';
+  }
+  return text;
+}
+
+test('files during a Run: an Import and an Open between two frames, Save writing the World of the moment', async t => {
+  const page = await openForm(12, t);
+  const folder = path.join(scratch, 'during-run');
+  fs.mkdirSync(folder);
+  execFileSync(path.join(tools, 'make_bitmap_seeds'), [folder]);
+  execFileSync(path.join(tools, 'desktop_bitmap_results'), [folder]);
+  await page.click('#ButtonRunRandomCell');
+  await waitFor(page, s => Number(s.EditFrame.text) >= 3, 'the Run under way');
+  const bytes = Array.from(fs.readFileSync(path.join(folder, 'argb32-v5.bmp')));
+  await page.evaluate((b) => window.quorvale.importPicture('argb32-v5.bmp', Uint8Array.from(b)), bytes);
+  assert.equal((await state(page)).Running, 1, 'the Run goes on');
+  assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, 'argb32-v5.planes'))), 'imported during the Run');
+  assert.equal(await page.$eval('#MessageBox', e => e.open), false);
+
+  // A file named world.txt opened during the Run; then Count Agents and Save within one frame.
+  const opened = cliWorld(['--seed', '31', '--frames', '1', '--preference', '16']);
+  const named = path.join(folder, 'world.txt');
+  fs.copyFileSync(opened, named);
+  const handled = await page.evaluate(() => window.quorvale.filesHandled());
+  const [fileChooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
+  await fileChooser.accept([named]);
+  await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+  await waitFor(page, s => Number(s.EditFrame.text) >= 3, 'frames after the Open');
+  await page.evaluate(() => { document.getElementById('ButtonCountAgents').click(); document.getElementById('ButtonSave').click(); });
+  await page.waitForFunction(() => window.quorvale.lastSave() !== undefined);
+  await page.click('#ButtonStop');
+  await waitFor(page, s => s.Running === 0, 'the Run to stop');
+  const saved = Buffer.from(await page.evaluate(() => Array.from(window.quorvale.lastSave()))).toString('latin1');
+  assert.notEqual(saved, fs.readFileSync(opened, 'latin1'), 'not the bytes of the opened file');
+  const agents = grid => grid.filter(c => c >= 1 && c <= 4).length;
+  assert.equal(agents(parseWorld(saved)), agents(parseWorld(fs.readFileSync(opened, 'latin1'))), 'the opened World, moved on');
+  const files = await page.evaluate(() => window.quorvale.filesInModule());
+  assert.deepEqual(files, [], 'no chosen file stays in the module');
+
+  // Every control still works after that Run.
+  await click(page, 'ButtonFillWorld');
+  assert.equal((await state(page)).EditFrame.text, '0');
+  await page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[0].click());
+  await click(page, 'ButtonRunRandomCell');
+  await waitFor(page, s => s.Running === 0 && s.EditFrame.text === '100', 'a second Run of 100 frames');
+  await click(page, 'ButtonSave');
+  const again = Buffer.from(await page.evaluate(() => Array.from(window.quorvale.lastSave()))).toString('latin1');
+  assert.equal(again, worldText(await world(page)), 'Save writes the World as the desktop writes it');
+});
+
+test('Runs nest as deep as on the desktop, presses past that are refused, one Stop ends them all', async t => {
+  const page = await openForm(13, t);
+  await page.click('#ButtonRunRandomCell');
+  await waitFor(page, s => s.Running === 1, 'the Run');
+  // 300 presses, each between two frames of the Run it nests in.
+  await page.evaluate(async () => {
+    for (let i = 0; i < 300; i++) {
+      document.getElementById('ButtonRunRandomCell').click();
+      await new Promise(resolve => setTimeout(resolve, 0));
+    }
+  });
+  await waitFor(page, s => s.Running === 200, '200 Runs under way');
+  await new Promise(resolve => setTimeout(resolve, 300));
+  assert.equal((await state(page)).Running, 200, 'no deeper');
+  assert.match(await page.$eval('#MessageText', e => e.textContent), /^200 Runs are already under way/);
+  await page.$eval('#MessageBox', e => e.close());
+  await page.click('#ButtonStop');
+  await waitFor(page, s => s.Running === 0, 'every Run to stop');
+  await click(page, 'ButtonFillWorld');
+  assert.equal((await state(page)).EditFrame.text, '0', 'the page still answers');
+});
+
+test('the rule and fill lists drop down every item, by mouse and by keyboard', async t => {
+  const page = await openForm(14, t);
+  const items = await page.$$eval('#ComboBoxRulesItems li', options => options.map(o => o.textContent));
+  assert.equal(items.length, 20);
+  assert.equal(new Set(items).size, 20, 'each rule once');
+  for (const i of [19, 4, 8, 0]) {
+    await page.click('#GroupBoxRules > .dropbutton');
+    assert.equal(await page.$eval('#ComboBoxRulesItems', e => e.classList.contains('open')), true, 'the list drops down');
+    assert.equal(await page.$$eval('#ComboBoxRulesItems li', l => l.filter(o => o.offsetParent !== null || o.getClientRects().length).length), 20, 'all 20 items are there');
+    await page.click(`#ComboBoxRulesItem${i}`);
+    await idle(page);
+    assert.equal((await state(page)).ComboBoxRules, i, `rule ${i} by mouse`);
+    assert.equal(await value(page, 'ComboBoxRules'), items[i]);
+  }
+  // The keyboard: Down and Up step through the rules, Alt+Down drops the list, Enter takes an item.
+  await page.focus('#ComboBoxRules');
+  await page.keyboard.press('ArrowDown');
+  await idle(page);
+  assert.equal((await state(page)).ComboBoxRules, 1);
+  await page.keyboard.press('ArrowUp');
+  await idle(page);
+  assert.equal((await state(page)).ComboBoxRules, 0);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.up('Alt');
+  for (let k = 0; k < 7; k++) await page.keyboard.press('ArrowDown');
+  assert.equal((await state(page)).ComboBoxRules, 0, 'moving in the open list chooses nothing yet');
+  await page.keyboard.press('Enter');
+  await idle(page);
+  assert.equal((await state(page)).ComboBoxRules, 7);
+  // Typing still works as in the window's editable list.
+  await setInput(page, 'ComboBoxRules', items[13]);
+  assert.equal((await state(page)).ComboBoxRules, 13);
+
+  const presets = await page.$$eval('#ComboBoxFillItems li', options => options.map(o => o.textContent));
+  assert.deepEqual(presets, ['C1:M1:Y1:E1', 'C3:M1:Y1:E1', 'C1:M2:Y4:E3', 'C1:M1:Y1:S1:E1']);
+  await page.click('#GroupBoxPopulation > .dropbutton');
+  await page.click('#ComboBoxFillItem3');
+  await idle(page);
+  assert.equal((await state(page)).ComboBoxFill, 3);
+  await click(page, 'ButtonFillWorld');
+  assert.equal((await state(page)).TrackBarSilverPop, 20, 'the chosen preset fills');
+});
+
+test('a finger drag paints as the mouse does, and the wheel moves a slider', async t => {
+  const page = await openForm(15, t);
+  await page.setViewport({ width: 887, height: 566, hasTouch: true });
+  await page.click('#ShapeCyan');
+  await idle(page);
+  const [x0, y0] = await viewPoint(page, 20, 100), [x1, y1] = await viewPoint(page, 120, 100);
+  await page.touchscreen.touchStart(x0, y0);
+  for (let k = 1; k <= 10; k++) await page.touchscreen.touchMove(x0 + (x1 - x0) * k / 10, y0);
+  await page.touchscreen.touchEnd();
+  await idle(page);
+  const grid = await world(page);
+  for (const x of [10, 30, 45, 60]) assert.equal(cell(grid, x, 50), 1, `cell (${x}, 50) painted cyan`);
+  assert.equal(await page.evaluate(() => location.href.includes('?seed=15')), true, 'the page stayed');
+  assert.equal(await page.$eval('#PaintBox', e => getComputedStyle(e).touchAction), 'none');
+
+  const box = await (await page.$('#TrackBarPreference')).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.wheel({ deltaY: -100 });
+  await idle(page);
+  assert.equal((await state(page)).TrackBarPreference, 5, 'up a notch: 2 more');
+  await page.mouse.wheel({ deltaY: 100 });
+  await page.mouse.wheel({ deltaY: 100 });
+  await idle(page);
+  assert.equal((await state(page)).TrackBarPreference, 1);
+});
+
+test('a huge file to Open is refused after its first bytes, with memory to spare', async t => {
+  const page = await openForm(16, t);
+  const huge = path.join(scratch, 'huge.txt');
+  fs.closeSync(fs.openSync(huge, 'w'));
+  fs.truncateSync(huge, 300 * 1024 * 1024); // 300 MB of zero bytes, none of them stored
+  const heap = async () => (await page.metrics()).JSHeapUsedSize;
+  const before = await heap();
+  const handled = await page.evaluate(() => window.quorvale.filesHandled());
+  const [fileChooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
+  const started = Date.now();
+  await fileChooser.accept([huge]);
+  await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+  await idle(page);
+  assert.ok(Date.now() - started < 10000, 'refused quickly');
+  const desktop = spawnSync(cli, ['--open', 'huge.txt', '--frames', '1'], { cwd: scratch, encoding: 'utf8' });
+  assert.equal(await page.$eval('#MessageText', e => e.textContent), desktop.stderr.trim().replace(/^quorvale-cli: /, ''));
+  assert.ok((await heap()) - before < 50 * 1024 * 1024, 'the file is not kept');
+});
+
+test('every control has an accessible name, and a page without its module says why', async t => {
+  const page = await openForm(17, t);
+  const tree = await page.accessibility.snapshot({ interestingOnly: false });
+  const nameless = [];
+  const roles = new Set(['combobox', 'slider', 'textbox', 'button', 'radio', 'checkbox', 'radiogroup', 'spinbutton', 'listbox', 'img']);
+  (function walk(node) {
+    if (roles.has(node.role) && !(node.name || '').trim()) nameless.push(node.role);
+    (node.children || []).forEach(walk);
+  })(tree);
+  assert.deepEqual(nameless, [], 'controls without a name');
+  const named = [];
+  (function walk(node) {
+    if (node.role === 'radiogroup') named.push(node.name);
+    (node.children || []).forEach(walk);
+  })(tree);
+  assert.deepEqual(named.sort(), ['Apply to', 'Mobility', 'Run to Frame'].sort());
+
+  // Opened as a file, the page cannot load its module, and says so in place of the form.
+  const file = await browser.newPage();
+  t.after(() => file.close());
+  await file.goto('file://' + path.join(site, 'index.html'));
+  await file.waitForFunction(() => /could not start/.test(document.getElementById('Loading')?.textContent || ''), { timeout: 30000 });
+  assert.match(await file.$eval('#Loading', e => e.textContent), /web server/);
 });
