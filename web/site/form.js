@@ -688,8 +688,15 @@
     refresh(1, stats, !page.shown);
     page.shown = true;
   }
-  requestAnimationFrame(function paint() {
-    refreshViews();
+  // During a Run the views are brought up to date 30 times a second rather than at every picture
+  // the screen shows: each update of the world view is the browser's painting of 160,000 pixels,
+  // time the Run's frames would wait for.
+  let refreshedAt = 0;
+  requestAnimationFrame(function paint(now) {
+    if (!page.busy || now - refreshedAt >= 1000 / 30 - 2) {
+      refreshViews();
+      refreshedAt = now;
+    }
     requestAnimationFrame(paint);
   });
 
