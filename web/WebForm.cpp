@@ -91,6 +91,8 @@ EM_JS(void, web_show_model, (), { Module.quorvalePage.showModel(); });
 // A message channel wakes the Run as soon as the browser has run its waiting tasks, with none of
 // the four milliseconds a chain of timers would cost every frame.
 EM_ASYNC_JS(void, web_yield, (), { await Module.quorvalePage.nextTask(); });
+// Whether the browser is given its turn at this yield (see Yield).
+EM_JS(int, web_turn_due, (), { return Module.quorvalePage.turnDue() ? 1 : 0; });
 
 Slider* SliderAt(int which)
 {
@@ -141,8 +143,13 @@ void Dispatch(int kind, int a, int b);
 
 // The Run's yield: show the model, let the browser run its tasks and paint, then handle the
 // page's events that came meanwhile, each followed by showing the model, as the window does.
+// The browser hands over its events only when it has its turn, so a yield with no turn handles
+// what a window's would with nothing pending. The turn comes when the user's input waits, and
+// otherwise once per picture the screen shows: every event is still handled between two frames,
+// and each yield of a Run no longer costs the browser's round trip.
 void Yield()
 {
+    if (!web_turn_due()) return;
     web_show_model();
     web_yield();
     int a = 0, b = 0;

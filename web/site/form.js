@@ -35,7 +35,19 @@
   const wake = new MessageChannel();
   const sleepers = [];
   wake.port1.onmessage = () => sleepers.shift()();
-  page.nextTask = () => new Promise(resolve => { sleepers.push(resolve); wake.port2.postMessage(0); });
+  page.nextTask = () => new Promise(resolve => {
+    sleepers.push(() => {
+      page.turnEnded = performance.now();
+      resolve();
+    });
+    wake.port2.postMessage(0);
+  });
+  // A Run's yield gives the browser its turn when input waits (where the browser can tell) or a
+  // picture's time has passed since its last turn.
+  page.turnEnded = 0;
+  const inputWaits = () => !!(navigator.scheduling && navigator.scheduling.isInputPending &&
+    navigator.scheduling.isInputPending({ includeContinuous: true }));
+  page.turnDue = () => performance.now() - page.turnEnded >= 1000 / 60 || inputWaits();
   page.takeEvent = () => page.queue.shift();
 
   function setText(text) {

@@ -485,12 +485,10 @@ test('Runs nest as deep as on the desktop, presses past that are refused, one St
   const page = await openForm(13, t);
   await page.click('#ButtonRunRandomCell');
   await waitFor(page, s => s.Running === 1, 'the Run');
-  // 300 presses, each between two frames of the Run it nests in.
-  await page.evaluate(async () => {
-    for (let i = 0; i < 300; i++) {
-      document.getElementById('ButtonRunRandomCell').click();
-      await new Promise(resolve => setTimeout(resolve, 0));
-    }
+  // 300 presses at once, as an auto-clicker makes them: each is taken at a yield of the Run
+  // the one before it started.
+  await page.evaluate(() => {
+    for (let i = 0; i < 300; i++) document.getElementById('ButtonRunRandomCell').click();
   });
   await waitFor(page, s => s.Running === 200, '200 Runs under way');
   await new Promise(resolve => setTimeout(resolve, 300));
