@@ -506,7 +506,7 @@ test('the rule and fill lists drop down every item, by mouse and by keyboard', a
   const items = await page.$$eval('#ComboBoxRulesItems li', options => options.map(o => o.textContent));
   assert.equal(items.length, 20);
   assert.equal(new Set(items).size, 20, 'each rule once');
-  for (const i of [19, 4, 8, 0]) {
+  for (const i of [...items.keys()].reverse()) {
     await page.click('#GroupBoxRules > .dropbutton');
     assert.equal(await page.$eval('#ComboBoxRulesItems', e => e.classList.contains('open')), true, 'the list drops down');
     assert.equal(await page.$$eval('#ComboBoxRulesItems li', l => l.filter(o => o.offsetParent !== null || o.getClientRects().length).length), 20, 'all 20 items are there');
@@ -537,10 +537,12 @@ test('the rule and fill lists drop down every item, by mouse and by keyboard', a
 
   const presets = await page.$$eval('#ComboBoxFillItems li', options => options.map(o => o.textContent));
   assert.deepEqual(presets, ['C1:M1:Y1:E1', 'C3:M1:Y1:E1', 'C1:M2:Y4:E3', 'C1:M1:Y1:S1:E1']);
-  await page.click('#GroupBoxPopulation > .dropbutton');
-  await page.click('#ComboBoxFillItem3');
-  await idle(page);
-  assert.equal((await state(page)).ComboBoxFill, 3);
+  for (const i of [1, 2, 0, 3]) {
+    await page.click('#GroupBoxPopulation > .dropbutton');
+    await page.click(`#ComboBoxFillItem${i}`);
+    await idle(page);
+    assert.equal((await state(page)).ComboBoxFill, i, `preset ${i} by mouse`);
+  }
   await click(page, 'ButtonFillWorld');
   assert.equal((await state(page)).TrackBarSilverPop, 20, 'the chosen preset fills');
 });
