@@ -89,8 +89,9 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
 
     CLI::App app { "Runs the segregation model headless and reports the moves of every frame.", "quorvale-cli" };
     auto* seed = app.add_option("--seed", start.seed, "Seed of the random source (default: the clock in seconds)")->check(WholeNumber(0, kMostInt64));
-    auto* preset = app.add_option("--preset", start.preset, "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, "
-                                                            "C1:M2:Y4:E3, C1:M1:Y1:S1:E1)")
+    auto* preset = app.add_option("--preset", start.preset,
+                          "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, "
+                          "C1:M2:Y4:E3, C1:M1:Y1:S1:E1)")
                        ->check(WholeNumber(0, 3));
     auto* percents = app.add_option("--percent", percent, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all")
                          ->delimiter(',')
@@ -107,8 +108,8 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
     std::string shape = "moore";
     auto* shapeOption = app.add_option("--shape", shape, "Neighborhood shape: moore, tong or vonneumann")->check(CLI::IsMember(kShapes));
     std::string applyTo = "destination";
-    auto* applyToOption = app.add_option("--apply-to", applyTo, "Apply the test to: destination or home (Home && Destination)")
-                              ->check(CLI::IsMember(kApplyTo));
+    auto* applyToOption
+        = app.add_option("--apply-to", applyTo, "Apply the test to: destination or home (Home && Destination)")->check(CLI::IsMember(kApplyTo));
     auto* frames = app.add_option("--frames", start.run.frames, "Frame limit of the Run, 1 or more")->check(WholeNumber(1, kMostInt));
     auto* measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
     auto* measureEvery = app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")

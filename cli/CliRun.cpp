@@ -48,7 +48,7 @@ public:
     {
         stopRequested.store(false);
         stopSignal.store(0);
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -220,9 +220,8 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         // A frame in a World without an agent or without an empty cell makes no attempt.
         if (s.World.AgentCount() > 0 && s.World.EmptyCount() > 0) attempts += s.Population;
         if (csv) {
-            std::string row = std::to_string(s.FrameNumber) + ',' + std::to_string(s.MovesByType[0]) + ','
-                + std::to_string(s.MovesByType[1]) + ',' + std::to_string(s.MovesByType[2]) + ',' + std::to_string(s.MovesByType[3])
-                + ',' + std::to_string(s.MovesAll);
+            std::string row = std::to_string(s.FrameNumber) + ',' + std::to_string(s.MovesByType[0]) + ',' + std::to_string(s.MovesByType[1]) + ','
+                + std::to_string(s.MovesByType[2]) + ',' + std::to_string(s.MovesByType[3]) + ',' + std::to_string(s.MovesAll);
             if (o.measures) row += ',' + (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World.Grid(), *scratch)) : ",,,");
             csv->Write(row + '\n');
         }
@@ -231,8 +230,8 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         const auto now = Clock::now();
         const double since = std::chrono::duration<double>(now - lastProgress).count();
         if (since < 0.25) return;
-        err << "\rframe " << s.FrameNumber << "  moves " << s.MovesAll << "  "
-            << long(double(frames - framesAtLastProgress) / since) << " frames/s   " << std::flush;
+        err << "\rframe " << s.FrameNumber << "  moves " << s.MovesAll << "  " << long(double(frames - framesAtLastProgress) / since)
+            << " frames/s   " << std::flush;
         lastProgress = now;
         framesAtLastProgress = frames;
     };
@@ -300,12 +299,11 @@ int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool sh
             const double rate = seconds > 0 ? double(p.done) / seconds : 0;
             constexpr int kWidth = 30;
             const int filled = int(double(kWidth) * double(p.done) / double(p.total));
-            err << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kWidth - filled), '.') << "] "
-                << p.done << '/' << p.total << " runs  ";
+            err << "\r[" << std::string(std::size_t(filled), '#') << std::string(std::size_t(kWidth - filled), '.') << "] " << p.done << '/'
+                << p.total << " runs  ";
             char speed[32];
             std::snprintf(speed, sizeof speed, "%.2f", rate);
-            err << speed << " runs/s  " << (rate > 0 ? Duration(double(p.total - p.done) / rate) + " left" : "") << "   "
-                << std::flush;
+            err << speed << " runs/s  " << (rate > 0 ? Duration(double(p.total - p.done) / rate) + " left" : "") << "   " << std::flush;
         });
     if (showProgress) err << '\n';
     if (stopRequested.load()) {

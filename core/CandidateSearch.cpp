@@ -57,10 +57,7 @@ bool FindPairWithFixedDestination(Simulation& sim)
 }
 
 // How many trials fail, each with chance exp(logMiss), before one succeeds.
-double GeometricFailures(RandomSource& random, double logMiss)
-{
-    return double(std::int64_t(PortableLog(random.OpenClosedUnit()) / logMiss));
-}
+double GeometricFailures(RandomSource& random, double logMiss) { return double(std::int64_t(PortableLog(random.OpenClosedUnit()) / logMiss)); }
 
 // Under a radius item a pair is a Home drawn over the whole world and an offset drawn over the
 // n x n window, valid when Home holds an agent and Home + offset is empty. Drawing the
@@ -151,7 +148,8 @@ void PickDestination(Simulation& sim)
 bool FindCandidatePair(Simulation& sim)
 {
     const WorldCells& w = sim.World;
-    if (w.AgentCount() == 0 || w.EmptyCount() == 0) [[unlikely]] return false;
+    if (w.AgentCount() == 0 || w.EmptyCount() == 0) [[unlikely]]
+        return false;
     const int mobility = sim.MobilityIndex;
     if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(sim);
     if (mobility == 0 || mobility == 1) return FindPairInWholeWorld(sim);

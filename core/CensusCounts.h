@@ -30,9 +30,11 @@ public:
 
 private:
     // Lane(code) for every value a cell can hold, so that counting a cell is one look-up.
-    static constexpr std::uint64_t kLanes[8] = { 1ull << 0, 1ull << 8, 1ull << 16, 1ull << 24, 1ull << 32, 1ull << 40,
-        1ull << 48, 1ull << 56 };
-    explicit Census(std::uint64_t lanes) : lanes_(lanes) { }
+    static constexpr std::uint64_t kLanes[8] = { 1ull << 0, 1ull << 8, 1ull << 16, 1ull << 24, 1ull << 32, 1ull << 40, 1ull << 48, 1ull << 56 };
+    explicit Census(std::uint64_t lanes)
+        : lanes_(lanes)
+    {
+    }
     std::uint64_t lanes_ = 0;
 };
 

@@ -11,10 +11,7 @@ namespace quorvale {
 
 using Rgb = std::uint32_t;
 
-constexpr Rgb MakeRgb(int r, int g, int b)
-{
-    return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
-}
+constexpr Rgb MakeRgb(int r, int g, int b) { return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b); }
 
 inline constexpr Rgb clBlack = MakeRgb(0, 0, 0);
 inline constexpr Rgb clAqua = MakeRgb(0, 255, 255);
@@ -26,7 +23,6 @@ inline constexpr Rgb clGray = MakeRgb(128, 128, 128);
 inline constexpr Rgb clRed = MakeRgb(255, 0, 0);
 
 // The one color table for every drawing of a cell, indexed by CellCode.
-inline constexpr std::array<Rgb, kCodeCount> kCellColors
-    = { clBlack, clAqua, clFuchsia, clYellow, clSilver, clWhite };
+inline constexpr std::array<Rgb, kCodeCount> kCellColors = { clBlack, clAqua, clFuchsia, clYellow, clSilver, clWhite };
 
 } // namespace quorvale

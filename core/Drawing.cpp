@@ -31,10 +31,7 @@ void RenderWorld(Simulation& sim)
     view.MarkWritten(0, 0, kWorldViewSize, kWorldViewSize);
 }
 
-void ClearStatsStrip(Simulation& sim)
-{
-    sim.Form.PaintBoxStats.Rectangle(0, 0, kStatsWidth, kStatsHeight - 1, clBlack, clGray);
-}
+void ClearStatsStrip(Simulation& sim) { sim.Form.PaintBoxStats.Rectangle(0, 0, kStatsWidth, kStatsHeight - 1, clBlack, clGray); }
 
 void ShowFrameMoves(Simulation& sim)
 {

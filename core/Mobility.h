@@ -25,8 +25,7 @@ inline constexpr MobilityRadius kMobilityTable[kMobilityItemCount] = {
     { 3, 1 }, // "1"
 };
 
-inline constexpr const char* kMobilityItems[kMobilityItemCount]
-    = { "200", "100", "50", "20", "10", "7", "5", "3", "2", "1" };
+inline constexpr const char* kMobilityItems[kMobilityItemCount] = { "200", "100", "50", "20", "10", "7", "5", "3", "2", "1" };
 
 constexpr bool IsMobilityItem(int index) { return index >= 0 && index < kMobilityItemCount; }
 

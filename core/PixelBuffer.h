@@ -23,7 +23,9 @@ struct PixelRect {
 class PixelBuffer {
 public:
     PixelBuffer(int width, int height, Rgb fill)
-        : width_(width), height_(height), pixels_(std::size_t(width) * std::size_t(height), fill)
+        : width_(width)
+        , height_(height)
+        , pixels_(std::size_t(width) * std::size_t(height), fill)
     {
     }
 

@@ -9,8 +9,7 @@
 namespace quorvale {
 
 // std::bit_cast, which the standard library of the browser build lacks.
-template <typename To, typename From>
-To BitsAs(const From& from)
+template <typename To, typename From> To BitsAs(const From& from)
 {
     static_assert(sizeof(To) == sizeof(From));
     To to;

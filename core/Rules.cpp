@@ -251,14 +251,10 @@ template <int R> [[gnu::always_inline]] inline void ApplyRuleOf(Simulation& sim)
 // the list: the rule's code is chosen once, outside whatever loop f runs.
 template <typename F, int... R> void WithRule(int rule, F&& f, std::integer_sequence<int, R...>)
 {
-    if (!((rule == R ? (f(std::integral_constant<int, R> {}), true) : false) || ...))
-        f(std::integral_constant<int, kRuleCount> {});
+    if (!((rule == R ? (f(std::integral_constant<int, R> {}), true) : false) || ...)) f(std::integral_constant<int, kRuleCount> {});
 }
 
-template <typename F> void WithRule(int rule, F&& f)
-{
-    WithRule(rule, std::forward<F>(f), std::make_integer_sequence<int, kRuleCount> {});
-}
+template <typename F> void WithRule(int rule, F&& f) { WithRule(rule, std::forward<F>(f), std::make_integer_sequence<int, kRuleCount> {}); }
 
 } // namespace
 

@@ -18,8 +18,8 @@ RunEnd RunFrames(Simulation& sim);
 // until it ends. Past this many Runs under way a further press starts none, and is told with
 // kTooManyRuns: far more than anyone presses, and few enough for any thread's stack.
 constexpr int kMostRunsUnderway = 200;
-inline constexpr const char* kTooManyRuns =
-    "200 Runs are already under way, each started within the one before it: no further Run starts until one ends (Stop ends them all).";
+inline constexpr const char* kTooManyRuns
+    = "200 Runs are already under way, each started within the one before it: no further Run starts until one ends (Stop ends them all).";
 
 // Starts a Run; false, starting none, when kMostRunsUnderway Runs are already under way.
 [[nodiscard]] bool ButtonRunRandomCellClick(Simulation& sim);

@@ -9,7 +9,8 @@ namespace quorvale {
 const WorldGrid& WorldCells::Grid() const
 {
     if (gridStale_) {
-        for (int x = 0; x < kWorldSide; ++x) for (int y = 0; y < kWorldSide; ++y) grid_[std::size_t(CellIndex(x, y))] = Around({ x, 0 })[y];
+        for (int x = 0; x < kWorldSide; ++x)
+            for (int y = 0; y < kWorldSide; ++y) grid_[std::size_t(CellIndex(x, y))] = Around({ x, 0 })[y];
         gridStale_ = false;
     }
     return grid_;
@@ -17,9 +18,7 @@ const WorldGrid& WorldCells::Grid() const
 
 void WorldCells::WriteMargins(Cell c, std::uint8_t code)
 {
-    const auto mirror = [](int v) {
-        return v < kAroundMargin ? v + kWorldSide : v >= kWorldSide - kAroundMargin ? v - kWorldSide : v;
-    };
+    const auto mirror = [](int v) { return v < kAroundMargin ? v + kWorldSide : v >= kWorldSide - kAroundMargin ? v - kWorldSide : v; };
     const int mx = mirror(c.x), my = mirror(c.y);
     around_[std::size_t(AroundIndex(mx, c.y))] = CellCode(code);
     around_[std::size_t(AroundIndex(c.x, my))] = CellCode(code);
@@ -107,7 +106,8 @@ bool WorldCells::FollowersMatchCells() const
     if (agents != agentCount_ || empties != emptyCount_) return false;
     // Each list names cells of its kind, each once; the table of places agrees unless paused.
     std::array<bool, kPackedCount> listed {};
-    for (const auto& [list, count, kind] : { std::tuple { &agents_, agentCount_, Kind::Agent }, std::tuple { &empties_, emptyCount_, Kind::Empty } }) {
+    for (const auto& [list, count, kind] :
+        { std::tuple { &agents_, agentCount_, Kind::Agent }, std::tuple { &empties_, emptyCount_, Kind::Empty } }) {
         for (int k = 0; k < count; ++k) {
             const std::uint16_t packed = (*list)[std::size_t(k)];
             const Cell c = Unpack(packed);

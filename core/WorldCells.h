@@ -112,7 +112,8 @@ private:
     {
         gridStale_ = true;
         around_[std::size_t(AroundIndex(c.x, c.y))] = CellCode(code);
-        if (NearEdge(c)) [[unlikely]] WriteMargins(c, code);
+        if (NearEdge(c)) [[unlikely]]
+            WriteMargins(c, code);
     }
     // Whether the cell has copies in the margin (it may be asked of any cell: the copies of one
     // that has none are the cell itself).
@@ -124,10 +125,7 @@ private:
     void WriteMargins(Cell c, std::uint8_t code);
 
     enum class Kind { Agent, Empty, Barrier };
-    static Kind KindOf(std::uint8_t code)
-    {
-        return code == CellEmpty ? Kind::Empty : code == CellBarrier ? Kind::Barrier : Kind::Agent;
-    }
+    static Kind KindOf(std::uint8_t code) { return code == CellEmpty ? Kind::Empty : code == CellBarrier ? Kind::Barrier : Kind::Agent; }
     void ResumeSlotUpkeep();
     void Unlist(Cell c, Kind kind);
     void List(Cell c, Kind kind);

@@ -144,8 +144,7 @@ void BuildColorBits(const WorldGrid& w, MeasureScratch& s)
                 bits[std::size_t(y / 64)] |= mask << (y % 64);
             }
 #endif
-            for (; y < kWorldSide; ++y)
-                bits[std::size_t(y / 64)] |= std::uint64_t(codes[y] == c + 1) << (y % 64);
+            for (; y < kWorldSide; ++y) bits[std::size_t(y / 64)] |= std::uint64_t(codes[y] == c + 1) << (y % 64);
             s.color[std::size_t(c)][std::size_t(x)] = bits;
         }
     }
@@ -280,9 +279,8 @@ void MeasureClusters(MeasureScratch& s, SegregationMeasures& m)
             const int first = s.firstRun[c][std::size_t(x)], nextFirst = s.firstRun[c][nx];
             // One union per stretch of overlap: the same two runs go on along it.
             const ColumnBits overlap = And(column, grid[nx]);
-            ForEachBit(RunStarts(overlap), [&](int y) {
-                Union(s, first + Rank(starts, before, y) - 1, nextFirst + Rank(nextStarts, nextBefore, y) - 1);
-            });
+            ForEachBit(
+                RunStarts(overlap), [&](int y) { Union(s, first + Rank(starts, before, y) - 1, nextFirst + Rank(nextStarts, nextBefore, y) - 1); });
             // The run through row 199 goes on at row 0.
             if (Test(column, 0) && Test(column, kLastRow)) Union(s, first, first + Count(starts) - 1);
         }

@@ -80,8 +80,7 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
             high = low;
         } else {
             const Parsed first = ParseNumber(item.substr(0, dash), low), second = ParseNumber(item.substr(dash + 1), high);
-            if (first == Parsed::NotANumber || second == Parsed::NotANumber)
-                return fail("\"" + shownItem + "\" is not a range such as 1-5");
+            if (first == Parsed::NotANumber || second == Parsed::NotANumber) return fail("\"" + shownItem + "\" is not a range such as 1-5");
             if (first == Parsed::TooLarge || second == Parsed::TooLarge) return fail(outside);
             if (high < low) return fail("the range " + shownItem + " runs backwards");
         }
@@ -95,8 +94,7 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
 std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec)
 {
     std::uint64_t total = 1;
-    for (const NumberList* list : { &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos,
-             &spec.presets, &spec.seeds })
+    for (const NumberList* list : { &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos, &spec.presets, &spec.seeds })
         if (__builtin_mul_overflow(total, list->Count(), &total)) return std::nullopt;
     return total;
 }
@@ -156,10 +154,9 @@ std::string SweepCsvHeader()
 std::string SweepCsvRow(const SweepRow& row)
 {
     const RunSettings& s = row.run.settings;
-    return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ','
-        + kShapeNames[s.shape] + ',' + kApplyToNames[s.applyTo] + ',' + std::to_string(row.run.preset) + ','
-        + std::to_string(row.run.seed) + ',' + RunEndName(row.end) + ',' + std::to_string(row.frames) + ','
-        + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';
+    return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ','
+        + kApplyToNames[s.applyTo] + ',' + std::to_string(row.run.preset) + ',' + std::to_string(row.run.seed) + ',' + RunEndName(row.end) + ','
+        + std::to_string(row.frames) + ',' + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';
 }
 
 std::string MissingRuns(const SweepOutcome& outcome, std::uint64_t to)

@@ -17,7 +17,11 @@ std::string ShownPath(const std::string& path)
         const auto byte = static_cast<unsigned char>(path[k]);
         // The length of a well-formed UTF-8 sequence starting here, 0 when there is none; C1
         // controls (U+0080..U+009F) count as none, since some terminals obey them.
-        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte < 0xE0 ? 2 : byte >= 0xE0 && byte < 0xF0 ? 3 : byte >= 0xF0 && byte < 0xF5 ? 4 : 0;
+        std::size_t length = byte < 0x80  ? 1
+            : byte >= 0xC2 && byte < 0xE0 ? 2
+            : byte >= 0xE0 && byte < 0xF0 ? 3
+            : byte >= 0xF0 && byte < 0xF5 ? 4
+                                          : 0;
         if (length > 1 && (k + length > path.size() || (byte == 0xC2 && static_cast<unsigned char>(path[k + 1]) < 0xA0))) length = 0;
         for (std::size_t c = 1; c < length; ++c)
             if ((static_cast<unsigned char>(path[k + c]) & 0xC0) != 0x80) length = 0;
@@ -45,7 +49,7 @@ std::variant<FileReader, std::string> FileReader::Open(const std::string& path, 
     // Without waiting, a FIFO opens at once even with no writer, and is then refused.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (waiting == Waiting::Never ? O_NONBLOCK : 0));
     if (fd < 0) return shown + ": cannot open it: " + std::strerror(errno);
-    struct stat info {};
+    struct stat info { };
     const bool known = fstat(fd, &info) == 0;
     if (known && S_ISDIR(info.st_mode)) {
         close(fd);

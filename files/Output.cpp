@@ -45,7 +45,7 @@ std::variant<std::string, int> FollowLinks(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
+        struct stat info { };
         if (lstat(current.c_str(), &info) != 0) {
             if (errno == ENOENT) return current;
             return errno;
@@ -81,7 +81,7 @@ int DescriptorNamedBy(const std::string& path)
                 if (folder == own + "/fd" || ownThread) return fd;
             }
         }
-        struct stat info {};
+        struct stat info { };
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
         std::string link(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
         const ssize_t n = readlink(current.c_str(), link.data(), link.size());
@@ -96,7 +96,7 @@ int DescriptorNamedBy(const std::string& path)
 struct Destination {
     std::string target;
     bool exists = false;
-    struct stat info {};
+    struct stat info { };
     int descriptor = -1; // of this process, written through when it is open for writing
 };
 
@@ -154,7 +154,7 @@ void RemoveStaleTemporaries(const std::string& target)
         if (ec != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-' || rest.size() - std::size_t(end - rest.data()) != 7)
             continue;
         if (kill(pid, 0) == 0 || errno != ESRCH) continue;
-        struct stat info {};
+        struct stat info { };
         const std::string stale = (std::filesystem::path(folder) / std::string(name)).string();
         if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid()) unlink(stale.c_str());
     }
@@ -218,8 +218,7 @@ FileError OutputFile::CanWrite(const std::string& path)
     if (auto* error = std::get_if<std::string>(&destination)) return *error;
     const Destination& d = std::get<Destination>(destination);
     if (d.exists) return std::nullopt;
-    if (access(FolderOf(d.target).c_str(), W_OK | X_OK) != 0)
-        return ShownPath(path) + ": cannot create a file in its folder: " + Reason(errno);
+    if (access(FolderOf(d.target).c_str(), W_OK | X_OK) != 0) return ShownPath(path) + ": cannot create a file in its folder: " + Reason(errno);
     return std::nullopt;
 }
 
@@ -271,9 +270,8 @@ DescriptorOutput::DescriptorOutput(int fd, std::string name)
     const int flags = fcntl(fd_, F_GETFL);
     if (flags < 0) unusable_ = name_ + ": cannot write it: " + Reason(errno);
     else if ((flags & O_ACCMODE) == O_RDONLY) unusable_ = name_ + ": cannot write it: " + Reason(EBADF);
-    struct stat info {};
-    if (!unusable_ && fstat(fd_, &info) == 0)
-        streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || isatty(fd_) != 0;
+    struct stat info { };
+    if (!unusable_ && fstat(fd_, &info) == 0) streaming_ = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || isatty(fd_) != 0;
 }
 
 DescriptorOutput::~DescriptorOutput() { Finish(); }

@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!world) {
         const auto& error = std::get<WorldTextError>(parsed);
         const auto whole = ParseWorldText(text);
-        if (error.reason.empty() || !std::holds_alternative<WorldTextError>(whole)
-            || std::get<WorldTextError>(whole).Describe() != error.Describe())
+        if (error.reason.empty() || !std::holds_alternative<WorldTextError>(whole) || std::get<WorldTextError>(whole).Describe() != error.Describe())
             std::abort();
         return 0;
     }

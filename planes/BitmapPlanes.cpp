@@ -11,7 +11,6 @@
 namespace quorvale {
 namespace {
 
-
 // Larger files are refused unread: a picture of that size is far beyond any use here.
 constexpr std::size_t kMostBitmapBytes = std::size_t(256) << 20;
 
@@ -57,8 +56,7 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
     });
     if (decoded.isNull()) return refused(failure);
     if (decoded.width() != layout.width || decoded.height() != layout.height) {
-        return refused("the decoder made a " + std::to_string(decoded.width()) + " x " + std::to_string(decoded.height())
-            + " picture of it");
+        return refused("the decoder made a " + std::to_string(decoded.width()) + " x " + std::to_string(decoded.height()) + " picture of it");
     }
 
     // Only the top-left 200 x 200 is ever used, and only the pixels the file gives are read: a

@@ -39,8 +39,7 @@ std::string CheckUncompressed(std::string_view file, const BmpLayout& l)
     if (l.pixelDataAt >= file.size()) return "the pixel data starts past the end of the file";
     const std::uint64_t rows = (file.size() - l.pixelDataAt) / rowBytes;
     if (rows < std::uint64_t(l.height)) {
-        return "the file ends before its pixel data does: it holds " + std::to_string(rows) + " of "
-            + std::to_string(l.height) + " rows";
+        return "the file ends before its pixel data does: it holds " + std::to_string(rows) + " of " + std::to_string(l.height) + " rows";
     }
     return {};
 }
@@ -100,10 +99,8 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
     if (!b.Has(0, kFileHeader) || file.substr(0, 2) != "BM") return std::string("not a BMP picture");
     if (!b.Has(kFileHeader, 4)) return std::string("the file ends inside its header");
     const std::uint32_t headerSize = b.U32(kFileHeader);
-    if (UnsupportedHeaderSize(headerSize))
-        return "its header (" + std::to_string(headerSize) + " bytes) is of a kind that is not supported";
-    if (!KnownHeaderSize(headerSize))
-        return "its header (" + std::to_string(headerSize) + " bytes) is of no kind BMP readers know";
+    if (UnsupportedHeaderSize(headerSize)) return "its header (" + std::to_string(headerSize) + " bytes) is of a kind that is not supported";
+    if (!KnownHeaderSize(headerSize)) return "its header (" + std::to_string(headerSize) + " bytes) is of no kind BMP readers know";
     if (!b.Has(kFileHeader, headerSize)) return std::string("the file ends inside its header");
 
     BmpLayout l;
@@ -124,8 +121,7 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
         colorsUsed = b.U32(h + 32);
     }
     const int bpp = l.bitsPerPixel;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return std::to_string(bpp) + " bits per pixel is no BMP depth";
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return std::to_string(bpp) + " bits per pixel is no BMP depth";
     const int c = l.compression;
     const bool bitFields = c == 3 || c == 6;
     if (!(c == 0 || (c == 1 && bpp == 8) || (c == 2 && bpp == 4) || (bitFields && (bpp == 16 || bpp == 32))))
@@ -184,8 +180,8 @@ std::variant<CheckedBitmap, std::string> CheckBitmapFile(std::string_view file, 
     CheckedBitmap checked { std::get<BmpLayout>(read), {} };
     const BmpLayout& layout = checked.layout;
     if (layout.width < kWorldSide || layout.height < kWorldSide) {
-        return name + ": the picture is " + std::to_string(layout.width) + " x " + std::to_string(layout.height)
-            + " pixels; it must be at least " + std::to_string(kWorldSide) + " x " + std::to_string(kWorldSide);
+        return name + ": the picture is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels; it must be at least "
+            + std::to_string(kWorldSide) + " x " + std::to_string(kWorldSide);
     }
     if (const std::string gap = CheckPixelData(file, layout, checked.given); !gap.empty()) return refused(gap);
     return checked;

@@ -35,8 +35,8 @@ FileError WritePng(const QImage& image, const std::string& path)
 
 FileError SavePng(const PixelBuffer& pixels, const std::string& path)
 {
-    const QImage image(reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(),
-        pixels.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
+    const QImage image(
+        reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(), pixels.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
     return WritePng(image, path);
 }
 

@@ -21,8 +21,7 @@ constexpr std::array<std::array<int, 5>, kPresetCount> kPresetPositions = { {
 
 std::array<Slider*, 5> PopulationSliders(FormModel& f)
 {
-    return { &f.TrackBarCyanPop, &f.TrackBarMagentaPop, &f.TrackBarYellowPop, &f.TrackBarSilverPop,
-        &f.TrackBarEmptyPop };
+    return { &f.TrackBarCyanPop, &f.TrackBarMagentaPop, &f.TrackBarYellowPop, &f.TrackBarSilverPop, &f.TrackBarEmptyPop };
 }
 
 std::uint8_t PresetCell(RandomSource& random, int preset)
@@ -36,8 +35,8 @@ std::uint8_t PresetCell(RandomSource& random, int preset)
         return rest[random.RandomBelow(3)];
     }
     case 2: {
-        constexpr std::uint8_t tenths[] = { CellEmpty, CellEmpty, CellEmpty, CellCyan, CellMagenta,
-            CellMagenta, CellYellow, CellYellow, CellYellow, CellYellow };
+        constexpr std::uint8_t tenths[]
+            = { CellEmpty, CellEmpty, CellEmpty, CellCyan, CellMagenta, CellMagenta, CellYellow, CellYellow, CellYellow, CellYellow };
         return tenths[random.RandomBelow(10)];
     }
     default: return std::uint8_t(random.RandomBelow(5));

@@ -7,8 +7,7 @@ namespace quorvale {
 struct Simulation;
 
 inline constexpr int kPresetCount = 4;
-inline constexpr const char* kFillPresetItems[kPresetCount]
-    = { "C1:M1:Y1:E1", "C3:M1:Y1:E1", "C1:M2:Y4:E3", "C1:M1:Y1:S1:E1" };
+inline constexpr const char* kFillPresetItems[kPresetCount] = { "C1:M1:Y1:E1", "C3:M1:Y1:E1", "C1:M2:Y4:E3", "C1:M1:Y1:S1:E1" };
 
 // Reseeds, resets the frame number and fills. A percentage fill whose agent shares add up to
 // more than 100 is refused: the "TOO MANY" labels show, the five population sliders go to 0

@@ -38,8 +38,8 @@ inline std::int64_t WholeArgument(const py::handle& value, std::int64_t min, std
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
     if (overflow != 0 || v < min || v > max)
-        throw BadSetting(std::string(name) + ": " + std::string(py::str(py::handle(number))) + " is outside " + std::to_string(min) + ".."
-            + std::to_string(max));
+        throw BadSetting(
+            std::string(name) + ": " + std::string(py::str(py::handle(number))) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
     return v;
 }
 

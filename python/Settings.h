@@ -61,8 +61,7 @@ inline const std::array<int, 4>& CheckedPercent(const std::array<int, 4>& percen
     return percent;
 }
 
-template <std::size_t N>
-int CheckedName(const std::string& name, const char* const (&names)[N], const char* argument)
+template <std::size_t N> int CheckedName(const std::string& name, const char* const (&names)[N], const char* argument)
 {
     std::string known;
     for (std::size_t k = 0; k < N; ++k) {

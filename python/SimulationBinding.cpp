@@ -62,9 +62,9 @@ std::array<int, 4> PercentArgument(const py::object& value)
 
 class PySimulation {
 public:
-    PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule,
-        const py::object& preference, const py::object& mobility, const py::object& shape, const py::object& applyTo,
-        const py::object& frames, const py::object& open, const py::object& bitmap, const py::object& bitmapWorld)
+    PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule, const py::object& preference,
+        const py::object& mobility, const py::object& shape, const py::object& applyTo, const py::object& frames, const py::object& open,
+        const py::object& bitmap, const py::object& bitmapWorld)
         : sim_(std::make_unique<Simulation>())
         , scratch_(std::make_unique<MeasureScratch>())
     {
@@ -92,8 +92,7 @@ public:
     }
 
     // Frames until the frame limit, a frame without a move, or a stop; one row of moves a frame.
-    py::array_t<std::int64_t> Run(py::object self, const py::object& frames, const py::object& callback,
-        const RecordingOptions& recording = {})
+    py::array_t<std::int64_t> Run(py::object self, const py::object& frames, const py::object& callback, const RecordingOptions& recording = {})
     {
         CheckIdle();
         const int limit = frames.is_none() ? frameLimit_ : IntArgument(frames, 1, INT_MAX, "frames");
@@ -178,7 +177,8 @@ public:
         if (cells.ndim() != 2 || cells.shape(0) != kWorldSide || cells.shape(1) != kWorldSide)
             throw BadSetting("world: needs a 200 x 200 array of cell codes 0..5");
         const char kind = cells.dtype().kind();
-        if (kind != 'i' && kind != 'u' && kind != 'b') throw BadSetting("world: cell codes are whole numbers 0..5, not " + std::string(py::str(cells.dtype())));
+        if (kind != 'i' && kind != 'u' && kind != 'b')
+            throw BadSetting("world: cell codes are whole numbers 0..5, not " + std::string(py::str(cells.dtype())));
         const auto codes = py::array_t<std::int64_t, py::array::forcecast>::ensure(cells);
         const auto at = codes.unchecked<2>();
         WorldGrid grid {};
@@ -186,7 +186,8 @@ public:
             for (int x = 0; x < kWorldSide; ++x) {
                 const std::int64_t code = at(y, x);
                 if (code < 0 || code >= kCodeCount)
-                    throw BadSetting("world: " + std::to_string(code) + " at row " + std::to_string(y) + ", column " + std::to_string(x) + " is no cell code 0..5");
+                    throw BadSetting("world: " + std::to_string(code) + " at row " + std::to_string(y) + ", column " + std::to_string(x)
+                        + " is no cell code 0..5");
                 grid[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
             }
         sim_->World.Assign(grid);
@@ -307,8 +308,8 @@ private:
     RunSettings CurrentSettings() const
     {
         const FormModel& f = sim_->Form;
-        return { f.ComboBoxRulesIndex, f.TrackBarPreference.Position, f.RadioGroup1Index, f.EditNeighborhood,
-            f.RadioGroupApplyToIndex, sim_->FrameLimit };
+        return { f.ComboBoxRulesIndex, f.TrackBarPreference.Position, f.RadioGroup1Index, f.EditNeighborhood, f.RadioGroupApplyToIndex,
+            sim_->FrameLimit };
     }
 
     // A Run releases the interpreter while its frames run: only its own callback may touch the
@@ -320,8 +321,7 @@ private:
     }
     void CheckIdleOrCallback() const
     {
-        if (running_ && *running_ != std::this_thread::get_id())
-            throw std::runtime_error("the simulation is running in another thread");
+        if (running_ && *running_ != std::this_thread::get_id()) throw std::runtime_error("the simulation is running in another thread");
     }
 
     std::unique_ptr<Simulation> sim_;
@@ -372,12 +372,13 @@ clock in whole seconds) makes runs repeatable: the same seed and settings give t
 byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is given none.)")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                  const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&>(),
-            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(),
-            py::arg("rule") = 0, py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore",
-            py::arg("apply_to") = "destination", py::arg("frames") = 5000, py::arg("open") = py::none(),
-            py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false)
-        .def("run", [](py::object self, const py::object& frames, const py::object& callback, const py::object& gif,
-                        const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder, const py::object& pngEvery) {
+            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("rule") = 0,
+            py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore", py::arg("apply_to") = "destination",
+            py::arg("frames") = 5000, py::arg("open") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false)
+        .def(
+            "run",
+            [](py::object self, const py::object& frames, const py::object& callback, const py::object& gif, const py::object& gifEvery,
+                const py::object& gifScale, const py::object& pngFolder, const py::object& pngEvery) {
                 RecordingOptions recording;
                 recording.gifPath = OptionalPath(gif, "gif").value_or("");
                 recording.pngFolder = OptionalPath(pngFolder, "png_dir").value_or("");
@@ -402,14 +403,15 @@ Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the wor
 World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
 cell); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
 pictures are closed whole, with the frames made so far, however the Run ends.)")
-        .def("step", [](py::object self) {
+        .def(
+            "step",
+            [](py::object self) {
                 py::array_t<std::int64_t> rows = self.cast<PySimulation&>().Run(self, py::int_(1), py::none());
                 return rows.attr("__getitem__")(0);
             },
             "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
-        .def("measures", &PySimulation::Measures,
-            "The segregation measures of the World: similar, interface, clusters, largest.")
+        .def("measures", &PySimulation::Measures, "The segregation measures of the World: similar, interface, clusters, largest.")
         .def("picture", &PySimulation::Picture, "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell.")
         .def("paint", &PySimulation::Paint, py::arg("x"), py::arg("y"), py::arg("code"), py::arg("size") = 1,
             "Paints as the mouse nib does: cell (x, y) (x the column, y the row) and the square of a\n"
@@ -422,7 +424,8 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
             "Imports a BMP (at least 200 x 200) as the color planes that rules 1 and 18 read.")
         .def("bitmap_to_world", &PySimulation::BitmapToWorld,
             "\"BMP to Screen\": white pixels become barriers, pure cyan, magenta and yellow ones agents.")
-        .def_property("world", [](py::object self) { return self.cast<const PySimulation&>().World(self); }, &PySimulation::SetWorld,
+        .def_property(
+            "world", [](py::object self) { return self.cast<const PySimulation&>().World(self); }, &PySimulation::SetWorld,
             "The World as a read-only uint8 array [row, column] of cell codes, without a copy (it\n"
             "follows the simulation). Assign a 200 x 200 array of codes 0..5 to replace it.")
         .def_property("rule", &PySimulation::Rule, &PySimulation::SetRule, "The relocation rule, 0..19.")
@@ -435,8 +438,7 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def_property_readonly("seed", &PySimulation::Seed, "The seed of the random source.")
         .def_property_readonly("population", &PySimulation::Population, "The number of agents.")
         .def_property_readonly("frame_number", &PySimulation::FrameNumber, "Frames since the last fill or open.")
-        .def_property_readonly("end", &PySimulation::End,
-            "How the last Run ended: \"limit\", \"no-move\" or \"stop\"; None before the first.");
+        .def_property_readonly("end", &PySimulation::End, "How the last Run ended: \"limit\", \"no-move\" or \"stop\"; None before the first.");
 
     BindSweep(m);
 }

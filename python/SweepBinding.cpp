@@ -47,14 +47,14 @@ NumberList ListOf(const py::handle& value, std::int64_t min, std::int64_t max, c
             add(v, v);
         }
     } else {
-        throw py::type_error(std::string(name) + ": needs a whole number, a range, an iterable of them or a text such as \"0-8,13\", not " + KindOf(value));
+        throw py::type_error(
+            std::string(name) + ": needs a whole number, a range, an iterable of them or a text such as \"0-8,13\", not " + KindOf(value));
     }
     if (list.Count() == 0) throw BadSetting(std::string(name) + ": the list is empty");
     return list;
 }
 
-template <std::size_t N>
-NumberList NamesOf(const py::handle& value, const char* const (&names)[N], const char* name)
+template <std::size_t N> NumberList NamesOf(const py::handle& value, const char* const (&names)[N], const char* name)
 {
     NumberList list;
     const auto add = [&](const std::string& text) {
@@ -98,9 +98,8 @@ py::dict RowDict(const SweepRow& row)
     return d;
 }
 
-py::list Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
-    const py::object& applyTo, const py::object& preset, const py::object& seeds, const py::object& frames, const py::object& jobs,
-    const py::object& shard)
+py::list Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape, const py::object& applyTo,
+    const py::object& preset, const py::object& seeds, const py::object& frames, const py::object& jobs, const py::object& shard)
 {
     SweepSpec spec;
     spec.rules = ListOf(rules, 0, 19, "rules");
@@ -130,7 +129,8 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
     {
         py::gil_scoped_release release;
         // The progress report comes on this thread a few times a second: Ctrl-C is heard there.
-        outcome = RunSweep(spec, from, to, workers, interrupted, [&](const SweepRow& row) { rows.push_back(row); },
+        outcome = RunSweep(
+            spec, from, to, workers, interrupted, [&](const SweepRow& row) { rows.push_back(row); },
             [&](SweepProgress) {
                 if (interrupted.load()) return;
                 py::gil_scoped_acquire gil;
@@ -159,9 +159,9 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
 
 void BindSweep(py::module_& m)
 {
-    m.def("sweep", &Sweep, py::kw_only(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0,
-        py::arg("shape") = "moore", py::arg("apply_to") = "destination", py::arg("preset") = 0, py::arg("seeds") = 1,
-        py::arg("frames") = 5000, py::arg("jobs") = py::none(), py::arg("shard") = py::none(),
+    m.def("sweep", &Sweep, py::kw_only(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore",
+        py::arg("apply_to") = "destination", py::arg("preset") = 0, py::arg("seeds") = 1, py::arg("frames") = 5000, py::arg("jobs") = py::none(),
+        py::arg("shard") = py::none(),
         R"(Runs every combination of the listed settings, each with every seed, on `jobs` threads
 (default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts in
 the sweep's order: rule, preference, mobility, shape, apply_to, preset, seed, end, frames,

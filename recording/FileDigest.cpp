@@ -9,7 +9,7 @@ namespace quorvale {
 
 FileDigest Sha256OfFile(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return {};
     auto opened = FileReader::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return { std::nullopt, *error };

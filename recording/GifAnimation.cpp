@@ -70,8 +70,7 @@ std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(cons
     GifFreeMapObject(palette);
     // Loop for ever.
     static const GifByteType kLoop[] = { 1, 0, 0 };
-    if (EGifPutExtensionLeader(gif->gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR
-        || EGifPutExtensionBlock(gif->gif_, 11, "NETSCAPE2.0") == GIF_ERROR
+    if (EGifPutExtensionLeader(gif->gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR || EGifPutExtensionBlock(gif->gif_, 11, "NETSCAPE2.0") == GIF_ERROR
         || EGifPutExtensionBlock(gif->gif_, sizeof kLoop, kLoop) == GIF_ERROR || EGifPutExtensionTrailer(gif->gif_) == GIF_ERROR)
         gif->Fail("cannot start the picture", gif->gif_->Error);
     return gif;

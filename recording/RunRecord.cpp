@@ -46,10 +46,7 @@ public:
             return Fail(name + ": " + value.dump() + " is outside " + std::to_string(min) + ".." + std::to_string(max)), min;
         return n;
     }
-    int Setting(const char* key, int min, int max)
-    {
-        return int(Number(Field(key), std::string("settings.") + key, min, max));
-    }
+    int Setting(const char* key, int min, int max) { return int(Number(Field(key), std::string("settings.") + key, min, max)); }
     int Choice(const char* key, const auto& names)
     {
         const json& value = Field(key);
@@ -70,7 +67,8 @@ public:
         const std::string path = file["path"].get<std::string>();
         const json sha = file.value("sha256", json(nullptr));
         if (sha.is_null())
-            return Fail(name + ": no SHA-256 was recorded for " + ShownPath(path) + " (it was not a regular file), so the Run cannot be made again from it"),
+            return Fail(name + ": no SHA-256 was recorded for " + ShownPath(path)
+                       + " (it was not a regular file), so the Run cannot be made again from it"),
                    std::string();
         if (!sha.is_string() || sha.get<std::string>().size() != 64
             || sha.get<std::string>().find_first_not_of("0123456789abcdef") != std::string::npos)
@@ -98,8 +96,7 @@ private:
 
 json VersionJson()
 {
-    return { { "quorvale", kBuildVersion.version },
-        { "commit", *kBuildVersion.commit ? json(kBuildVersion.commit) : json(nullptr) },
+    return { { "quorvale", kBuildVersion.version }, { "commit", *kBuildVersion.commit ? json(kBuildVersion.commit) : json(nullptr) },
         { "modified", kBuildVersion.modified } };
 }
 
@@ -145,8 +142,7 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
         const json& p = read.Field("percent");
         if (!p.is_array() || p.size() != 4) read.Fail("settings.percent: not four numbers");
         std::array<int, 4> shares {};
-        for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k)
-            shares[k] = int(read.Number(p[k], "settings.percent", 0, 100));
+        for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k) shares[k] = int(read.Number(p[k], "settings.percent", 0, 100));
         r.start.percent = shares;
     } else if (s.contains("preset")) {
         r.start.preset = read.Setting("preset", 0, 3);
@@ -159,7 +155,8 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
         if (read.Error().empty()) r.start.bitmapWorld = bitmap["world"].get<bool>();
     }
     const json& every = read.Field("measure_every");
-    if (read.Error().empty() && !every.is_null()) r.measureEvery = int(read.Number(every, "settings.measure_every", 1, std::numeric_limits<int>::max()));
+    if (read.Error().empty() && !every.is_null())
+        r.measureEvery = int(read.Number(every, "settings.measure_every", 1, std::numeric_limits<int>::max()));
     r.frames = read.Number(summary.value("frames", json()), "frames", 0, std::numeric_limits<int>::max());
     const json end = summary.value("end", json());
     if (read.Error().empty() && !(end.is_string() && (end == "limit" || end == "stop" || end == "no-move")))

@@ -27,8 +27,8 @@ std::optional<StartFailure> Digest(const std::string& path, const std::optional<
 
 } // namespace
 
-std::optional<StartFailure> StartSimulation(Simulation& sim, LoadedBitmap& bitmap, const RunStart& start,
-    const StartOptions& options, StartDigests* digests)
+std::optional<StartFailure> StartSimulation(
+    Simulation& sim, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options, StartDigests* digests)
 {
     StartDigests found;
     const bool digest = options.digests || options.expected;

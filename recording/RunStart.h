@@ -48,7 +48,7 @@ struct StartOptions {
 
 // Seeds, fills or opens, imports the bitmap and applies the settings, in the order the window's
 // controls would; `digests` gets what StartOptions asked for.
-std::optional<StartFailure> StartSimulation(Simulation& sim, LoadedBitmap& bitmap, const RunStart& start,
-    const StartOptions& options = {}, StartDigests* digests = nullptr);
+std::optional<StartFailure> StartSimulation(
+    Simulation& sim, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options = {}, StartDigests* digests = nullptr);
 
 } // namespace quorvale

@@ -84,7 +84,7 @@ EM_JS(int, web_take_event, (int* a, int* b, char* text, int capacity), {
     if (!next) return -1;
     HEAP32[a >> 2] = next.a | 0;
     HEAP32[b >> 2] = next.b | 0;
-    stringToUTF8(next.text === undefined ? "" : next.text, text, capacity);
+    stringToUTF8(next.text == = undefined ? "" : next.text, text, capacity);
     return next.kind;
 });
 EM_JS(void, web_show_model, (), { Module.quorvalePage.showModel(); });
@@ -97,8 +97,8 @@ EM_JS(int, web_turn_due, (), { return Module.quorvalePage.turnDue() ? 1 : 0; });
 Slider* SliderAt(int which)
 {
     FormModel& f = form->sim.Form;
-    Slider* sliders[] = { &f.TrackBarPreference, &f.TrackBarCyanPop, &f.TrackBarMagentaPop, &f.TrackBarYellowPop,
-        &f.TrackBarSilverPop, &f.TrackBarEmptyPop, &f.TrackBarNib };
+    Slider* sliders[] = { &f.TrackBarPreference, &f.TrackBarCyanPop, &f.TrackBarMagentaPop, &f.TrackBarYellowPop, &f.TrackBarSilverPop,
+        &f.TrackBarEmptyPop, &f.TrackBarNib };
     return which >= 0 && which < int(std::size(sliders)) ? sliders[which] : nullptr;
 }
 
@@ -408,8 +408,8 @@ EMSCRIPTEN_KEEPALIVE void web_take_dirty(int which, int* rect, int whole)
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) {
             const Rgb p = buffer.Pixel(x, y); // 0xAARRGGBB
-            out[std::size_t(y) * std::size_t(buffer.Width()) + std::size_t(x)] =
-                0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+            out[std::size_t(y) * std::size_t(buffer.Width()) + std::size_t(x)]
+                = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
         }
     rect[0] = r.left;
     rect[1] = r.top;

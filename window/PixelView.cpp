@@ -26,8 +26,8 @@ void PixelView::Refresh()
 
 void PixelView::paintEvent(QPaintEvent* event)
 {
-    const QImage image(reinterpret_cast<const uchar*>(buffer_.Data()), buffer_.Width(), buffer_.Height(),
-        buffer_.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
+    const QImage image(
+        reinterpret_cast<const uchar*>(buffer_.Data()), buffer_.Width(), buffer_.Height(), buffer_.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
     QPainter painter(this);
     const QRect r = event->rect();
     painter.drawImage(r, image, r);

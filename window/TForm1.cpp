@@ -96,17 +96,14 @@ template <typename Handler> void TForm1::Handle(Handler&& handler)
 std::vector<std::pair<QSlider*, Slider*>> TForm1::Sliders()
 {
     FormModel& f = sim_.Form;
-    return { { TrackBarPreference, &f.TrackBarPreference }, { TrackBarCyanPop, &f.TrackBarCyanPop },
-        { TrackBarMagentaPop, &f.TrackBarMagentaPop }, { TrackBarYellowPop, &f.TrackBarYellowPop },
-        { TrackBarSilverPop, &f.TrackBarSilverPop }, { TrackBarEmptyPop, &f.TrackBarEmptyPop },
+    return { { TrackBarPreference, &f.TrackBarPreference }, { TrackBarCyanPop, &f.TrackBarCyanPop }, { TrackBarMagentaPop, &f.TrackBarMagentaPop },
+        { TrackBarYellowPop, &f.TrackBarYellowPop }, { TrackBarSilverPop, &f.TrackBarSilverPop }, { TrackBarEmptyPop, &f.TrackBarEmptyPop },
         { TrackBarNib, &f.TrackBarNib } };
 }
 
 void TForm1::ConnectSlider(QSlider* widget, Slider& model)
 {
-    connect(widget, &QSlider::valueChanged, this, [this, &model](int position) {
-        Handle([&] { MoveSlider(sim_, model, position); });
-    });
+    connect(widget, &QSlider::valueChanged, this, [this, &model](int position) { Handle([&] { MoveSlider(sim_, model, position); }); });
 }
 
 std::optional<std::string> TForm1::Chosen(FileDialog dialog)
@@ -128,9 +125,7 @@ void TForm1::WireEvents()
         QString file;
         switch (dialog) {
         case FileDialog::OpenWorld: file = QFileDialog::getOpenFileName(this); break;
-        case FileDialog::SaveWorld:
-            file = QFileDialog::getSaveFileName(this, {}, {}, {}, nullptr, QFileDialog::DontConfirmOverwrite);
-            break;
+        case FileDialog::SaveWorld: file = QFileDialog::getSaveFileName(this, {}, {}, {}, nullptr, QFileDialog::DontConfirmOverwrite); break;
         case FileDialog::OpenPicture: file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmap (*.bmp)"); break;
         }
         if (file.isEmpty()) return std::nullopt;
@@ -138,20 +133,19 @@ void TForm1::WireEvents()
     };
     ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
 
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { Handle([this] {
-        if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_, *path, Waiting::Never));
-    }); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] {
+        Handle([this] {
+            if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_, *path, Waiting::Never));
+        });
+    });
     connect(ButtonOpen, &QPushButton::clicked, this, [this] {
         // The frame counter restarts before the dialog, and also when it is cancelled.
         Handle([this] { ResetFrameNumber(sim_); });
         Handle([this] { Report(OpenWorld(sim_, Chosen(FileDialog::OpenWorld), Waiting::Never)); });
     });
-    connect(ButtonImportBitmap, &QPushButton::clicked, this, [this] {
-        Handle([this] { Report(ImportBitmap(sim_, loadedBitmap_, Chosen(FileDialog::OpenPicture), Waiting::Never)); });
-    });
-    connect(ButtonRenderBitmap, &QPushButton::clicked, this, [this] {
-        Handle([this] { Report(RenderLoadedBitmap(sim_, loadedBitmap_)); });
-    });
+    connect(ButtonImportBitmap, &QPushButton::clicked, this,
+        [this] { Handle([this] { Report(ImportBitmap(sim_, loadedBitmap_, Chosen(FileDialog::OpenPicture), Waiting::Never)); }); });
+    connect(ButtonRenderBitmap, &QPushButton::clicked, this, [this] { Handle([this] { Report(RenderLoadedBitmap(sim_, loadedBitmap_)); }); });
     connect(ButtonBMPtoScreen, &QPushButton::clicked, this, [this] { Handle([this] { PlanesToWorld(sim_); }); });
 
     connect(ButtonRunRandomCell, &QPushButton::clicked, this, [this] {
@@ -162,12 +156,9 @@ void TForm1::WireEvents()
         --runDepth_;
     });
     connect(ButtonStop, &QPushButton::clicked, this, [this] { Handle([this] { ButtonStopClick(sim_); }); });
-    connect(RadioGroupRunTo, &RadioGroup::itemClicked, this, [this](int index) {
-        Handle([this, index] { SelectRunTo(sim_, index); });
-    });
-    connect(CheckBoxRenderEveryMove, &QCheckBox::toggled, this, [this](bool checked) {
-        Handle([this, checked] { sim_.Form.CheckBoxRenderEveryMove = checked; });
-    });
+    connect(RadioGroupRunTo, &RadioGroup::itemClicked, this, [this](int index) { Handle([this, index] { SelectRunTo(sim_, index); }); });
+    connect(CheckBoxRenderEveryMove, &QCheckBox::toggled, this,
+        [this](bool checked) { Handle([this, checked] { sim_.Form.CheckBoxRenderEveryMove = checked; }); });
     connect(ButtonRenderWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonRenderWorldClick(sim_); }); });
 
     connect(ComboBoxFill, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -189,9 +180,7 @@ void TForm1::WireEvents()
     const std::pair<ShapeSwatch*, Swatch> swatches[] = { { ShapeCyan, Swatch::Cyan }, { ShapeMagenta, Swatch::Magenta },
         { ShapeYellow, Swatch::Yellow }, { ShapeGray, Swatch::Gray }, { ShapeBlack, Swatch::Black }, { ShapeWhite, Swatch::White } };
     for (auto [widget, swatch] : swatches) {
-        connect(widget, &ShapeSwatch::mouseReleased, this, [this, swatch = swatch] {
-            Handle([this, swatch] { ShapeMouseUp(sim_, swatch); });
-        });
+        connect(widget, &ShapeSwatch::mouseReleased, this, [this, swatch = swatch] { Handle([this, swatch] { ShapeMouseUp(sim_, swatch); }); });
     }
     connect(PaintBox, &PixelView::mousePressed, this, [this](QPoint p) { Handle([&] { PaintBoxMouseDown(sim_, p.x(), p.y()); }); });
     connect(PaintBox, &PixelView::mouseMoved, this, [this](QPoint p) { Handle([&] { PaintBoxMouseMove(sim_, p.x(), p.y()); }); });
@@ -203,16 +192,13 @@ void TForm1::WireEvents()
         sim_.Form.ComboBoxRulesIndex = index;
         ShowFromTheStart(ComboBoxRules);
     });
-    connect(ComboBoxRules, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        sim_.Form.ComboBoxRulesIndex = ItemNamed(ComboBoxRules, text);
-    });
+    connect(ComboBoxRules, &QComboBox::editTextChanged, this,
+        [this](const QString& text) { sim_.Form.ComboBoxRulesIndex = ItemNamed(ComboBoxRules, text); });
     connect(RadioGroup1, &RadioGroup::itemClicked, this, [this](int index) { sim_.Form.RadioGroup1Index = index; });
     connect(RadioGroupApplyTo, &RadioGroup::itemClicked, this, [this](int index) { sim_.Form.RadioGroupApplyToIndex = index; });
     connect(SpeedButtonMoore, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonMooreClick(sim_); }); });
     connect(SpeedButtonTong, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonTongClick(sim_); }); });
-    connect(SpeedButtonVonNeumann, &SpeedButton::clicked, this, [this] {
-        Handle([this] { SpeedButtonVonNeumannClick(sim_); });
-    });
+    connect(SpeedButtonVonNeumann, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonVonNeumannClick(sim_); }); });
 
     connect(ButtonCountAgents, &QPushButton::clicked, this, [this] { Handle([this] { ButtonCountAgentsClick(sim_); }); });
 }

@@ -170,8 +170,7 @@ TForm1::TForm1(Simulation& sim, QWidget* parent)
     GroupBoxControl = NewGroupBox("GroupBoxControl", " Control ", this, { 439, 8, 440, 92 }, true, 2);
     GroupBoxPopulation = NewGroupBox("GroupBoxPopulation", " Initial Population ", this, { 439, 106, 440, 162 }, true, 1);
     GroupBoxRules = NewGroupBox("GroupBoxRules", " Rules ", this, { 439, 274, 440, 229 }, true, 0);
-    GroupBoxTotalNumbers = NewGroupBox("GroupBoxTotalNumbers", QString::fromStdString(f.GroupBoxTotalNumbers), this,
-        { 439, 509, 440, 49 }, true, 3);
+    GroupBoxTotalNumbers = NewGroupBox("GroupBoxTotalNumbers", QString::fromStdString(f.GroupBoxTotalNumbers), this, { 439, 509, 440, 49 }, true, 3);
 
     BuildControlGroup();
     BuildPopulationGroup();

@@ -122,8 +122,7 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
     for (long long n = 1; n <= kCellCount; ++n) {
         while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
         if (in.AtEnd()) {
-            return WorldTextError { 0,
-                "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(kCellCount) };
+            return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(kCellCount) };
         }
         bool negative = false;
         const bool sign = in.Kind() == Sign;

@@ -95,10 +95,10 @@ TEST(CliProcess, AReaderThatLeavesOrASizeLimitFailsOnlyTheOutputItCuts)
     testing::TempDir dir;
     const std::string csv = dir.File("rows.csv"), gif = dir.File("run.gif"), save = dir.File("w.txt");
     const Case cases[] = {
-        { "the reader of the rows leaves", {}, true, { "--csv", "-", "--gif", gif, "--save", save },
-            "standard output: writing failed: Broken pipe", false },
-        { "the world file passes the size limit", { Child::Output::Captured, "", false, false, 40 * 1024 }, false,
-            { "--csv", csv, "--save", save }, "w.txt: writing failed: File too large", true },
+        { "the reader of the rows leaves", {}, true, { "--csv", "-", "--gif", gif, "--save", save }, "standard output: writing failed: Broken pipe",
+            false },
+        { "the world file passes the size limit", { Child::Output::Captured, "", false, false, 40 * 1024 }, false, { "--csv", csv, "--save", save },
+            "w.txt: writing failed: File too large", true },
     };
     for (const Case& c : cases) {
         std::filesystem::remove(save);
@@ -192,8 +192,8 @@ TEST(CliProcess, StopSignalsEndTheRunAtAFrameWithWholeOutputs)
 TEST(CliProcess, AnAnimationCutBySigtermIsClosedWithTheFramesMadeSoFar)
 {
     testing::TempDir dir;
-    Child child(Cli({ "--seed", "6", "--frames", "1000000", "--csv", "-", "--gif", dir.File("run.gif"), "--gif-every", "2",
-        "--gif-scale", "1", "--save", dir.File("end.txt"), "--quiet" }));
+    Child child(Cli({ "--seed", "6", "--frames", "1000000", "--csv", "-", "--gif", dir.File("run.gif"), "--gif-every", "2", "--gif-scale", "1",
+        "--save", dir.File("end.txt"), "--quiet" }));
     EXPECT_EQ(child.ReadLine(), "frame,cyan,magenta,yellow,silver,all");
     for (int i = 0; i < 5; ++i) ASSERT_FALSE(child.ReadLine().empty());
     child.Signal(SIGTERM);
@@ -221,8 +221,8 @@ TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)
     const auto ended = child.Wait();
     EXPECT_EQ(ended.exitCode, 143) << ended.err;
     // How many runs were written, and from which run on the rest is missing.
-    EXPECT_NE(ended.err.find("sweep stopped: " + std::to_string(rows - 1) + " of 1000000 runs finished and written; missing: runs "),
-        std::string::npos)
+    EXPECT_NE(
+        ended.err.find("sweep stopped: " + std::to_string(rows - 1) + " of 1000000 runs finished and written; missing: runs "), std::string::npos)
         << ended.err;
     EXPECT_NE(ended.err.find("-999999 (counting from 0 in the sweep's order)"), std::string::npos) << ended.err;
 }

@@ -48,7 +48,8 @@ TEST(CliRecording, TheGifHoldsTheStartEveryKthFrameAndTheLast)
     for (const auto& c : cases) {
         testing::TempDir dir;
         auto args = c.args;
-        args.insert(args.end(), { "--seed", "12", "--frames", std::to_string(c.frames), "--gif", dir.File("run.gif"), "--save", dir.File("end.txt") });
+        args.insert(
+            args.end(), { "--seed", "12", "--frames", std::to_string(c.frames), "--gif", dir.File("run.gif"), "--save", dir.File("end.txt") });
         const auto r = RunCliWith(args);
         ASSERT_EQ(r.code, 0) << r.err;
         const auto gif = testing::DecodeGif(dir.File("run.gif"), c.scale);
@@ -114,14 +115,14 @@ TEST(CliRecording, TheSummaryRecordsTheVersionAndTheSettingsOfEachKindOfStart)
         json settings;
     } cases[] = {
         { "defaults", {},
-            { { "rule", 0 }, { "preference", 3 }, { "mobility", 0 }, { "shape", "moore" }, { "apply_to", "destination" },
-                { "frames", 1 }, { "preset", 0 }, { "bitmap", nullptr }, { "measure_every", nullptr } } },
+            { { "rule", 0 }, { "preference", 3 }, { "mobility", 0 }, { "shape", "moore" }, { "apply_to", "destination" }, { "frames", 1 },
+                { "preset", 0 }, { "bitmap", nullptr }, { "measure_every", nullptr } } },
         { "a preset and every setting",
-            { "--preset", "3", "--rule", "17", "--preference", "6", "--mobility", "9", "--shape", "tong", "--apply-to", "home", "--frames", "40", "--measures" },
-            { { "rule", 17 }, { "preference", 6 }, { "mobility", 9 }, { "shape", "tong" }, { "apply_to", "home" }, { "frames", 40 },
-                { "preset", 3 }, { "bitmap", nullptr }, { "measure_every", 1 } } },
-        { "percentages", { "--percent", "5,10,15,20", "--measure-every", "4" },
-            { { "percent", { 5, 10, 15, 20 } }, { "measure_every", 4 } } },
+            { "--preset", "3", "--rule", "17", "--preference", "6", "--mobility", "9", "--shape", "tong", "--apply-to", "home", "--frames", "40",
+                "--measures" },
+            { { "rule", 17 }, { "preference", 6 }, { "mobility", 9 }, { "shape", "tong" }, { "apply_to", "home" }, { "frames", 40 }, { "preset", 3 },
+                { "bitmap", nullptr }, { "measure_every", 1 } } },
+        { "percentages", { "--percent", "5,10,15,20", "--measure-every", "4" }, { { "percent", { 5, 10, 15, 20 } }, { "measure_every", 4 } } },
         { "a world file", { "--open", world }, { { "open", { { "path", world }, { "sha256", worldSha } } }, { "bitmap", nullptr } } },
         { "a fill and a bitmap", { "--bitmap", picture },
             { { "preset", 0 }, { "bitmap", { { "path", picture }, { "sha256", pictureSha }, { "world", false } } } } },
@@ -140,8 +141,9 @@ TEST(CliRecording, TheSummaryRecordsTheVersionAndTheSettingsOfEachKindOfStart)
         expected.update(c.settings); // the listed fields have these values...
         EXPECT_EQ(summary["settings"], expected) << c.name;
         // ...and exactly one start is named.
-        EXPECT_EQ(int(summary["settings"].contains("preset")) + int(summary["settings"].contains("percent"))
-                + int(summary["settings"].contains("open")), 1) << c.name;
+        EXPECT_EQ(
+            int(summary["settings"].contains("preset")) + int(summary["settings"].contains("percent")) + int(summary["settings"].contains("open")), 1)
+            << c.name;
         EXPECT_EQ(summary["version"]["quorvale"], QUORVALE_VERSION);
         const json& commit = summary["version"]["commit"];
         EXPECT_TRUE(commit.is_null() || std::regex_match(commit.get<std::string>(), std::regex("[0-9a-f]{40}"))) << commit;
@@ -154,14 +156,13 @@ TEST(CliRecording, AReplayMakesTheSameRowsByteForByte)
     testing::TempDir dir;
     ASSERT_EQ(RunCliWith({ "--seed", "2", "--frames", "3", "--save", dir.File("world.txt") }).code, 0);
     // Stripes of cyan, magenta and black: agents and room to move when it becomes the World.
-    const std::string picture = dir.Write("picture.bmp",
-        testing::BmpFile([] {
-            testing::BmpSpec spec;
-            spec.pixels = testing::StoredRows(200, 200, 24, [](int x, int y) {
-                return std::array<std::uint32_t, 3> { 0x00FFFF, 0xFF00FF, 0x000000 }[std::size_t((x / 3 + y) % 3)];
-            });
-            return spec;
-        }()));
+    const std::string picture = dir.Write("picture.bmp", testing::BmpFile([] {
+        testing::BmpSpec spec;
+        spec.pixels = testing::StoredRows(200, 200, 24, [](int x, int y) {
+            return std::array<std::uint32_t, 3> { 0x00FFFF, 0xFF00FF, 0x000000 }[std::size_t((x / 3 + y) % 3)];
+        });
+        return spec;
+    }()));
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -173,7 +174,8 @@ TEST(CliRecording, AReplayMakesTheSameRowsByteForByte)
     };
     for (const auto& c : cases) {
         auto args = c.args;
-        args.insert(args.end(), { "--seed", "31", "--frames", "25", "--measure-every", "3", "--csv", dir.File("first.csv"), "--summary", dir.File("first.json") });
+        args.insert(args.end(),
+            { "--seed", "31", "--frames", "25", "--measure-every", "3", "--csv", dir.File("first.csv"), "--summary", dir.File("first.json") });
         auto r = RunCliWith(args);
         ASSERT_EQ(r.code, 0) << c.name << ": " << r.err;
         r = RunCliWith({ "--replay", dir.File("first.json"), "--csv", dir.File("again.csv"), "--summary", dir.File("again.json") });
@@ -203,8 +205,8 @@ TEST(CliRecording, AReplayOfAStoppedRunEndsWhereItStopped)
     std::ofstream(dir.File("at-start.json")) << summary.dump();
     ASSERT_EQ(RunCliWith({ "--seed", "4", "--frames", "1", "--preference", "16", "--save", dir.File("start.txt") }).code, 0);
     for (const char* replayed : { "at-start.json", "again.json" }) {
-        const auto none = RunCliWith({ "--replay", dir.File(replayed), "--csv", "-", "--summary", dir.File("again.json"), "--save",
-            dir.File("end.txt") });
+        const auto none
+            = RunCliWith({ "--replay", dir.File(replayed), "--csv", "-", "--summary", dir.File("again.json"), "--save", dir.File("end.txt") });
         ASSERT_EQ(none.code, 0) << replayed << ": " << none.err;
         EXPECT_EQ(testing::Lines(none.out), std::vector<std::string> { whole[0] }) << replayed;
         const json again = ReadJson(dir.File("again.json"));
@@ -233,7 +235,10 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
         int code;
         std::string says;
     } cases[] = {
-        { "the world file changed", [&] { ASSERT_EQ(RunCliWith({ "--seed", "9", "--frames", "1", "--save", world }).code, 0); },
+        { "the world file changed",
+            [&] {
+                ASSERT_EQ(RunCliWith({ "--seed", "9", "--frames", "1", "--save", world }).code, 0);
+            },
             { "--replay", dir.File("run.json") }, 1, world + ": the file has changed since the Run was recorded" },
         { "the world file is gone", [&] { std::filesystem::remove(world); }, { "--replay", dir.File("run.json") }, 1,
             world + ": cannot open it: No such file or directory" },
@@ -242,8 +247,7 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
         { "no such summary", [] {}, { "--replay", dir.File("none.json") }, 1, "none.json: cannot open it: No such file or directory" },
         { "a setting beside the replay", [] {}, { "--replay", dir.File("run.json"), "--rule", "3" }, 2, "--rule" },
         { "a seed beside the replay", [] {}, { "--replay", dir.File("run.json"), "--seed", "3" }, 2, "--seed" },
-        { "shares over a hundred", [] {}, { "--replay", tooManyPath }, 1,
-            "too-many.json: cannot replay it: settings.percent: TOO MANY" },
+        { "shares over a hundred", [] {}, { "--replay", tooManyPath }, 1, "too-many.json: cannot replay it: settings.percent: TOO MANY" },
     };
     for (const auto& c : cases) {
         c.before();

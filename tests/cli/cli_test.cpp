@@ -150,8 +150,10 @@ TEST(Cli, WritesOneCsvRowPerFrameAndRepeatsForTheSameSeed)
     EXPECT_EQ(c + m + y + s, all);
     EXPECT_EQ(s, 0) << "preset 0 has no silver";
 
-    EXPECT_EQ(RunCliWith({ "--seed", "5", "--frames", "12", "--csv", "-", "--shape", "vonneumann", "--preference", "1", "--mobility", "4" }).out, a.out);
-    EXPECT_NE(RunCliWith({ "--seed", "6", "--frames", "12", "--csv", "-", "--shape", "vonneumann", "--preference", "1", "--mobility", "4" }).out, a.out);
+    EXPECT_EQ(
+        RunCliWith({ "--seed", "5", "--frames", "12", "--csv", "-", "--shape", "vonneumann", "--preference", "1", "--mobility", "4" }).out, a.out);
+    EXPECT_NE(
+        RunCliWith({ "--seed", "6", "--frames", "12", "--csv", "-", "--shape", "vonneumann", "--preference", "1", "--mobility", "4" }).out, a.out);
 }
 
 TEST(Cli, SummaryTellsHowTheRunEnded)
@@ -165,10 +167,8 @@ TEST(Cli, SummaryTellsHowTheRunEnded)
         int frames;
         bool attempts; // whether any attempt was possible
     } cases[] = {
-        { { "--frames", "3" }, "limit", 3, true },
-        { { "--preference", "9" }, "no-move", 1, true },
-        { { "--percent", "0,0,0,0" }, "no-move", 1, false },
-        { { "--percent", "100,0,0,0" }, "no-move", 1, false }, // agents, but no empty cell
+        { { "--frames", "3" }, "limit", 3, true }, { { "--preference", "9" }, "no-move", 1, true },
+        { { "--percent", "0,0,0,0" }, "no-move", 1, false }, { { "--percent", "100,0,0,0" }, "no-move", 1, false }, // agents, but no empty cell
     };
     for (const auto& c : cases) {
         auto args = c.args;
@@ -179,8 +179,7 @@ TEST(Cli, SummaryTellsHowTheRunEnded)
         EXPECT_EQ(summary["end"], c.end);
         EXPECT_EQ(summary["frames"], c.frames);
         EXPECT_EQ(summary["seed"], 77);
-        for (const char* key : { "population", "moves", "seconds", "attempts_per_second" })
-            EXPECT_TRUE(summary.contains(key)) << key;
+        for (const char* key : { "population", "moves", "seconds", "attempts_per_second" }) EXPECT_TRUE(summary.contains(key)) << key;
         EXPECT_EQ(summary["attempts_per_second"].get<double>() > 0, c.attempts) << "only attempts made are counted";
     }
     std::filesystem::remove_all(dir);
@@ -253,8 +252,8 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
 {
     testing::TempDir dir;
     const std::string png = dir.File("world.png"), world = dir.File("world.txt");
-    const Result r = RunCliWith({ "--seed", "8", "--frames", "5", "--measure-every", "2", "--csv", "-", "--png", png,
-        "--save", world, "--preset", "3" });
+    const Result r
+        = RunCliWith({ "--seed", "8", "--frames", "5", "--measure-every", "2", "--csv", "-", "--png", png, "--save", world, "--preset", "3" });
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 6u);
@@ -280,8 +279,8 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
 
 TEST(Cli, SweepsWriteOneRowPerRunWhateverTheJobs)
 {
-    const std::vector<std::string> sweep { "sweep", "--rules", "0,13", "--preference", "2-3", "--mobility", "0,6",
-        "--seeds", "1-3", "--frames", "5", "--quiet" };
+    const std::vector<std::string> sweep { "sweep", "--rules", "0,13", "--preference", "2-3", "--mobility", "0,6", "--seeds", "1-3", "--frames", "5",
+        "--quiet" };
     auto withJobs = [&](const char* jobs) {
         auto args = sweep;
         args.insert(args.end(), { "--jobs", jobs });
@@ -290,8 +289,9 @@ TEST(Cli, SweepsWriteOneRowPerRunWhateverTheJobs)
     const Result one = withJobs("1");
     ASSERT_EQ(one.code, 0) << one.err;
     EXPECT_EQ(Lines(one.out).size(), 1u + 2 * 2 * 2 * 3);
-    EXPECT_EQ(Lines(one.out)[0], "rule,preference,mobility,shape,apply_to,preset,seed,end,frames,last_moves,similar,interface,"
-                                 "clusters,largest");
+    EXPECT_EQ(Lines(one.out)[0],
+        "rule,preference,mobility,shape,apply_to,preset,seed,end,frames,last_moves,similar,interface,"
+        "clusters,largest");
     EXPECT_EQ(withJobs("2").out, one.out);
 
     // Three shards, their headers dropped but the first, make the whole.

@@ -136,11 +136,7 @@ void StripedWorld(Simulation& sim)
     for (int x = 0; x < kWorldSide; ++x) {
         for (int y = 0; y < kWorldSide; ++y) {
             const int band = y % 4;
-            const int code = band == 0 ? CellEmpty
-                : band == 1            ? CellCyan
-                : band == 2            ? CellMagenta
-                : x % 2 == 0           ? CellEmpty
-                                       : CellBarrier;
+            const int code = band == 0 ? CellEmpty : band == 1 ? CellCyan : band == 2 ? CellMagenta : x % 2 == 0 ? CellEmpty : CellBarrier;
             cells[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
         }
     }
@@ -222,8 +218,7 @@ double ValidPairShare(const Simulation& sim, int mobility)
     for (int k = 0; k < sim.World.AgentCount(); ++k) {
         const Cell home = sim.World.AgentCell(k);
         for (int dx = -m.r; dx < m.n - m.r; ++dx)
-            for (int dy = -m.r; dy < m.n - m.r; ++dy)
-                valid += sim.World.At({ WrapIndex(home.x + dx), WrapIndex(home.y + dy) }) == CellEmpty ? 1 : 0;
+            for (int dy = -m.r; dy < m.n - m.r; ++dy) valid += sim.World.At({ WrapIndex(home.x + dx), WrapIndex(home.y + dy) }) == CellEmpty ? 1 : 0;
     }
     return valid / (double(kCellCount) * m.n * m.n);
 }

@@ -11,8 +11,7 @@ using testing::SetCell;
 
 TEST(WrapIndex, WrapsOnceAroundTheTorus)
 {
-    const std::pair<int, int> cases[] = { { -1, 199 }, { 200, 0 }, { -100, 100 }, { 298, 98 }, { -2, 198 },
-        { 201, 1 }, { 0, 0 }, { 199, 199 } };
+    const std::pair<int, int> cases[] = { { -1, 199 }, { 200, 0 }, { -100, 100 }, { 298, 98 }, { -2, 198 }, { 201, 1 }, { 0, 0 }, { 199, 199 } };
     for (auto [in, out] : cases) EXPECT_EQ(WrapIndex(in), out) << in;
 }
 
@@ -43,8 +42,7 @@ TEST(CensusNear, ShapeSelectsDiagonalsOrOrthogonals)
         testing::FillAll(*sim, CellBarrier);
         const Cell d { 199, 100 };
         for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                SetCell(*sim, WrapIndex(d.x + dx), d.y + dy, (dx == 0) != (dy == 0) ? CellCyan : CellEmpty);
+            for (int dy = -1; dy <= 1; ++dy) SetCell(*sim, WrapIndex(d.x + dx), d.y + dy, (dx == 0) != (dy == 0) ? CellCyan : CellEmpty);
         SetCell(*sim, d.x, d.y, CellEmpty);
         sim->Destination = d;
         sim->NeighborhoodShape = c.shape;
@@ -80,8 +78,7 @@ TEST(CensusRing, CountsTheBlockLessTheNearCellsOfTheShape)
                 int block = 0;
                 for (int dx = -2; dx <= 2; ++dx)
                     for (int dy = -2; dy <= 2; ++dy)
-                        if ((dx || dy) && testing::CellAt(*sim, (c.x + dx + 200) % 200, (c.y + dy + 200) % 200) == code)
-                            ++block;
+                        if ((dx || dy) && testing::CellAt(*sim, (c.x + dx + 200) % 200, (c.y + dy + 200) % 200) == code) ++block;
                 EXPECT_EQ(sim->HomeBlock[code], block) << "code " << code << " at " << c.x << "," << c.y;
                 EXPECT_EQ(sim->HomeRing[code], block - sim->HomeNear[code]);
             }

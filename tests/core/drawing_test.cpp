@@ -44,8 +44,7 @@ TEST(RenderWorld, DrawsTheFrameAndEveryCell)
     RenderWorld(*sim);
     EXPECT_TRUE(sim->Form.WorldFrameDrawn);
     for (int x = 0; x < kWorldSide; x += 7)
-        for (int y = 0; y < kWorldSide; y += 3)
-            EXPECT_EQ(sim->Form.PaintBox.Pixel(2 * x + 1, 2 * y), kCellColors[testing::CellAt(*sim, x, y)]);
+        for (int y = 0; y < kWorldSide; y += 3) EXPECT_EQ(sim->Form.PaintBox.Pixel(2 * x + 1, 2 * y), kCellColors[testing::CellAt(*sim, x, y)]);
 }
 
 TEST(ClearStatsStrip, GrayInsideABlackBorderAboveTheLastRow)
@@ -58,9 +57,8 @@ TEST(ClearStatsStrip, GrayInsideABlackBorderAboveTheLastRow)
         int x, y;
         Rgb color;
     } cases[] = {
-        { 0, 0, clBlack }, { 400, 60, clBlack }, { 200, 119, clBlack }, { 0, 119, clBlack },
-        { 1, 1, clGray }, { 399, 118, clGray }, { 200, 60, clGray },
-        { 200, 120, clYellow }, // row 120 is left alone
+        { 0, 0, clBlack }, { 400, 60, clBlack }, { 200, 119, clBlack }, { 0, 119, clBlack }, { 1, 1, clGray }, { 399, 118, clGray },
+        { 200, 60, clGray }, { 200, 120, clYellow }, // row 120 is left alone
     };
     for (const auto& c : cases) EXPECT_EQ(strip.Pixel(c.x, c.y), c.color) << c.x << "," << c.y;
 }

@@ -71,8 +71,8 @@ TEST(AgentCounts, CountAgentsAndPopulation)
     ButtonCountAgentsClick(*sim);
     CountPopulation(*sim);
     EXPECT_EQ(sim->Population, 0);
-    for (auto* edit : { &sim->Form.EditCyanMoves, &sim->Form.EditMagentaMoves, &sim->Form.EditYellowMoves,
-             &sim->Form.EditSilverMoves, &sim->Form.EditAllMoves })
+    for (auto* edit :
+        { &sim->Form.EditCyanMoves, &sim->Form.EditMagentaMoves, &sim->Form.EditYellowMoves, &sim->Form.EditSilverMoves, &sim->Form.EditAllMoves })
         EXPECT_EQ(*edit, "0");
 
     WorldGrid cells;

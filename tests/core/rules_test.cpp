@@ -174,16 +174,86 @@ const RuleCase kRuleCases[] = {
     { "12 magenta 2C 1Y", { 12, CellMagenta, 0, 0, "ccy......" }, false },
     { "12 yellow below P", { 12, CellYellow, 3, 0, "yy......." }, false },
     // rules 13 to 15: block and ring
-    { "13 block 10 of 24", { 13, CellCyan, 10, 0, "ccccc" "ccccc" "##X##" "#####" "#####" }, true },
-    { "13 block 9 of 24", { 13, CellCyan, 10, 0, "ccccc" "cccc#" "##X##" "#####" "#####" }, false },
-    { "13 home block as good", { 13, CellCyan, 10, 1, "ccccc" "ccccc" "##X##" "#####" "#####", "ccccc" "ccccc" "##X##" "#####" "#####" }, false },
-    { "14 Moore ring skips the near cells", { 14, CellCyan, 5, 0, "ccccc" "#ccc#" "#cXc#" "#ccc#" "#####" }, true },
-    { "14 Moore ring 4", { 14, CellCyan, 5, 0, "cccc#" "#ccc#" "#cXc#" "#ccc#" "#####" }, false },
-    { "14 Tong ring takes the orthogonals", { 14, CellCyan, 5, 0, "cccc#" "#ccc#" "#cX##" "#####" "#####", "", Tong }, true },
-    { "14 Tong ring can pass 16", { 14, CellCyan, 18, 0, "ccccc" "c#c#c" "ccXcc" "c#c#c" "ccccc", "", Tong }, true },
+    { "13 block 10 of 24",
+        { 13, CellCyan, 10, 0,
+            "ccccc"
+            "ccccc"
+            "##X##"
+            "#####"
+            "#####" },
+        true },
+    { "13 block 9 of 24",
+        { 13, CellCyan, 10, 0,
+            "ccccc"
+            "cccc#"
+            "##X##"
+            "#####"
+            "#####" },
+        false },
+    { "13 home block as good",
+        { 13, CellCyan, 10, 1,
+            "ccccc"
+            "ccccc"
+            "##X##"
+            "#####"
+            "#####",
+            "ccccc"
+            "ccccc"
+            "##X##"
+            "#####"
+            "#####" },
+        false },
+    { "14 Moore ring skips the near cells",
+        { 14, CellCyan, 5, 0,
+            "ccccc"
+            "#ccc#"
+            "#cXc#"
+            "#ccc#"
+            "#####" },
+        true },
+    { "14 Moore ring 4",
+        { 14, CellCyan, 5, 0,
+            "cccc#"
+            "#ccc#"
+            "#cXc#"
+            "#ccc#"
+            "#####" },
+        false },
+    { "14 Tong ring takes the orthogonals",
+        { 14, CellCyan, 5, 0,
+            "cccc#"
+            "#ccc#"
+            "#cX##"
+            "#####"
+            "#####",
+            "", Tong },
+        true },
+    { "14 Tong ring can pass 16",
+        { 14, CellCyan, 18, 0,
+            "ccccc"
+            "c#c#c"
+            "ccXcc"
+            "c#c#c"
+            "ccccc",
+            "", Tong },
+        true },
     { "15 P0 moves every color", { 15, CellSilver, 0, 0, "" }, true },
-    { "15 empty ring", { 15, CellYellow, 3, 0, "...##" "#####" "##X##" "#####" "#####" }, true },
-    { "15 empty near cells do not count", { 15, CellYellow, 3, 0, "#####" "#...#" "#.X.#" "#...#" "#####" }, false },
+    { "15 empty ring",
+        { 15, CellYellow, 3, 0,
+            "...##"
+            "#####"
+            "##X##"
+            "#####"
+            "#####" },
+        true },
+    { "15 empty near cells do not count",
+        { 15, CellYellow, 3, 0,
+            "#####"
+            "#...#"
+            "#.X.#"
+            "#...#"
+            "#####" },
+        false },
     // rule 16
     { "16 cyan avoids a yellow Home", { 16, CellCyan, 1, 0, "", "y........" }, true },
     { "16 cyan content", { 16, CellCyan, 1, 0, "", "" }, false },

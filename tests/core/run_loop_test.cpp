@@ -49,10 +49,11 @@ TEST(RunFrames, EndsAfterAFrameWithoutMove)
     } cases[] = {
         { "a preference no Destination meets", [](Simulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 9); } },
         { "no agents", [](Simulation& s) { EmptyWorld(s); } },
-        { "no empty cell", [](Simulation& s) {
-             testing::FillAll(s, CellMagenta);
-             CountPopulation(s);
-         } },
+        { "no empty cell",
+            [](Simulation& s) {
+                testing::FillAll(s, CellMagenta);
+                CountPopulation(s);
+            } },
     };
     for (const auto& c : cases) {
         auto sim = StartUp();
@@ -156,11 +157,14 @@ TEST(RunFrames, WhatARuleSetsOutlivesTheRunUntilItIsReset)
         int afterReset;
     } cases[] = {
         { "rule 4 shape, then a shape button", 4,
-            [](const Simulation& s) { return s.MoverType == CellCyan ? Moore : s.MoverType == CellMagenta ? Tong : VonNeumann; },
-            [](const Simulation& s) { return s.NeighborhoodShape; }, [](Simulation& s) { SpeedButtonVonNeumannClick(s); },
-            VonNeumann },
+            [](const Simulation& s) { return s.MoverType == CellCyan   ? Moore
+                                          : s.MoverType == CellMagenta ? Tong
+                                                                       : VonNeumann; },
+            [](const Simulation& s) { return s.NeighborhoodShape; }, [](Simulation& s) { SpeedButtonVonNeumannClick(s); }, VonNeumann },
         { "rule 2 threshold, then a frame start", 2,
-            [](const Simulation& s) { return s.MoverType == CellCyan ? 5 : s.MoverType == CellMagenta ? 3 : 0; },
+            [](const Simulation& s) { return s.MoverType == CellCyan   ? 5
+                                          : s.MoverType == CellMagenta ? 3
+                                                                       : 0; },
             [](const Simulation& s) { return s.Preference; },
             [](Simulation& s) {
                 s.Form.ComboBoxRulesIndex = 0;
@@ -168,10 +172,9 @@ TEST(RunFrames, WhatARuleSetsOutlivesTheRunUntilItIsReset)
                 RunFrames(s);
             },
             7 },
-        { "rule 18 threshold, then the slider", 18, [](const Simulation&) { return 200 / 52; },
-            [](const Simulation& s) { return s.Preference; }, [](Simulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 6); }, 6 },
-        { "rule 1 mobility, then a frame start", 1, [](const Simulation&) { return 5; },
-            [](const Simulation& s) { return s.MobilityIndex; },
+        { "rule 18 threshold, then the slider", 18, [](const Simulation&) { return 200 / 52; }, [](const Simulation& s) { return s.Preference; },
+            [](Simulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 6); }, 6 },
+        { "rule 1 mobility, then a frame start", 1, [](const Simulation&) { return 5; }, [](const Simulation& s) { return s.MobilityIndex; },
             [](Simulation& s) {
                 s.Form.ComboBoxRulesIndex = 0;
                 s.FrameLimit = 1;

@@ -39,48 +39,55 @@ TEST(WorldCells, EveryKindOfChangeKeepsTheListsAndTheMarginsCurrent)
         std::function<void(Simulation&)> change;
     } changes[] = {
         { "preset fill", [](Simulation& s) { FillWorld(s); } },
-        { "percentage fill", [](Simulation& s) {
-             SetFillPercentages(s, 10, 20, 5, 1);
-             FillWorld(s);
-         } },
+        { "percentage fill",
+            [](Simulation& s) {
+                SetFillPercentages(s, 10, 20, 5, 1);
+                FillWorld(s);
+            } },
         { "clear", [](Simulation& s) { EmptyWorld(s); } },
-        { "a Run over the whole world", [](Simulation& s) {
-             s.FrameLimit = 3;
-             RunFrames(s);
-         } },
-        { "a Run under a radius", [](Simulation& s) {
-             s.Form.RadioGroup1Index = 6;
-             s.FrameLimit = 3;
-             RunFrames(s);
-         } },
-        { "a Run whose mobility changes between frames", [](Simulation& s) {
-             s.FrameLimit = 4;
-             s.ProcessMessages = [&s] { s.Form.RadioGroup1Index = s.Form.RadioGroup1Index == 0 ? 8 : 0; };
-             RunFrames(s);
-         } },
-        { "painting across the edges", [](Simulation& s) {
-             ShapeMouseUp(s, Swatch::White);
-             s.NibSize = 4;
-             PaintBoxMouseDown(s, 1, 1);
-             PaintBoxMouseMove(s, 399, 200);
-             ShapeMouseUp(s, Swatch::Black);
-             PaintBoxMouseMove(s, 200, 399);
-             ShapeMouseUp(s, Swatch::Yellow);
-             PaintBoxMouseMove(s, 250, 250);
-             PaintBoxMouseUp(s);
-         } },
-        { "painting right after a Run", [](Simulation& s) {
-             s.FrameLimit = 2;
-             RunFrames(s);
-             ShapeMouseUp(s, Swatch::Cyan);
-             PaintBoxMouseDown(s, 100, 100);
-             PaintBoxMouseUp(s);
-         } },
+        { "a Run over the whole world",
+            [](Simulation& s) {
+                s.FrameLimit = 3;
+                RunFrames(s);
+            } },
+        { "a Run under a radius",
+            [](Simulation& s) {
+                s.Form.RadioGroup1Index = 6;
+                s.FrameLimit = 3;
+                RunFrames(s);
+            } },
+        { "a Run whose mobility changes between frames",
+            [](Simulation& s) {
+                s.FrameLimit = 4;
+                s.ProcessMessages = [&s] { s.Form.RadioGroup1Index = s.Form.RadioGroup1Index == 0 ? 8 : 0; };
+                RunFrames(s);
+            } },
+        { "painting across the edges",
+            [](Simulation& s) {
+                ShapeMouseUp(s, Swatch::White);
+                s.NibSize = 4;
+                PaintBoxMouseDown(s, 1, 1);
+                PaintBoxMouseMove(s, 399, 200);
+                ShapeMouseUp(s, Swatch::Black);
+                PaintBoxMouseMove(s, 200, 399);
+                ShapeMouseUp(s, Swatch::Yellow);
+                PaintBoxMouseMove(s, 250, 250);
+                PaintBoxMouseUp(s);
+            } },
+        { "painting right after a Run",
+            [](Simulation& s) {
+                s.FrameLimit = 2;
+                RunFrames(s);
+                ShapeMouseUp(s, Swatch::Cyan);
+                PaintBoxMouseDown(s, 100, 100);
+                PaintBoxMouseUp(s);
+            } },
         { "opening a file", [&](Simulation& s) { ASSERT_EQ(OpenWorld(s, worldFile), std::nullopt); } },
-        { "planes to World", [](Simulation& s) {
-             for (int i = 0; i < kCellCount; i += 3) s.PlaneRed[std::size_t(i)] = s.PlaneGreen[std::size_t(i)] = s.PlaneBlue[std::size_t(i)] = 255;
-             PlanesToWorld(s);
-         } },
+        { "planes to World",
+            [](Simulation& s) {
+                for (int i = 0; i < kCellCount; i += 3) s.PlaneRed[std::size_t(i)] = s.PlaneGreen[std::size_t(i)] = s.PlaneBlue[std::size_t(i)] = 255;
+                PlanesToWorld(s);
+            } },
     };
     for (const auto& c : changes) {
         auto sim = NewSimulation(7);

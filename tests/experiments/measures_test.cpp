@@ -101,8 +101,8 @@ TEST(Measures, HandBuiltWorlds)
         // Stripes two columns wide: five of a cell's eight neighbors share its color.
         { "stripes", [](int x, int) { return x / 2 % 2 ? CellYellow : CellCyan; }, { 0.625, 0.25, 100, 0.01 } },
         { "one color", [](int, int) { return CellSilver; }, { 1.0, 0.0, 1, 1.0 } },
-        { "a cluster across both seams",
-            [](int x, int y) { return (x == 0 || x == 199) && (y == 0 || y == 199) ? CellCyan : CellEmpty; }, { 1.0, 0.0, 1, 1.0 } },
+        { "a cluster across both seams", [](int x, int y) { return (x == 0 || x == 199) && (y == 0 || y == 199) ? CellCyan : CellEmpty; },
+            { 1.0, 0.0, 1, 1.0 } },
         { "lone agents among barriers", [](int x, int y) { return x % 2 == 0 && y % 2 == 0 ? CellMagenta : CellBarrier; },
             { 0.0, 0.0, kCellCount / 4, 4.0 / kCellCount } },
         { "no agents", [](int, int) { return CellEmpty; }, { 0, 0, 0, 0 } },

@@ -26,7 +26,8 @@ std::string Rows(const SweepSpec& spec, int jobs, std::uint64_t from = 0, std::u
     std::atomic<bool> never { false };
     std::string out;
     if (to == 0) to = *SweepRunCount(spec);
-    RunSweep(spec, from, to, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(row); }, [](SweepProgress) {});
+    RunSweep(
+        spec, from, to, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(row); }, [](SweepProgress) {});
     return out;
 }
 
@@ -94,7 +95,8 @@ TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
     const std::string whole = Rows(spec, 2);
     std::atomic<bool> interrupted { false };
     std::vector<std::string> rows;
-    RunSweep(spec, 0, *SweepRunCount(spec), 2, interrupted,
+    RunSweep(
+        spec, 0, *SweepRunCount(spec), 2, interrupted,
         [&](const SweepRow& row) {
             rows.push_back(SweepCsvRow(row));
             interrupted = true; // Ctrl-C after the first row
@@ -130,7 +132,8 @@ TEST(Sweep, AHugeSweepStartsAtOnceAndOnlyItsOwnRowsWait)
     std::vector<std::int64_t> seeds;
     SweepProgress last;
     const auto start = std::chrono::steady_clock::now();
-    RunSweep(spec, 0, *SweepRunCount(spec), 2, interrupted,
+    RunSweep(
+        spec, 0, *SweepRunCount(spec), 2, interrupted,
         [&](const SweepRow& row) {
             seeds.push_back(row.run.seed);
             if (seeds.size() == 5) interrupted = true;

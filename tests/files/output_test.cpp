@@ -53,7 +53,7 @@ FileError SaveUnprivileged(const std::function<FileError()>& save)
 
 struct stat StatOf(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     lstat(path.c_str(), &info);
     return info;
 }
@@ -95,8 +95,7 @@ TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
                 EXPECT_EQ(ReadAll(p), "old");
                 EXPECT_EQ(StatOf(p).st_mode & 0777, 0444u);
             } },
-        { "someone else's file", true, [](TempDir& d) { return d.Write("w.txt", "old"); }, saveUnprivileged,
-            "cannot write it: Permission denied",
+        { "someone else's file", true, [](TempDir& d) { return d.Write("w.txt", "old"); }, saveUnprivileged, "cannot write it: Permission denied",
             [](TempDir&, const std::string& p) {
                 EXPECT_EQ(ReadAll(p), "old");
                 EXPECT_EQ(StatOf(p).st_uid, 0u) << "the owner stays";
@@ -318,8 +317,12 @@ TEST(Output, PathsInMessagesCannotSplitALineOrReachATerminalRaw)
         { "tab\there", "\"tab\\there\"" },
         { "say \"hi\"", "\"say \\\"hi\\\"\"" },
         { "back\\slash", "\"back\\\\slash\"" },
-        { "bad\xff" "byte", "\"bad\\xffbyte\"" },
-        { "c1\xc2\x9b" "csi", "\"c1\\xc2\\x9bcsi\"" },
+        { "bad\xff"
+          "byte",
+            "\"bad\\xffbyte\"" },
+        { "c1\xc2\x9b"
+          "csi",
+            "\"c1\\xc2\\x9bcsi\"" },
         { "cut\xe4\xb8", "\"cut\\xe4\\xb8\"" },
         { "", "\"\"" },
     };

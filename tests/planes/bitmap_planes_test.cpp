@@ -34,8 +34,12 @@ QImage TestPicture(int width = 200, int height = 200, QImage::Format format = QI
         int x, y;
         QColor color;
     } squares[] = {
-        { 10, 10, QColor(255, 255, 255) }, { 30, 10, QColor(0, 255, 255) }, { 50, 10, QColor(255, 0, 255) },
-        { 70, 10, QColor(255, 255, 0) }, { 90, 10, QColor(254, 255, 255) }, { 110, 10, QColor(192, 192, 192) },
+        { 10, 10, QColor(255, 255, 255) },
+        { 30, 10, QColor(0, 255, 255) },
+        { 50, 10, QColor(255, 0, 255) },
+        { 70, 10, QColor(255, 255, 0) },
+        { 90, 10, QColor(254, 255, 255) },
+        { 110, 10, QColor(192, 192, 192) },
         { 130, 10, QColor(1, 2, 3) },
     };
     for (const auto& s : squares)
@@ -62,8 +66,14 @@ TEST(BitmapPlanes, ImportFillsThePlanesAndBmpToScreenMakesTheWorld)
     const struct {
         int x, y, code;
     } expected[] = {
-        { 10, 10, CellBarrier }, { 34, 14, CellCyan }, { 50, 10, CellMagenta }, { 70, 10, CellYellow },
-        { 90, 10, CellEmpty }, { 110, 10, CellEmpty }, { 130, 10, CellEmpty }, { 0, 0, CellEmpty },
+        { 10, 10, CellBarrier },
+        { 34, 14, CellCyan },
+        { 50, 10, CellMagenta },
+        { 70, 10, CellYellow },
+        { 90, 10, CellEmpty },
+        { 110, 10, CellEmpty },
+        { 130, 10, CellEmpty },
+        { 0, 0, CellEmpty },
     };
     for (const auto& e : expected) EXPECT_EQ(CellAt(*sim, e.x, e.y), e.code) << e.x << "," << e.y;
     const auto counts = testing::CodeCounts(*sim);
@@ -78,8 +88,7 @@ TEST(BitmapPlanes, ImportFillsThePlanesAndBmpToScreenMakesTheWorld)
 TEST(BitmapPlanes, EveryBitmapVariantComesThroughUnchanged)
 {
     TempDir dir;
-    const QImage::Format formats[] = { QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32,
-        QImage::Format_Indexed8 };
+    const QImage::Format formats[] = { QImage::Format_RGB888, QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Indexed8 };
     for (QImage::Format format : formats) {
         QImage picture = TestPicture().convertToFormat(format);
         auto sim = NewSimulation();
@@ -260,9 +269,21 @@ TEST(BitmapPlanes, PixelsARunLengthPictureSkipsAreBlack)
         int x, y;
         std::array<int, 3> planes;
     } expected[] = {
-        { 0, 199, white }, { 199, 199, white }, { 0, 198, cyan }, { 49, 198, cyan }, { 50, 198, black },
-        { 199, 198, black }, { 69, 197, black }, { 70, 197, white }, { 79, 197, white }, { 80, 197, white },
-        { 81, 197, cyan }, { 82, 197, white }, { 83, 197, black }, { 0, 0, black }, { 100, 100, black },
+        { 0, 199, white },
+        { 199, 199, white },
+        { 0, 198, cyan },
+        { 49, 198, cyan },
+        { 50, 198, black },
+        { 199, 198, black },
+        { 69, 197, black },
+        { 70, 197, white },
+        { 79, 197, white },
+        { 80, 197, white },
+        { 81, 197, cyan },
+        { 82, 197, white },
+        { 83, 197, black },
+        { 0, 0, black },
+        { 100, 100, black },
     };
     for (const auto& e : expected) EXPECT_EQ(PlanesAt(*sim, e.x, e.y), e.planes) << e.x << "," << e.y;
 }

@@ -126,8 +126,7 @@ TEST(BmpPixels, TheBrowsersDecodingGivesTheDesktopsValues)
         int differing = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 200; ++x)
-                for (int c = 0; c < 3; ++c)
-                    differing += picture.constScanLine(y)[3 * x + c] != browser[std::size_t(3 * (200 * y + x) + c)];
+                for (int c = 0; c < 3; ++c) differing += picture.constScanLine(y)[3 * x + c] != browser[std::size_t(3 * (200 * y + x) + c)];
         EXPECT_EQ(differing, 0) << k.name;
     }
 }

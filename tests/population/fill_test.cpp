@@ -12,8 +12,8 @@ using testing::NewSimulation;
 
 std::array<int, 5> PopulationPositions(const FormModel& f)
 {
-    return { f.TrackBarCyanPop.Position, f.TrackBarMagentaPop.Position, f.TrackBarYellowPop.Position,
-        f.TrackBarSilverPop.Position, f.TrackBarEmptyPop.Position };
+    return { f.TrackBarCyanPop.Position, f.TrackBarMagentaPop.Position, f.TrackBarYellowPop.Position, f.TrackBarSilverPop.Position,
+        f.TrackBarEmptyPop.Position };
 }
 
 TEST(FillWorld, PresetsFillTheirRatiosAndShowThem)

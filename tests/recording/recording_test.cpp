@@ -25,8 +25,8 @@ namespace {
 
 using nlohmann::json;
 using testing::CellsOf;
-using testing::DecodeGif;
 using testing::DecodedGif;
+using testing::DecodeGif;
 using testing::KeptFrames;
 
 struct WatchedRun {
@@ -83,7 +83,13 @@ TEST(GifAnimation, EachFrameIsTheWorldAtARecordedFrame)
         { "a calm Run", Fill(7, 25, std::array { 1, 1, 0, 0 }), 2, 2, 0 },
         { "a Run stopped at its seventh frame", Fill(8, 100), 3, 1, 7 },
         // Everyone content: the first frame moves no one and ends the Run, the same World again.
-        { "a Run without a move", [] { auto s = Fill(9, 50); s.run.preference = 0; return s; }(), 1, 2, 0 },
+        { "a Run without a move",
+            [] {
+                auto s = Fill(9, 50);
+                s.run.preference = 0;
+                return s;
+            }(),
+            1, 2, 0 },
     };
     for (const auto& c : cases) {
         testing::TempDir dir;
@@ -174,8 +180,8 @@ TEST(FileDigest, IsTheSha256OfTheWholeFileAndNothingForAPipe)
     EXPECT_EQ(Sha256OfFile(dir.Write("abc", "abc")).sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(Sha256OfFile(dir.Write("empty", "")).sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     // Longer than a read chunk, so that the chunks are joined right: a million 'a's.
-    EXPECT_EQ(Sha256OfFile(dir.Write("million", std::string(1000000, 'a'))).sha256,
-        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(
+        Sha256OfFile(dir.Write("million", std::string(1000000, 'a'))).sha256, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     const FileDigest fifo = [&] {
         mkfifo(dir.File("fifo").c_str(), 0600);
         return Sha256OfFile(dir.File("fifo"));
@@ -218,7 +224,8 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
                 { "bitmap", { { "path", picture }, { "sha256", pictureSha }, { "world", true } } }, { "measure_every", nullptr } } },
     };
     for (const auto& c : cases) {
-        json expected = { { "rule", 13 }, { "preference", 5 }, { "mobility", 6 }, { "shape", "vonneumann" }, { "apply_to", "home" }, { "frames", 777 } };
+        json expected
+            = { { "rule", 13 }, { "preference", 5 }, { "mobility", 6 }, { "shape", "vonneumann" }, { "apply_to", "home" }, { "frames", 777 } };
         expected.update(c.fields);
         const json recorded = SettingsJson(c.start, c.digests, c.measureEvery);
         EXPECT_EQ(recorded, expected) << c.name << ": " << recorded.dump();
@@ -235,8 +242,7 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
 
 TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
 {
-    const json good = { { "seed", 1 }, { "frames", 3 }, { "end", "limit" },
-        { "settings", SettingsJson(RunStart {}, {}, std::nullopt) } };
+    const json good = { { "seed", 1 }, { "frames", 3 }, { "end", "limit" }, { "settings", SettingsJson(RunStart {}, {}, std::nullopt) } };
     const auto with = [&](const json::json_pointer& at, const json& value) {
         json s = good;
         s[at] = value;
@@ -263,10 +269,26 @@ TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
         { "a seed past 64 bits", with("/seed"_json_pointer, 18446744073709551615ull), "seed: 18446744073709551615 is outside" },
         { "two starts", with("/settings/percent"_json_pointer, { 1, 2, 3, 4 }), "exactly one of" },
         { "no start", without("preset"), "exactly one of" },
-        { "three shares", [&] { json s = without("preset"); s["settings"]["percent"] = { 1, 2, 3 }; return s; }(), "not four numbers" },
-        { "a world file read from a pipe", [&] { json s = without("preset"); s["settings"]["open"] = { { "path", "/dev/stdin" }, { "sha256", nullptr } }; return s; }(),
+        { "three shares",
+            [&] {
+                json s = without("preset");
+                s["settings"]["percent"] = { 1, 2, 3 };
+                return s;
+            }(),
+            "not four numbers" },
+        { "a world file read from a pipe",
+            [&] {
+                json s = without("preset");
+                s["settings"]["open"] = { { "path", "/dev/stdin" }, { "sha256", nullptr } };
+                return s;
+            }(),
             "no SHA-256 was recorded for /dev/stdin" },
-        { "a digest that is not one", [&] { json s = without("preset"); s["settings"]["open"] = { { "path", "/w" }, { "sha256", "xyz" } }; return s; }(),
+        { "a digest that is not one",
+            [&] {
+                json s = without("preset");
+                s["settings"]["open"] = { { "path", "/w" }, { "sha256", "xyz" } };
+                return s;
+            }(),
             "settings.open.sha256: not a SHA-256" },
         { "a bitmap without its choice", with("/settings/bitmap"_json_pointer, { { "path", "/b.bmp" }, { "sha256", sha } }),
             "settings.bitmap.world" },

@@ -301,8 +301,7 @@ void TForm1Test::paintingWithTheMouse()
     QCOMPARE(w.sim->Population, cells.width() * cells.height());
     QCOMPARE(f.EditPopulation->text(), QString::number(cells.width() * cells.height()));
     for (int x = 0; x < kWorldSide; ++x)
-        for (int y = 0; y < kWorldSide; ++y)
-            QCOMPARE(testing::CellAt(*w.sim, x, y) == CellYellow, cells.contains(x, y));
+        for (int y = 0; y < kWorldSide; ++y) QCOMPARE(testing::CellAt(*w.sim, x, y) == CellYellow, cells.contains(x, y));
     const QImage view = f.PaintBox->grab().toImage();
     QCOMPARE(view.pixelColor(2 * cells.left(), 2 * cells.top()), QColor(Qt::yellow));
 }
@@ -389,18 +388,21 @@ void TForm1Test::anExposureOrAResizeIsTheFormsPaint()
     QWindow* window = f.windowHandle();
     QVERIFY(window);
     const std::vector<std::pair<const char*, std::function<void()>>> cases {
-        { "a partial exposure", [&] {
-             QExposeEvent exposed(QRegion(10, 10, 30, 30));
-             QCoreApplication::sendEvent(window, &exposed);
-         } },
-        { "a whole exposure", [&] {
-             QExposeEvent exposed(QRegion(QRect(QPoint(), window->size())));
-             QCoreApplication::sendEvent(window, &exposed);
-         } },
-        { "a resize", [&] {
-             f.resize(f.width() + 20, f.height() + 10);
-             QCoreApplication::processEvents();
-         } },
+        { "a partial exposure",
+            [&] {
+                QExposeEvent exposed(QRegion(10, 10, 30, 30));
+                QCoreApplication::sendEvent(window, &exposed);
+            } },
+        { "a whole exposure",
+            [&] {
+                QExposeEvent exposed(QRegion(QRect(QPoint(), window->size())));
+                QCoreApplication::sendEvent(window, &exposed);
+            } },
+        { "a resize",
+            [&] {
+                f.resize(f.width() + 20, f.height() + 10);
+                QCoreApplication::processEvents();
+            } },
     };
     for (const auto& [name, happen] : cases) {
         w.sim->Form.PaintBoxStats.SetPixel(50, 50, clRed);
@@ -511,9 +513,7 @@ void TForm1Test::importRenderAndBmpToScreen()
     for (int y = 0; y < 200; ++y) picture.setPixelColor(3, y, Qt::white);
     const QString path = QString::fromStdString(dir.File("p.bmp"));
     QVERIFY(picture.save(path, "BMP"));
-    f.ChooseFile = [&](TForm1::FileDialog dialog) {
-        return dialog == TForm1::FileDialog::OpenPicture ? std::optional<QString>(path) : std::nullopt;
-    };
+    f.ChooseFile = [&](TForm1::FileDialog dialog) { return dialog == TForm1::FileDialog::OpenPicture ? std::optional<QString>(path) : std::nullopt; };
     QStringList errors;
     f.ShowError = [&](const QString& message) { errors << message; };
     Click(f.ButtonImportBitmap);
@@ -541,15 +541,13 @@ void TForm1Test::everyPressOnTheWorldViewPaints_data()
     QTest::addColumn<QList<QPoint>>("pixels");
     QTest::addColumn<QList<QPoint>>("cells"); // the cells painted, in any order
     const int press = int(Mouse::Press), second = int(Mouse::SecondPress), drag = int(Mouse::DragTo), release = int(Mouse::Release);
-    QTest::newRow("a single click") << QList<int> { press, release } << QList<QPoint> { { 20, 20 }, { 20, 20 } }
-                                    << QList<QPoint> { { 10, 10 } };
+    QTest::newRow("a single click") << QList<int> { press, release } << QList<QPoint> { { 20, 20 }, { 20, 20 } } << QList<QPoint> { { 10, 10 } };
     QTest::newRow("a quick double click at two cells")
         << QList<int> { press, release, second, release } << QList<QPoint> { { 20, 20 }, { 20, 20 }, { 24, 20 }, { 24, 20 } }
         << QList<QPoint> { { 10, 10 }, { 12, 10 } };
-    QTest::newRow("a quick click, then a press and drag")
-        << QList<int> { press, release, second, drag, drag, release }
-        << QList<QPoint> { { 20, 20 }, { 20, 20 }, { 22, 20 }, { 22, 30 }, { 22, 40 }, { 22, 40 } }
-        << QList<QPoint> { { 10, 10 }, { 11, 10 }, { 11, 15 }, { 11, 20 } };
+    QTest::newRow("a quick click, then a press and drag") << QList<int> { press, release, second, drag, drag, release }
+                                                          << QList<QPoint> { { 20, 20 }, { 20, 20 }, { 22, 20 }, { 22, 30 }, { 22, 40 }, { 22, 40 } }
+                                                          << QList<QPoint> { { 10, 10 }, { 11, 10 }, { 11, 15 }, { 11, 20 } };
 }
 
 void TForm1Test::everyPressOnTheWorldViewPaints()
@@ -651,16 +649,43 @@ void TForm1Test::theTabCycleFollowsTheDesign()
     QVERIFY(QTest::qWaitForWindowActive(&f));
     const QStringList expected {
         // " Rules " (tab 0): the list, mobility, the bitmap buttons, apply-to, the shape, preference
-        "ComboBoxRules", "RadioGroup1/200", "ButtonImportBitmap", "ButtonRenderBitmap", "ButtonBMPtoScreen",
-        "RadioGroupApplyTo/Destination Only", "EditNeighborhood", "TrackBarPreference", "EditDestinationNeighbors",
+        "ComboBoxRules",
+        "RadioGroup1/200",
+        "ButtonImportBitmap",
+        "ButtonRenderBitmap",
+        "ButtonBMPtoScreen",
+        "RadioGroupApplyTo/Destination Only",
+        "EditNeighborhood",
+        "TrackBarPreference",
+        "EditDestinationNeighbors",
         // " Initial Population " (tab 1)
-        "ComboBoxFill", "ButtonFillWorld", "TrackBarCyanPop", "TrackBarMagentaPop", "TrackBarYellowPop", "TrackBarEmptyPop",
-        "EditPopulation", "ButtonEmptyWorld", "TrackBarNib", "EditNib", "TrackBarSilverPop",
+        "ComboBoxFill",
+        "ButtonFillWorld",
+        "TrackBarCyanPop",
+        "TrackBarMagentaPop",
+        "TrackBarYellowPop",
+        "TrackBarEmptyPop",
+        "EditPopulation",
+        "ButtonEmptyWorld",
+        "TrackBarNib",
+        "EditNib",
+        "TrackBarSilverPop",
         // " Control " (tab 2): "Always" and "Now" right after Stop
-        "ButtonRunRandomCell", "ButtonStop", "CheckBoxRenderEveryMove", "ButtonRenderWorld", "RadioGroupRunTo/5k", "EditFrame",
-        "ButtonOpen", "ButtonSave",
+        "ButtonRunRandomCell",
+        "ButtonStop",
+        "CheckBoxRenderEveryMove",
+        "ButtonRenderWorld",
+        "RadioGroupRunTo/5k",
+        "EditFrame",
+        "ButtonOpen",
+        "ButtonSave",
         // the totals (tab 3)
-        "EditCyanMoves", "EditMagentaMoves", "EditYellowMoves", "EditAllMoves", "ButtonCountAgents", "EditSilverMoves",
+        "EditCyanMoves",
+        "EditMagentaMoves",
+        "EditYellowMoves",
+        "EditAllMoves",
+        "ButtonCountAgents",
+        "EditSilverMoves",
     };
     QCOMPARE(FocusName(QApplication::focusWidget()), expected.front()); // the first control has the focus at start
     QStringList cycle { FocusName(QApplication::focusWidget()) };
@@ -691,8 +716,8 @@ void TForm1Test::tabLandsOnARadioGroupsCheckedItemAndArrowsChoose()
         int key;
         int item;
         int frameLimit;
-    } steps[] = { { Qt::Key_Up, 4, 2000 }, { Qt::Key_Left, 3, 1000 }, { Qt::Key_Right, 4, 2000 }, { Qt::Key_Down, 5, 5000 },
-        { Qt::Key_Down, 0, 100 }, { Qt::Key_Up, 5, 5000 } };
+    } steps[] = { { Qt::Key_Up, 4, 2000 }, { Qt::Key_Left, 3, 1000 }, { Qt::Key_Right, 4, 2000 }, { Qt::Key_Down, 5, 5000 }, { Qt::Key_Down, 0, 100 },
+        { Qt::Key_Up, 5, 5000 } };
     for (const auto& step : steps) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(step.key));
         QCOMPARE(QApplication::focusWidget(), f.RadioGroupRunTo->item(step.item));

@@ -149,7 +149,7 @@ TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
 // The peak memory of this process so far, in megabytes.
 long PeakMegabytes()
 {
-    struct rusage usage {};
+    struct rusage usage { };
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -170,8 +170,7 @@ TEST(WorldFile, ReadingStopsAtTheLastValueAndEveryFailureIsNamed)
     std::thread writer([fd = endless[1]] {
         std::string chunk;
         for (int i = 0; i < 2048; ++i) chunk += "3 ";
-        while (write(fd, chunk.data(), chunk.size()) > 0) {
-        }
+        while (write(fd, chunk.data(), chunk.size()) > 0) { }
         close(fd);
     });
     const struct {
@@ -265,7 +264,7 @@ TEST(WorldFile, SavingReplacesAnOldFileWhole)
     auto sim = PatternedWorld();
     ASSERT_EQ(SaveWorld(*sim, path), std::nullopt);
     EXPECT_EQ(ReadAll(path), WorldText(sim->World.Grid()));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
 }
