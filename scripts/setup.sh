@@ -12,7 +12,7 @@ packages=(
   python3-dev python3-numpy pybind11-dev python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
   python3-matplotlib python3-pandas python3-hypothesis
   emscripten node-acorn chromium
-  qt6-svg-dev help2man desktop-file-utils appstream lintian file man-db dpkg-dev
+  clang-format qt6-svg-dev help2man desktop-file-utils appstream lintian file man-db dpkg-dev
 )
 
 missing=()
