@@ -32,7 +32,7 @@
 namespace quorvale {
 namespace {
 
-// What the page asks for; the numbers are form.js's.
+// What the page asks for. The page numbers its events by kEventNames, which web_items gives it.
 enum Event : int {
     EventRun = 0,
     EventStop,
@@ -57,11 +57,17 @@ enum Event : int {
     EventOpenPressed, // the frame counter restarts before the file is chosen
     EventOpen, // the file: web_event_text ("" when the choice was cancelled)
     EventSave, // writes web_event_text's file, which the page then downloads
-    EventImport, // the file web_event_text names was checked and decoded (web_bitmap_*)
+    EventImport, // the chosen file web_event_text names ("" when the choice was cancelled)
     EventRender,
     EventBmpToScreen,
     EventPaint, // the page's first paint: the form draws the world and clears the strip
 };
+
+// The events' names, in the order of their numbers.
+constexpr const char* kEventNames[] = { "Run", "Stop", "RunTo", "Always", "Now", "FillItem", "FillText", "Fill", "Kill", "Slider", "Swatch",
+    "MouseDown", "MouseMove", "MouseUp", "StatsDoubleClick", "Rule", "Mobility", "ApplyTo", "Shape", "CountAgents", "OpenPressed", "Open", "Save",
+    "Import", "Render", "BmpToScreen", "Paint" };
+static_assert(std::size(kEventNames) == EventPaint + 1, "a name for every event");
 
 struct WebForm {
     Simulation sim;
@@ -78,13 +84,15 @@ struct WebForm {
 
 WebForm* form = nullptr;
 
+// The bodies of EM_JS are JavaScript, which clang-format would take for C++.
+// clang-format off
 // The page's side of a yield: its events, taken one by one, and showing the model.
 EM_JS(int, web_take_event, (int* a, int* b, char* text, int capacity), {
     const next = Module.quorvalePage.takeEvent();
     if (!next) return -1;
     HEAP32[a >> 2] = next.a | 0;
     HEAP32[b >> 2] = next.b | 0;
-    stringToUTF8(next.text == = undefined ? "" : next.text, text, capacity);
+    stringToUTF8(next.text === undefined ? "" : next.text, text, capacity);
     return next.kind;
 });
 EM_JS(void, web_show_model, (), { Module.quorvalePage.showModel(); });
@@ -93,6 +101,7 @@ EM_JS(void, web_show_model, (), { Module.quorvalePage.showModel(); });
 EM_ASYNC_JS(void, web_yield, (), { await Module.quorvalePage.nextTask(); });
 // Whether the browser is given its turn at this yield (see Yield).
 EM_JS(int, web_turn_due, (), { return Module.quorvalePage.turnDue() ? 1 : 0; });
+// clang-format on
 
 Slider* SliderAt(int which)
 {
@@ -392,7 +401,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_items()
         out.back() = ']';
         return out;
     };
-    json = "{" + list("fill", kFillPresetItems) + "," + list("rules", kRuleItems) + "," + list("mobility", kMobilityItems) + "}";
+    json = "{" + list("fill", kFillPresetItems) + "," + list("rules", kRuleItems) + "," + list("mobility", kMobilityItems) + ","
+        + list("events", kEventNames) + "}";
     return json.c_str();
 }
 

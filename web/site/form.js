@@ -19,14 +19,11 @@
     return;
   }
   loading.remove();
-  const E = {
-    Run: 0, Stop: 1, RunTo: 2, Always: 3, Now: 4, FillItem: 5, FillText: 6, Fill: 7, Kill: 8, Slider: 9, Swatch: 10,
-    MouseDown: 11, MouseMove: 12, MouseUp: 13, StatsDoubleClick: 14, Rule: 15, Mobility: 16, ApplyTo: 17, Shape: 18,
-    CountAgents: 19, OpenPressed: 20, Open: 21, Save: 22, Import: 23, Render: 24, BmpToScreen: 25, Paint: 26,
-  };
   const form = document.getElementById('Form1');
   const controls = {};
   const items = JSON.parse(Module.UTF8ToString(Module._web_items()));
+  // The events by name, numbered as the module numbers them.
+  const E = Object.fromEntries(items.events.map((name, number) => [name, number]));
 
   // --- The page's side of the model: events, the queue, the yield ---------------------------
 
