@@ -144,8 +144,12 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
         if (!b.Has(masksAt, maskBytes)) return std::string("the file ends inside its color masks");
         if (headerSize == 40) tableAt += maskBytes;
         for (int k = 0; k < 3; ++k) {
-            l.masks[std::size_t(k)] = b.U32(masksAt + 4 * std::size_t(k));
-            l.channelBits[std::size_t(k)] = std::popcount(l.masks[std::size_t(k)]);
+            const std::uint32_t mask = b.U32(masksAt + 4 * std::size_t(k));
+            // A channel's bits lie side by side; decoders disagree on what other masks mean.
+            if (mask != 0 && ((mask >> std::countr_zero(mask)) & ((mask >> std::countr_zero(mask)) + 1)) != 0)
+                return std::string("a color mask's bits are not side by side");
+            l.masks[std::size_t(k)] = mask;
+            l.channelBits[std::size_t(k)] = std::popcount(mask);
             if (l.channelBits[std::size_t(k)] > 8) return std::string("a color channel has more than 8 bits");
         }
     } else if (bpp == 16) {

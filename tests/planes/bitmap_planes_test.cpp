@@ -170,6 +170,18 @@ TEST(BitmapPlanes, HeadersQtDoesNotTakeAndFilesThatAreNoBmpAreRefusedEarly)
     } cases[] = {
         { "a 52-byte header", dir.Write("v2.bmp", withHeaderSize(52)), "its header (52 bytes) is of a kind that is not supported" },
         { "a 56-byte header", dir.Write("v3.bmp", withHeaderSize(56)), "its header (56 bytes) is of a kind that is not supported" },
+        // Decoders disagree on what a mask with gaps means.
+        { "a mask with gaps",
+            dir.Write("gaps.bmp",
+                [] {
+                    testing::BmpSpec s;
+                    s.bitsPerPixel = 16;
+                    s.compression = 3;
+                    s.masks = { 0xDA92, 0x07E0, 0x001F };
+                    s.pixels = testing::StoredRows(200, 200, 16, [](int x, int y) { return std::uint32_t(x * 200 + y); });
+                    return testing::BmpFile(s);
+                }()),
+            "a color mask's bits are not side by side" },
         // Endless zeros are no BMP from their first bytes on: refused there, not after 256 MB.
         { "endless zeros", "/dev/zero", "/dev/zero: not a readable bitmap: not a BMP picture" },
     };
