@@ -39,6 +39,18 @@ std::string FolderOf(const std::string& path)
     return p.has_parent_path() ? p.parent_path().string() : ".";
 }
 
+// Where the symbolic link `link` (lstat gave `info`) points, as a path; an errno when it
+// cannot be read.
+std::variant<std::string, int> LinkTarget(const std::string& link, const struct stat& info)
+{
+    std::string target(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return errno;
+    target.resize(std::size_t(n));
+    if (target.empty() || target.front() == '/') return target;
+    return (std::filesystem::path(FolderOf(link)) / target).string();
+}
+
 // The path a plain open of `path` reaches: symbolic links in its last part followed, also to a
 // file that does not exist yet. Fails only where the path itself cannot be looked at.
 std::variant<std::string, int> FollowLinks(const std::string& path)
@@ -51,44 +63,43 @@ std::variant<std::string, int> FollowLinks(const std::string& path)
             return errno;
         }
         if (!S_ISLNK(info.st_mode)) return current;
-        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n < 0) return errno;
-        link.resize(std::size_t(n));
-        current = link.front() == '/' ? link : (std::filesystem::path(FolderOf(current)) / link).string();
+        auto next = LinkTarget(current, info);
+        if (auto* error = std::get_if<int>(&next)) return *error;
+        current = std::get<std::string>(next);
     }
     return ELOOP;
 }
 
-// The descriptor of this process that `path` names through the folders of descriptors
-// (/proc/self/fd, /dev/fd, /proc/PID/fd, a thread's fd folder), following links on the way
-// (/dev/stdout); -1 when it names none.
+// Whether `path` names one of this process's descriptors through a folder of descriptors
+// (/proc/self/fd, /dev/fd, /proc/PID/fd, a thread's fd folder): the descriptor, or -1.
+int DescriptorIn(const std::string& path)
+{
+    const std::string name = std::filesystem::path(path).filename().string();
+    int fd = -1;
+    const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
+    if (name.empty() || ec != std::errc() || end != name.data() + name.size() || fd < 0) return -1;
+    char* real = realpath(FolderOf(path).c_str(), nullptr);
+    if (real == nullptr) return -1;
+    const std::string folder = real;
+    std::free(real);
+    const std::string own = "/proc/" + std::to_string(getpid());
+    const bool ownThread = folder.starts_with(own + "/task/") && folder.ends_with("/fd");
+    return folder == own + "/fd" || ownThread ? fd : -1;
+}
+
+// The descriptor of this process that `path` names, following links on the way (/dev/stdout);
+// -1 when it names none.
 int DescriptorNamedBy(const std::string& path)
 {
     std::string current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        const std::filesystem::path p(current);
-        const std::string name = p.filename().string();
-        int fd = -1;
-        const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), fd);
-        if (!name.empty() && ec == std::errc() && end == name.data() + name.size() && fd >= 0) {
-            char* real = realpath(FolderOf(current).c_str(), nullptr);
-            if (real != nullptr) {
-                const std::string folder = real;
-                std::free(real);
-                const std::string own = "/proc/" + std::to_string(getpid());
-                const bool ownThread = folder.rfind(own + "/task/", 0) == 0 && folder.size() > 4 && folder.compare(folder.size() - 3, 3, "/fd") == 0;
-                if (folder == own + "/fd" || ownThread) return fd;
-            }
-        }
+        if (const int fd = DescriptorIn(current); fd >= 0) return fd;
         struct stat info { };
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return -1;
-        std::string link(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-        const ssize_t n = readlink(current.c_str(), link.data(), link.size());
-        if (n <= 0) return -1;
-        link.resize(std::size_t(n));
-        if (link.front() != '/' && link.find(':') != std::string::npos) return -1; // "pipe:[...]" names no path
-        current = link.front() == '/' ? link : (std::filesystem::path(FolderOf(current)) / link).string();
+        // A link that names no path ("pipe:[...]") ends the search at the next lstat.
+        auto next = LinkTarget(current, info);
+        if (std::holds_alternative<int>(next)) return -1;
+        current = std::get<std::string>(next);
     }
     return -1;
 }

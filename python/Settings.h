@@ -1,16 +1,13 @@
 #pragma once
-// Checking the settings that Python passes, with the messages quorvale-cli gives for its options
-// (the argument's name instead of the option's).
+// The errors Python's arguments and files raise, with the messages quorvale-cli gives (the
+// argument's name instead of the option's); Arguments.h takes the arguments.
 
-#include <array>
-#include <climits>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "files/FileReader.h"
-#include <cstdint>
-#include <stdexcept>
-#include <string>
 
 namespace quorvale {
 
@@ -38,28 +35,6 @@ struct FileFailure : std::runtime_error {
 struct BadSetting : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
-
-inline int CheckRange(std::int64_t value, std::int64_t min, std::int64_t max, const char* name)
-{
-    if (value < min || value > max)
-        throw BadSetting(std::string(name) + ": " + std::to_string(value) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
-    return int(value);
-}
-
-inline int CheckedFrames(std::int64_t frames, const char* name) { return CheckRange(frames, 1, INT_MAX, name); }
-inline int CheckedPreset(std::int64_t preset) { return CheckRange(preset, 0, 3, "preset"); }
-
-inline std::int64_t CheckedSeed(std::int64_t seed)
-{
-    if (seed < 0) throw BadSetting("seed: " + std::to_string(seed) + " is outside 0.." + std::to_string(INT64_MAX));
-    return seed;
-}
-
-inline const std::array<int, 4>& CheckedPercent(const std::array<int, 4>& percent)
-{
-    for (int share : percent) CheckRange(share, 0, 100, "percent");
-    return percent;
-}
 
 template <std::size_t N> int CheckedName(const std::string& name, const char* const (&names)[N], const char* argument)
 {
