@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/Simulation.h"
+#include "files/FileReader.h"
 #include "population/Fill.h"
 
 namespace quorvale {
@@ -58,9 +59,7 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
     NumberList list;
     const auto fail = [&](const std::string& why) {
         // A long list is echoed in part: the reason says what is wrong with it.
-        constexpr std::size_t kMostEchoed = 60;
-        const std::string echoed = text.size() > kMostEchoed ? std::string(text.substr(0, kMostEchoed - 3)) + "..." : std::string(text);
-        error = "\"" + echoed + "\": " + why;
+        error = "\"" + CutShort(text, 60) + "\": " + why;
         return std::nullopt;
     };
     std::size_t pos = 0;
@@ -70,7 +69,7 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
         // A range is two numbers around a dash; the dash is looked for after the first digit so
         // that the bounds may be given without signs only.
         const std::size_t dash = item.find('-', 1);
-        const std::string shownItem = item.size() > 40 ? std::string(item.substr(0, 37)) + "..." : std::string(item);
+        const std::string shownItem = CutShort(item, 40);
         const std::string outside = shownItem + " is outside " + std::to_string(min) + ".." + std::to_string(max);
         std::int64_t low = 0, high = 0;
         if (dash == std::string_view::npos) {

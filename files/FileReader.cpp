@@ -109,13 +109,20 @@ std::string_view FileReader::Read(std::size_t limit)
     }
 }
 
-FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting)
+std::string CutShort(std::string_view text, std::size_t most)
+{
+    if (text.size() <= most) return std::string(text);
+    return std::string(text.substr(0, most > 3 ? most - 3 : 0)) + "...";
+}
+
+FileError ReadWholeFile(
+    const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting, const std::function<bool(std::string_view)>& goOn)
 {
     auto opened = FileReader::Open(path, waiting);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     FileReader& reader = std::get<FileReader>(opened);
     bytes.clear();
-    for (;;) {
+    while (!goOn || goOn(bytes)) {
         const std::string_view chunk = reader.Read();
         if (reader.Error()) return reader.Error();
         if (chunk.empty()) return std::nullopt;
@@ -123,6 +130,7 @@ FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string&
             return ShownPath(path) + ": the file is larger than " + std::to_string(limit / (1024 * 1024)) + " MB";
         bytes += chunk;
     }
+    return std::nullopt;
 }
 
 } // namespace quorvale

@@ -3,6 +3,7 @@
 // reported as the operating system names it. A folder is refused; pipes and devices are read
 // like files, so a reader that stops early never takes more than it asked for.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ using FileError = std::optional<std::string>;
 // ("a\nb", "\x1b[2J"), so that no file name can split a message's line or reach a terminal
 // raw.
 std::string ShownPath(const std::string& path);
+
+// `text` for a message, cut to at most `most` characters ("..." in place of the rest).
+std::string CutShort(std::string_view text, std::size_t most);
 
 // Whether opening a file may wait on it. A command line reads and writes pipes and devices as
 // they come, waiting for the other end as a plain open would; a window must never wait: there,
@@ -50,7 +54,9 @@ private:
     FileError error_;
 };
 
-// Reads the whole file into `bytes`; refused when it holds more than `limit` bytes.
-FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting = Waiting::Allowed);
+// Reads the whole file into `bytes`; refused when it holds more than `limit` bytes. Reading
+// stops early, with what was read, once `goOn` says the bytes so far need no more.
+FileError ReadWholeFile(const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting = Waiting::Allowed,
+    const std::function<bool(std::string_view)>& goOn = nullptr);
 
 } // namespace quorvale

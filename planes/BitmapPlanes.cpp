@@ -9,28 +9,11 @@
 #include "core/Grid.h"
 
 namespace quorvale {
-namespace {
-
-// Larger files are refused unread: a picture of that size is far beyond any use here.
-constexpr std::size_t kMostBitmapBytes = std::size_t(256) << 20;
-
-} // namespace
 
 std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting)
 {
-    auto opened = FileReader::Open(path, waiting);
-    if (auto* error = std::get_if<std::string>(&opened)) return *error;
-    FileReader& reader = std::get<FileReader>(opened);
     std::string bytes;
-    // A file whose first bytes are not a BMP's is refused there, however long it goes on.
-    while (bytes.size() < 2 || bytes.compare(0, 2, "BM") == 0) {
-        const std::string_view chunk = reader.Read();
-        if (reader.Error()) return *reader.Error();
-        if (chunk.empty()) break;
-        if (bytes.size() + chunk.size() > kMostBitmapBytes)
-            return ShownPath(path) + ": the file is larger than " + std::to_string(kMostBitmapBytes >> 20) + " MB";
-        bytes += chunk;
-    }
+    if (FileError error = ReadWholeFile(path, kMostBmpFileBytes, bytes, waiting, MayBeBmp)) return *error;
     return DecodeBitmap(bytes, ShownPath(path));
 }
 

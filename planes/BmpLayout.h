@@ -18,6 +18,12 @@ namespace quorvale {
 
 // More pixels than this are refused before decoding: 8192 x 8192, 256 MB once decoded.
 constexpr std::uint64_t kMostBmpPixels = std::uint64_t(1) << 26;
+// Larger files are refused unread: a picture of that size is far beyond any use here.
+constexpr std::size_t kMostBmpFileBytes = std::size_t(256) << 20;
+
+// Whether the first bytes of a file leave it possibly a BMP, so that reading it goes on: a file
+// that starts otherwise is refused however long it is.
+inline bool MayBeBmp(std::string_view start) { return start.size() < 2 || start.substr(0, 2) == "BM"; }
 
 struct BmpLayout {
     int width = 0;

@@ -18,13 +18,7 @@ namespace py = pybind11;
 inline std::string KindOf(const py::handle& value) { return std::string(py::str(py::type::handle_of(value).attr("__name__"))); }
 
 // A value's repr for a message, cut short when it is long.
-inline std::string ShortRepr(const py::handle& value)
-{
-    constexpr std::size_t kMost = 60;
-    std::string text = py::repr(value);
-    if (text.size() > kMost) text = text.substr(0, kMost - 3) + "...";
-    return text;
-}
+inline std::string ShortRepr(const py::handle& value) { return CutShort(std::string(py::repr(value)), 60); }
 
 // Whether `value` stands for one whole number: an int, or an object with __index__ and no
 // length, as numpy's integer scalars (numpy's arrays have __index__ too, and a length).

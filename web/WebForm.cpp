@@ -141,7 +141,7 @@ template <typename Use> void WithChosenFile(const std::string& chosen, Use&& use
 FileError LoadPicture(const std::string& name, std::vector<std::uint8_t>& picture)
 {
     std::string bytes;
-    if (FileError error = ReadWholeFile(name, std::size_t(256) << 20, bytes)) return error;
+    if (FileError error = ReadWholeFile(name, kMostBmpFileBytes, bytes, Waiting::Allowed, MayBeBmp)) return error;
     auto checked = CheckBitmapFile(bytes, ShownPath(name));
     if (auto* refusal = std::get_if<std::string>(&checked)) return *refusal;
     picture = DecodeBmpPixels(bytes, std::get<CheckedBitmap>(checked));
@@ -300,8 +300,7 @@ EMSCRIPTEN_KEEPALIVE void web_start(const char* seedText)
     form->sim.ProcessMessages = [] { Yield(); };
     FillWorld(form->sim);
     if (!text.empty() && !isSeed) {
-        const std::string shown = text.size() > 40 ? std::string(text.substr(0, 37)) + "..." : std::string(text);
-        Report("?seed=" + shown + ": not a seed (a whole number 0..9223372036854775807); the clock's seed is used");
+        Report("?seed=" + CutShort(text, 40) + ": not a seed (a whole number 0..9223372036854775807); the clock's seed is used");
     }
 }
 
