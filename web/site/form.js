@@ -95,14 +95,6 @@
     title.textContent = caption;
     box.append(frame, title);
     box.caption = title;
-    // The caption breaks the frame line in the color behind it, also in a group within a group.
-    for (let at = parent; !colored && at && at !== form; at = at.parentElement) {
-      if (at.classList.contains('colored')) {
-        title.style.background = 'rgb(221, 203, 179)';
-        break;
-      }
-    }
-    if (!colored && !(parent && parent.closest && parent.closest('.colored'))) title.style.background = 'rgb(228, 214, 192)';
     controls[name] = box;
     return place(box, parent, x, y, w, h);
   }
