@@ -4,25 +4,38 @@
 #include <memory>
 
 #include "Straightforward.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
+#include "core/FrameRun.h"
+#include "core/SimState.h"
 #include "experiments/Measures.h"
-#include "population/Fill.h"
+#include "planes/BitmapPlanes.h"
+#include "session/HeadlessRun.h"
+#include "session/RunStart.h"
 
 namespace quorvale {
 namespace {
 
-// The start-up world: preset 0, seed 1, the window's settings, nothing drawn per move.
-std::unique_ptr<Simulation> StartUpWorld()
+// The start-up world: preset 0, seed 1, the window's settings.
+std::unique_ptr<SimState> StartUpWorld(const Settings& settings = {})
 {
-    auto sim = std::make_unique<Simulation>();
-    sim->CalendarSeconds = [] { return std::int64_t(1); };
-    FillWorld(*sim);
-    sim->Preference = sim->Form.TrackBarPreference.Position;
-    sim->Form.CheckBoxRenderEveryMove = false;
-    return sim;
+    auto state = std::make_unique<SimState>();
+    RunStart start;
+    start.seed = 1;
+    start.run = settings;
+    LoadedBitmap noBitmap;
+    (void)StartSimulation(*state, noBitmap, start);
+    return state;
 }
+
+// Counts the attempts and moves of the frames it sees.
+class Tally final : public RunObserver {
+public:
+    void FrameDone(const SimState&, const FrameStats& stats) override
+    {
+        attempts += stats.attempts;
+        moves += stats.movesAll;
+    }
+    long long attempts = 0, moves = 0;
+};
 
 // Runs ten frames per iteration from a fresh start-up world under the rule and mobility given;
 // reports the cost per attempt, and the share of attempts that moved (a move costs more than a
@@ -30,22 +43,18 @@ std::unique_ptr<Simulation> StartUpWorld()
 void AttemptsInFrames(benchmark::State& state, int rule, int mobility)
 {
     constexpr int kFrames = 10;
-    long long attempts = 0, moves = 0;
+    Tally tally;
+    Settings settings;
+    settings.rule = rule;
+    settings.mobility = mobility;
     for (auto _ : state) {
         state.PauseTiming();
-        auto sim = StartUpWorld();
-        sim->Form.ComboBoxRulesIndex = rule;
-        sim->Form.RadioGroup1Index = mobility;
-        sim->FrameLimit = kFrames;
-        sim->FrameShown = [&] {
-            attempts += sim->Population;
-            moves += sim->MovesAll;
-        };
+        auto sim = StartUpWorld(settings);
         state.ResumeTiming();
-        RunFrames(*sim);
+        RunHeadless(*sim, settings, kFrames, tally);
     }
-    state.counters["ns_per_attempt"] = benchmark::Counter(double(attempts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["moved"] = double(moves) / double(attempts);
+    state.counters["ns_per_attempt"] = benchmark::Counter(double(tally.attempts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["moved"] = double(tally.moves) / double(tally.attempts);
 }
 
 // Each rule at the start-up settings. Families: near census (0-5, 9-12, 16-19), block (13),
@@ -62,7 +71,7 @@ BENCHMARK(BM_AttemptByMobility)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)
 // must cost about what an attempt costs in a full world.
 void BM_AttemptInSparseWorld(benchmark::State& state)
 {
-    auto sim = std::make_unique<Simulation>();
+    auto sim = std::make_unique<SimState>();
     const int count = int(state.range(0));
     WorldGrid cells;
     cells.fill(CellBarrier);
@@ -71,10 +80,10 @@ void BM_AttemptInSparseWorld(benchmark::State& state)
         cells[std::size_t(CellIndex(i % kWorldSide, 2 * (i / kWorldSide) + 1))] = CellEmpty;
     }
     sim->World.Assign(cells);
-    sim->MobilityIndex = int(state.range(1));
-    sim->Preference = 3;
-    sim->Form.CheckBoxRenderEveryMove = false;
-    for (auto _ : state) PerformAttempt(*sim);
+    Settings settings;
+    settings.mobility = int(state.range(1));
+    FrameRun run(*sim, settings);
+    for (auto _ : state) PerformAttempt(run);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AttemptInSparseWorld)->ArgsProduct({ { 1, 100, 10000 }, { 0, 7 } });
@@ -82,13 +91,10 @@ BENCHMARK(BM_AttemptInSparseWorld)->ArgsProduct({ { 1, 100, 10000 }, { 0, 7 } })
 void BM_Frame(benchmark::State& state)
 {
     auto sim = StartUpWorld();
-    sim->FrameLimit = 1;
-    long long attempts = 0;
-    for (auto _ : state) {
-        attempts += sim->Population;
-        RunFrames(*sim);
-    }
-    state.SetItemsProcessed(attempts);
+    const Settings settings;
+    Tally tally;
+    for (auto _ : state) RunFrame(*sim, settings, tally);
+    state.SetItemsProcessed(tally.attempts);
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
@@ -96,8 +102,8 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 void BM_Measures(benchmark::State& state)
 {
     auto sim = StartUpWorld();
-    sim->FrameLimit = 50;
-    RunFrames(*sim);
+    Tally tally;
+    RunHeadless(*sim, Settings {}, 50, tally);
     MeasureScratch scratch;
     for (auto _ : state) benchmark::DoNotOptimize(MeasureWorld(sim->World.Grid(), scratch));
 }

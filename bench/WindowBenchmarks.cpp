@@ -7,20 +7,20 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
-#include "population/Fill.h"
+#include "form/Drawing.h"
+#include "form/FormHandlers.h"
+#include "form/FormRun.h"
+#include "form/FormSimulation.h"
+#include "population/FillButtons.h"
 #include "window/RadioGroup.h"
 #include "window/TForm1.h"
 
 namespace quorvale {
 namespace {
 
-std::unique_ptr<Simulation> SeededSimulation()
+std::unique_ptr<FormSimulation> SeededSimulation()
 {
-    auto sim = std::make_unique<Simulation>();
+    auto sim = std::make_unique<FormSimulation>();
     sim->CalendarSeconds = [] { return std::int64_t(1); };
     return sim;
 }
@@ -38,10 +38,10 @@ void BM_WindowRun100(benchmark::State& state)
         state.PauseTiming();
         form.ButtonFillWorld->click();
         form.CheckBoxRenderEveryMove->setChecked(always);
-        const int before = sim->FrameNumber;
+        const int before = sim->State.FrameNumber;
         state.ResumeTiming();
         form.ButtonRunRandomCell->click();
-        frames += sim->FrameNumber - before;
+        frames += sim->State.FrameNumber - before;
     }
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
 }
@@ -58,7 +58,7 @@ void BM_HeadlessRun100(benchmark::State& state)
         sim->Form.CheckBoxRenderEveryMove = true;
         state.ResumeTiming();
         RunFrames(*sim);
-        frames += sim->FrameNumber;
+        frames += sim->State.FrameNumber;
     }
     state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
 }

@@ -9,40 +9,31 @@
 #include <thread>
 #include <vector>
 
-#include "core/Rules.h"
+#include "session/SettingsSchema.h"
 #include "recording/BuildVersion.h"
 
 namespace quorvale {
 namespace {
 
 // Item order is the index the model uses.
-const std::vector<std::string> kShapes(std::begin(kShapeNames), std::end(kShapeNames));
-const std::vector<std::string> kApplyTo(std::begin(kApplyToNames), std::end(kApplyToNames));
+std::vector<std::string> NamesOf(const NamedSetting& setting) { return { setting.names.begin(), setting.names.end() }; }
 
-constexpr std::int64_t kMostInt = std::numeric_limits<int>::max();
-constexpr std::int64_t kMostInt64 = std::numeric_limits<std::int64_t>::max();
-
-int IndexOf(const std::vector<std::string>& items, const std::string& item)
-{
-    return int(std::find(items.begin(), items.end(), item) - items.begin());
-}
+int IndexOf(const NamedSetting& setting, const std::string& name) { return std::get<int>(IndexOfName(setting, name)); }
 
 // A whole number within min..max, said with the real bounds; checked on the text, so that a
 // number too large for any integer is refused rather than clamped.
 CLI::Validator WholeNumber(std::int64_t min, std::int64_t max)
 {
-    const std::string bounds = std::to_string(min) + ".." + std::to_string(max);
     return CLI::Validator(
-        [min, max, bounds](std::string& text) -> std::string {
-            std::int64_t value = 0;
-            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (text.empty() || end != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
-                return "\"" + text + "\" is not a whole number";
-            if (ec == std::errc::result_out_of_range || value < min || value > max) return text + " is outside " + bounds;
-            return {};
+        [min, max](std::string& text) -> std::string {
+            auto parsed = ParseWholeNumber(text, min, max);
+            auto* problem = std::get_if<std::string>(&parsed);
+            return problem ? *problem : std::string();
         },
-        bounds, "WHOLE NUMBER");
+        std::to_string(min) + ".." + std::to_string(max), "WHOLE NUMBER");
 }
+
+CLI::Validator WholeNumber(const NumberSetting& setting) { return WholeNumber(setting.min, setting.max); }
 
 // A path that reads as an option ("--save --csv") is a forgotten value, not a file name.
 const CLI::Validator kNotEmpty(
@@ -78,78 +69,161 @@ CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, con
     return app.add_option(name, value, help)->check(kNotEmpty);
 }
 
-} // namespace
-
-CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::ostream& err)
-{
-    CliOptions o;
-    RunStart& start = o.start;
-    start.seed = std::int64_t(std::time(nullptr));
+// The options of a single Run, into `o`; the shape and apply-to names, the percentages and the
+// --png-every pair are taken afterwards (TakeRunOptions).
+struct RunOptionTexts {
     std::vector<int> percent;
+    std::string shape = kShapeNames[std::size_t(Settings {}.shape)];
+    std::string applyTo = kApplyToNames[std::size_t(Settings {}.applyTo)];
+    std::vector<std::string> pngEvery;
+    CLI::Option* measures = nullptr;
+    CLI::Option* measureEvery = nullptr;
+    bool version = false;
+};
 
-    CLI::App app { "Runs the segregation model headless and reports the moves of every frame.", "quorvale-cli" };
-    auto* seed = app.add_option("--seed", start.seed, "Seed of the random source (default: the clock in seconds)")->check(WholeNumber(0, kMostInt64));
-    auto* preset = app.add_option("--preset", start.preset,
-                          "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, "
-                          "C1:M2:Y4:E3, C1:M1:Y1:S1:E1)")
-                       ->check(WholeNumber(0, 3));
-    auto* percents = app.add_option("--percent", percent, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all")
+void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
+{
+    RunStart& start = o.start;
+    const auto number = [&app](const NumberSetting& setting, auto& value) {
+        return app.add_option(OptionName(setting.name), value, setting.help)->check(WholeNumber(setting));
+    };
+    const auto named = [&app](const NamedSetting& setting, std::string& value) {
+        return app.add_option(OptionName(setting.name), value, setting.help)->check(CLI::IsMember(NamesOf(setting)));
+    };
+    auto* seed = number(kSeedSetting, start.seed);
+    auto* preset = number(kPresetSetting, start.preset);
+    auto* percents = app.add_option(OptionName(kPercentSetting.name), t.percent, kPercentSetting.help)
                          ->delimiter(',')
                          ->expected(4)
-                         ->check(WholeNumber(0, 100))
+                         ->check(WholeNumber(kPercentSetting))
                          ->excludes(preset);
     auto* open = PathOption(app, "--open", start.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes(percents);
     PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends");
     auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
     auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
-    auto* rule = app.add_option("--rule", start.run.rule, "Relocation rule 0..19")->check(WholeNumber(0, kRuleCount - 1));
-    auto* preference = app.add_option("--preference", start.run.preference, "Preference threshold 0..16")->check(WholeNumber(0, 16));
-    auto* mobility = app.add_option("--mobility", start.run.mobility, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)")->check(WholeNumber(0, 9));
-    std::string shape = "moore";
-    auto* shapeOption = app.add_option("--shape", shape, "Neighborhood shape: moore, tong or vonneumann")->check(CLI::IsMember(kShapes));
-    std::string applyTo = "destination";
-    auto* applyToOption
-        = app.add_option("--apply-to", applyTo, "Apply the test to: destination or home (Home && Destination)")->check(CLI::IsMember(kApplyTo));
-    auto* frames = app.add_option("--frames", start.run.frames, "Frame limit of the Run, 1 or more")->check(WholeNumber(1, kMostInt));
-    auto* measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
-    auto* measureEvery = app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
-                             ->check(WholeNumber(1, kMostInt));
+    std::vector<CLI::Option*> settings { seed, preset, percents, open, bitmap, bitmapWorld };
+    for (const NumberSetting* setting : { &kRuleSetting, &kPreferenceSetting, &kMobilitySetting })
+        settings.push_back(number(*setting, start.run.*setting->field));
+    settings.push_back(named(kShapeSetting, t.shape));
+    settings.push_back(named(kApplyToSetting, t.applyTo));
+    settings.push_back(number(kFramesSetting, start.run.frames));
+    t.measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
+    t.measureEvery = app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
+                         ->check(WholeNumber(1, kMostInt));
     PathOption(app, "--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
     auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
     app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")->check(WholeNumber(1, kMostInt))->needs(gif);
     app.add_option("--gif-scale", o.recording.gifScale, "Pixels a cell in the GIF: 1 (200 x 200) or 2 (400 x 400, the default)")
         ->check(WholeNumber(1, 2))
         ->needs(gif);
-    std::vector<std::string> pngEvery;
-    app.add_option("--png-every", pngEvery, "Write every K-th frame (with the start and the last) as DIR/frame-000000.png, ...")
+    app.add_option("--png-every", t.pngEvery, "Write every K-th frame (with the start and the last) as DIR/frame-000000.png, ...")
         ->expected(2)
         ->type_name("K DIR");
     PathOption(app, "--csv", o.csvPath, "Write frame,cyan,magenta,yellow,silver,all per frame to FILE (- for stdout)");
     PathOption(app, "--summary", o.summaryPath, "Write a JSON summary of the Run, with the settings that made it, to FILE");
     auto* replay = PathOption(app, "--replay", o.replayPath, "Make again the Run a summary describes: its settings, seed and files");
-    for (CLI::Option* setting : { seed, preset, percents, open, bitmap, bitmapWorld, rule, preference, mobility, shapeOption, applyToOption, frames })
-        replay->excludes(setting);
+    for (CLI::Option* setting : settings) replay->excludes(setting);
     app.add_flag("--quiet", o.quiet, "No progress line on stderr");
-    bool version = false;
-    app.add_flag("--version", version, "Print the version and the commit it was built from");
+    app.add_flag("--version", t.version, "Print the version and the commit it was built from");
+}
 
-    SweepOptions sw;
-    sw.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+// The lists of a sweep as given, read once the command line is parsed (TakeSweepOptions).
+struct SweepOptionTexts {
     std::string rules = "0", preferences = "3", mobilities = "0", presets = "0", seeds = "1", shard = "1/1";
     std::vector<std::string> shapeNames { "moore" }, applyToNames { "destination" };
+};
+
+CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
+{
+    sw.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     auto* sweep = app.add_subcommand("sweep", "Run every combination of the listed settings, several seeds each, one CSV row a run");
-    sweep->add_option("--rules", rules, "Rules, as a list of numbers and ranges: 0,13,14 or 0-19");
-    sweep->add_option("--preference", preferences, "Preference thresholds, e.g. 0-8");
-    sweep->add_option("--mobility", mobilities, "Mobility items, e.g. 0,6");
-    sweep->add_option("--shape", shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(CLI::IsMember(kShapes));
-    sweep->add_option("--apply-to", applyToNames, "destination, home")->delimiter(',')->check(CLI::IsMember(kApplyTo));
-    sweep->add_option("--preset", presets, "Fill presets, 0-3");
-    sweep->add_option("--seeds", seeds, "Seeds, e.g. 1-30");
-    sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(1, kMostInt));
+    sweep->add_option("--rules", t.rules, "Rules, as a list of numbers and ranges: 0,13,14 or 0-19");
+    sweep->add_option("--preference", t.preferences, "Preference thresholds, e.g. 0-8");
+    sweep->add_option("--mobility", t.mobilities, "Mobility items, e.g. 0,6");
+    sweep->add_option("--shape", t.shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(CLI::IsMember(NamesOf(kShapeSetting)));
+    sweep->add_option("--apply-to", t.applyToNames, "destination, home")->delimiter(',')->check(CLI::IsMember(NamesOf(kApplyToSetting)));
+    sweep->add_option("--preset", t.presets, "Fill presets, 0-3");
+    sweep->add_option("--seeds", t.seeds, "Seeds, e.g. 1-30");
+    sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(kFramesSetting));
     PathOption(*sweep, "--out", sw.outPath, "Write the rows to FILE (- for stdout)");
     sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(WholeNumber(1, 256));
-    sweep->add_option("--shard", shard, "Run only the I-th of N equal slices of the sweep, as I/N");
+    sweep->add_option("--shard", t.shard, "Run only the I-th of N equal slices of the sweep, as I/N");
     sweep->add_flag("--quiet", sw.quiet, "No progress bar on stderr");
+    return sweep;
+}
+
+// The sweep's lists and shard read from their texts; the problem, said with its option, or
+// nothing.
+std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
+{
+    std::string error;
+    const auto list = [&](const char* option, const std::string& text, std::int64_t min, std::int64_t max) {
+        if (!error.empty()) return NumberList {};
+        auto values = ParseNumberList(text, min, max, error);
+        if (!values) {
+            error = std::string(option) + ": " + error;
+            return NumberList {};
+        }
+        return *values;
+    };
+    sw.spec.rules = list("--rules", t.rules, kRuleSetting.min, kRuleSetting.max);
+    sw.spec.preferences = list("--preference", t.preferences, kPreferenceSetting.min, kPreferenceSetting.max);
+    sw.spec.mobilities = list("--mobility", t.mobilities, kMobilitySetting.min, kMobilitySetting.max);
+    sw.spec.presets = list("--preset", t.presets, kPresetSetting.min, kPresetSetting.max);
+    sw.spec.seeds = list("--seeds", t.seeds, kSeedSetting.min, kSeedSetting.max);
+    // The names given on a command line are far fewer than a list can hold.
+    sw.spec.shapes = {};
+    for (const auto& name : t.shapeNames) (void)sw.spec.shapes.Add(IndexOf(kShapeSetting, name), IndexOf(kShapeSetting, name));
+    sw.spec.applyTos = {};
+    for (const auto& name : t.applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyToSetting, name), IndexOf(kApplyToSetting, name));
+    if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
+
+    const std::size_t slash = t.shard.find('/');
+    std::string shardError;
+    const auto index = ParseNumberList(t.shard.substr(0, slash), 1, kMostInt64, shardError);
+    const auto count = slash == std::string::npos ? std::nullopt : ParseNumberList(t.shard.substr(slash + 1), 1, kMostInt64, shardError);
+    if (error.empty() && (!index || !count || index->Count() != 1 || count->Count() != 1 || index->At(0) > count->At(0)))
+        error = "--shard: \"" + t.shard + "\" is not I/N with 1 <= I <= N";
+    if (error.empty()) {
+        sw.shardIndex = std::uint64_t(index->At(0));
+        sw.shardCount = std::uint64_t(count->At(0));
+    }
+    return error;
+}
+
+// The Run's options that need more than CLI11's checks; the problem, said with its option, or
+// nothing.
+std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
+{
+    RunStart& start = o.start;
+    start.run.shape = IndexOf(kShapeSetting, t.shape);
+    start.run.applyTo = IndexOf(kApplyToSetting, t.applyTo);
+    if (!t.percent.empty()) start.percent = std::array<int, 4> { t.percent[0], t.percent[1], t.percent[2], t.percent[3] };
+    o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0;
+    if (o.measureEvery != 1) o.measures = true;
+    if (!t.pngEvery.empty()) {
+        std::string every = t.pngEvery[0];
+        if (const std::string problem = WholeNumber(1, kMostInt)(every); !problem.empty()) return "--png-every: " + problem;
+        if (t.pngEvery[1].empty()) return "--png-every: an empty folder names nothing";
+        o.recording.pngEvery = std::stoi(every);
+        o.recording.pngFolder = t.pngEvery[1];
+    }
+    return SameOutputTwice({ { "--csv", &o.csvPath }, { "--summary", &o.summaryPath }, { "--save", &o.savePath }, { "--png", &o.pngPath },
+        { "--gif", &o.recording.gifPath }, { "--png-every", &o.recording.pngFolder } });
+}
+
+} // namespace
+
+CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::ostream& err)
+{
+    CliOptions o;
+    o.start.seed = std::int64_t(std::time(nullptr));
+    CLI::App app { "Runs the segregation model headless and reports the moves of every frame.", "quorvale-cli" };
+    RunOptionTexts runTexts;
+    AddRunOptions(app, o, runTexts);
+    SweepOptions sw;
+    SweepOptionTexts sweepTexts;
+    CLI::App* sweep = AddSweepOptions(app, sw, sweepTexts);
 
     try {
         app.parse(argc, argv);
@@ -160,69 +234,19 @@ CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::
         err << "quorvale-cli: " << (*sweep ? "sweep " : "") << e.what() << '\n';
         return { std::nullopt, std::nullopt, 2 };
     }
-    if (version) {
+    if (runTexts.version) {
         out.Write(VersionText("quorvale-cli"));
         return { std::nullopt, std::nullopt, 0 };
     }
     if (*sweep) {
-        std::string error;
-        const auto list = [&](const char* option, const std::string& text, std::int64_t min, std::int64_t max) {
-            if (!error.empty()) return NumberList {};
-            auto values = ParseNumberList(text, min, max, error);
-            if (!values) {
-                error = std::string(option) + ": " + error;
-                return NumberList {};
-            }
-            return *values;
-        };
-        sw.spec.rules = list("--rules", rules, 0, kRuleCount - 1);
-        sw.spec.preferences = list("--preference", preferences, 0, 16);
-        sw.spec.mobilities = list("--mobility", mobilities, 0, 9);
-        sw.spec.presets = list("--preset", presets, 0, 3);
-        sw.spec.seeds = list("--seeds", seeds, 0, kMostInt64);
-        // The names given on a command line are far fewer than a list can hold.
-        sw.spec.shapes = {};
-        for (const auto& name : shapeNames) (void)sw.spec.shapes.Add(IndexOf(kShapes, name), IndexOf(kShapes, name));
-        sw.spec.applyTos = {};
-        for (const auto& name : applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyTo, name), IndexOf(kApplyTo, name));
-        if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
-
-        const std::size_t slash = shard.find('/');
-        std::string shardError;
-        const auto index = ParseNumberList(shard.substr(0, slash), 1, kMostInt64, shardError);
-        const auto count = slash == std::string::npos ? std::nullopt : ParseNumberList(shard.substr(slash + 1), 1, kMostInt64, shardError);
-        if (error.empty() && (!index || !count || index->Count() != 1 || count->Count() != 1 || index->At(0) > count->At(0)))
-            error = "--shard: \"" + shard + "\" is not I/N with 1 <= I <= N";
-        if (!error.empty()) {
+        if (const std::string error = TakeSweepOptions(sw, sweepTexts); !error.empty()) {
             err << "quorvale-cli: sweep " << error << '\n';
             return { std::nullopt, std::nullopt, 2 };
         }
-        sw.shardIndex = std::uint64_t(index->At(0));
-        sw.shardCount = std::uint64_t(count->At(0));
         return { std::nullopt, sw, 0 };
     }
-    start.run.shape = IndexOf(kShapes, shape);
-    start.run.applyTo = IndexOf(kApplyTo, applyTo);
-    if (!percent.empty()) start.percent = std::array<int, 4> { percent[0], percent[1], percent[2], percent[3] };
-    o.measuresGiven = measures->count() > 0 || measureEvery->count() > 0;
-    if (o.measureEvery != 1) o.measures = true;
-    if (!pngEvery.empty()) {
-        std::string every = pngEvery[0];
-        if (const std::string problem = WholeNumber(1, kMostInt)(every); !problem.empty()) {
-            err << "quorvale-cli: --png-every: " << problem << '\n';
-            return { std::nullopt, std::nullopt, 2 };
-        }
-        if (pngEvery[1].empty()) {
-            err << "quorvale-cli: --png-every: an empty folder names nothing\n";
-            return { std::nullopt, std::nullopt, 2 };
-        }
-        o.recording.pngEvery = std::stoi(every);
-        o.recording.pngFolder = pngEvery[1];
-    }
-    const std::string twice = SameOutputTwice({ { "--csv", &o.csvPath }, { "--summary", &o.summaryPath }, { "--save", &o.savePath },
-        { "--png", &o.pngPath }, { "--gif", &o.recording.gifPath }, { "--png-every", &o.recording.pngFolder } });
-    if (!twice.empty()) {
-        err << "quorvale-cli: " << twice << '\n';
+    if (const std::string error = TakeRunOptions(o, runTexts); !error.empty()) {
+        err << "quorvale-cli: " << error << '\n';
         return { std::nullopt, std::nullopt, 2 };
     }
     return { o, std::nullopt, 0 };

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "experiments/Sweep.h"
 #include "recording/RunRecorder.h"
-#include "recording/RunStart.h"
+#include "session/RunStart.h"
+#include "session/Sweep.h"
 #include "files/Output.h"
 
 namespace quorvale {

@@ -8,20 +8,17 @@
 #include <ostream>
 
 #include "CliOptions.h"
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
+#include "core/SimState.h"
+#include "core/WorldView.h"
 #include "experiments/Measures.h"
-#include "experiments/RunSettings.h"
-#include "experiments/Sweep.h"
 #include "files/Output.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/WorldPicture.h"
 #include "recording/RunRecord.h"
 #include "recording/RunRecorder.h"
-#include "recording/RunStart.h"
+#include "session/HeadlessRun.h"
+#include "session/RunStart.h"
+#include "session/Sweep.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {
@@ -144,6 +141,132 @@ std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
     return run.digests;
 }
 
+// What a Run reports as it goes: the CSV rows (with measures every K-th frame), the pictures,
+// the progress line; and the counts the summary gives. A stop signal ends the Run at its next
+// frame start.
+class CliObserver final : public RunObserver {
+public:
+    CliObserver(const CliOptions& o, TextSink* csv, RunRecorder* recorder, std::ostream& err, bool showProgress)
+        : o_(o)
+        , csv_(csv)
+        , recorder_(recorder)
+        , err_(err)
+        , showProgress_(showProgress)
+    {
+    }
+
+    void FrameDone(const SimState& state, const FrameStats& stats) override
+    {
+        ++frames;
+        moves += stats.movesAll;
+        attempts += stats.attempts;
+        if (csv_) WriteCsvRow(state, stats);
+        if (recorder_) recorder_->FrameDone(state, stats);
+        if (showProgress_) ShowProgress(stats);
+    }
+    bool StopRequested() override { return stopRequested.load(); }
+
+    long long frames = 0, moves = 0, attempts = 0;
+    std::unique_ptr<MeasureScratch> scratch = std::make_unique<MeasureScratch>();
+
+private:
+    void WriteCsvRow(const SimState& state, const FrameStats& stats)
+    {
+        std::string row = std::to_string(stats.frame);
+        for (int count : stats.movesByType) row += ',' + std::to_string(count);
+        row += ',' + std::to_string(stats.movesAll);
+        if (o_.measures) row += ',' + (frames % o_.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch)) : ",,,");
+        csv_->Write(row + '\n');
+    }
+
+    void ShowProgress(const FrameStats& stats)
+    {
+        const auto now = Clock::now();
+        const double since = std::chrono::duration<double>(now - lastProgress_).count();
+        if (since < 0.25) return;
+        err_ << "\rframe " << stats.frame << "  moves " << stats.movesAll << "  " << long(double(frames - framesAtLastProgress_) / since)
+             << " frames/s   " << std::flush;
+        lastProgress_ = now;
+        framesAtLastProgress_ = frames;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const CliOptions& o_;
+    TextSink* csv_;
+    RunRecorder* recorder_;
+    std::ostream& err_;
+    const bool showProgress_;
+    Clock::time_point lastProgress_ = Clock::now();
+    long long framesAtLastProgress_ = 0;
+};
+
+// Outputs that cannot be written are reported before anything is read or run.
+bool OutputsCanBeWritten(const CliOptions& o, TextSink& out, Failures& failures)
+{
+    for (const std::string* path : { &o.csvPath, &o.summaryPath, &o.pngPath, &o.savePath }) {
+        if (path->empty()) continue;
+        if (!failures.Check(*path == "-" ? out.CanWrite() : OutputFile::CanWrite(*path))) return false;
+    }
+    return failures.Check(RunRecorder::CanRecord(o.recording));
+}
+
+// The exit code of a start that failed, said as the command line or the replayed summary has it.
+int StartFailed(const StartFailure& failure, const CliOptions& o, std::ostream& err, Failures& failures)
+{
+    if (failure.kind == StartFailure::TooMany && !o.replayPath.empty()) {
+        failures.Check(ShownPath(o.replayPath) + ": cannot replay it: settings.percent: " + failure.message);
+        return 1;
+    }
+    if (failure.kind == StartFailure::TooMany) {
+        err << "quorvale-cli: --percent: " << failure.message << '\n';
+        return 2;
+    }
+    failures.Check(failure.message);
+    return 1;
+}
+
+// The CSV output with its header, or why it cannot be opened.
+std::variant<TextSink*, std::string> OpenCsv(const CliOptions& o, TextSink& out, std::unique_ptr<OutputFile>& file)
+{
+    auto opened = OpenText(o.csvPath, out, file);
+    if (auto* csv = std::get_if<TextSink*>(&opened))
+        (*csv)->Write(std::string("frame,cyan,magenta,yellow,silver,all") + (o.measures ? ",similar,interface,clusters,largest" : "") + "\n");
+    return opened;
+}
+
+nlohmann::json Summary(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds)
+{
+    return {
+        { "version", VersionJson() },
+        { "settings", SettingsJson(o.start, digests, o.measures ? std::optional<int>(o.measureEvery) : std::nullopt) },
+        { "seed", o.start.seed },
+        { "population", state.Population },
+        { "frames", run.frames },
+        { "end", RunEndName(end) },
+        { "moves", run.moves },
+        { "seconds", seconds },
+        { "attempts_per_second", seconds > 0 ? double(run.attempts) / seconds : 0.0 },
+        { "measures", MeasuresJson(MeasureWorld(state.World.Grid(), *run.scratch)) },
+    };
+}
+
+// The outputs written when the Run has ended: the world file, the picture, the summary.
+void WriteFinalOutputs(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds,
+    TextSink& out, Failures& failures)
+{
+    if (!o.savePath.empty()) failures.Check(SaveWorld(state.World, o.savePath));
+    if (!o.pngPath.empty()) {
+        PixelBuffer view(kWorldViewSize, kWorldViewSize, clBlack);
+        DrawWorldView(view, state.World);
+        failures.Check(SavePng(view, o.pngPath));
+    }
+    if (!o.summaryPath.empty()) {
+        const std::string text = Summary(o, digests, state, run, end, seconds).dump(2) + '\n';
+        if (o.summaryPath == "-") out.Write(text);
+        else failures.Check(WriteWholeText(o.summaryPath, text));
+    }
+}
+
 } // namespace
 
 int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showProgress)
@@ -152,13 +275,8 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     const StopSignals stopSignals;
     Failures failures(err);
     CliOptions o = given;
-    // Outputs that cannot be written are reported before anything is read or run; nothing is
-    // created or changed until the inputs have been read.
-    for (const std::string* path : { &o.csvPath, &o.summaryPath, &o.pngPath, &o.savePath }) {
-        if (path->empty()) continue;
-        if (!failures.Check(*path == "-" ? out.CanWrite() : OutputFile::CanWrite(*path))) return 1;
-    }
-    if (!failures.Check(RunRecorder::CanRecord(o.recording))) return 1;
+    // Nothing is created or changed until the inputs have been read.
+    if (!OutputsCanBeWritten(o, out, failures)) return 1;
 
     std::optional<StartDigests> expected;
     if (!o.replayPath.empty()) {
@@ -170,105 +288,43 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         expected = std::get<StartDigests>(taken);
     }
 
-    auto sim = std::make_unique<Simulation>();
+    auto state = std::make_unique<SimState>();
     LoadedBitmap bitmap;
     StartDigests digests;
     const StartOptions startOptions { !o.summaryPath.empty(), expected ? &*expected : nullptr };
-    if (auto failure = StartSimulation(*sim, bitmap, o.start, startOptions, &digests)) {
-        if (failure->kind == StartFailure::TooMany && !o.replayPath.empty()) {
-            failures.Check(ShownPath(o.replayPath) + ": cannot replay it: settings.percent: " + failure->message);
-            return 1;
-        }
-        if (failure->kind == StartFailure::TooMany) {
-            err << "quorvale-cli: --percent: " << failure->message << '\n';
-            return 2;
-        }
-        failures.Check(failure->message);
-        return 1;
-    }
+    if (auto failure = StartSimulation(*state, bitmap, o.start, startOptions, &digests)) return StartFailed(*failure, o, err, failures);
 
     std::unique_ptr<OutputFile> csvFile;
     TextSink* csv = nullptr;
     if (!o.csvPath.empty()) {
-        auto opened = OpenText(o.csvPath, out, csvFile);
+        auto opened = OpenCsv(o, out, csvFile);
         if (auto* error = std::get_if<std::string>(&opened)) {
             failures.Check(*error);
             return 1;
         }
         csv = std::get<TextSink*>(opened);
-        csv->Write(std::string("frame,cyan,magenta,yellow,silver,all") + (o.measures ? ",similar,interface,clusters,largest" : "") + "\n");
     }
     std::unique_ptr<RunRecorder> recorder;
     if (o.recording.Any()) {
-        auto started = RunRecorder::Start(o.recording, *sim);
+        auto started = RunRecorder::Start(o.recording, *state);
         if (auto* error = std::get_if<std::string>(&started)) {
             failures.Check(*error);
             return 1;
         }
         recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
     }
-    auto scratch = std::make_unique<MeasureScratch>();
-    long long frames = 0, moves = 0, attempts = 0;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto lastProgress = start;
-    long long framesAtLastProgress = 0;
-    sim->FrameShown = [&] {
-        const Simulation& s = *sim;
-        ++frames;
-        moves += s.MovesAll;
-        // A frame in a World without an agent or without an empty cell makes no attempt.
-        if (s.World.AgentCount() > 0 && s.World.EmptyCount() > 0) attempts += s.Population;
-        if (csv) {
-            std::string row = std::to_string(s.FrameNumber) + ',' + std::to_string(s.MovesByType[0]) + ',' + std::to_string(s.MovesByType[1]) + ','
-                + std::to_string(s.MovesByType[2]) + ',' + std::to_string(s.MovesByType[3]) + ',' + std::to_string(s.MovesAll);
-            if (o.measures) row += ',' + (frames % o.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(s.World.Grid(), *scratch)) : ",,,");
-            csv->Write(row + '\n');
-        }
-        if (recorder) recorder->FrameShown(s);
-        if (!showProgress) return;
-        const auto now = Clock::now();
-        const double since = std::chrono::duration<double>(now - lastProgress).count();
-        if (since < 0.25) return;
-        err << "\rframe " << s.FrameNumber << "  moves " << s.MovesAll << "  " << long(double(frames - framesAtLastProgress) / since)
-            << " frames/s   " << std::flush;
-        lastProgress = now;
-        framesAtLastProgress = frames;
-    };
-    sim->ProcessMessages = [&] {
-        if (stopRequested.load()) ButtonStopClick(*sim);
-    };
 
+    CliObserver observer(o, csv, recorder.get(), err, showProgress);
+    const auto start = std::chrono::steady_clock::now();
     // A stop asked for while the Run was being set up ends it before its first frame.
-    const RunEnd end = stopRequested.load() || o.noFrames ? RunEnd::Stop : RunFrames(*sim);
+    const RunEnd end = stopRequested.load() || o.noFrames ? RunEnd::Stop : RunHeadless(*state, o.start.run, o.start.run.frames, observer).end;
     // A signal that comes after the Run's own end changes neither the summary nor the exit code.
     const int signalExit = end == RunEnd::Stop ? StopSignals::ExitCode() : 0;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (showProgress) err << '\n';
 
-    if (recorder) failures.Check(recorder->Finish(*sim));
-    if (!o.savePath.empty()) failures.Check(SaveWorld(*sim, o.savePath));
-    if (!o.pngPath.empty()) {
-        RenderWorld(*sim);
-        failures.Check(SavePng(sim->Form.PaintBox, o.pngPath));
-    }
-    if (!o.summaryPath.empty()) {
-        const nlohmann::json summary = {
-            { "version", VersionJson() },
-            { "settings", SettingsJson(o.start, digests, o.measures ? std::optional<int>(o.measureEvery) : std::nullopt) },
-            { "seed", o.start.seed },
-            { "population", sim->Population },
-            { "frames", frames },
-            { "end", RunEndName(end) },
-            { "moves", moves },
-            { "seconds", seconds },
-            { "attempts_per_second", seconds > 0 ? double(attempts) / seconds : 0.0 },
-            { "measures", MeasuresJson(MeasureWorld(sim->World.Grid(), *scratch)) },
-        };
-        const std::string text = summary.dump(2) + '\n';
-        if (o.summaryPath == "-") out.Write(text);
-        else failures.Check(WriteWholeText(o.summaryPath, text));
-    }
+    if (recorder) failures.Check(recorder->Finish(*state));
+    WriteFinalOutputs(o, digests, *state, observer, end, seconds, out, failures);
     if (csvFile) failures.Check(csvFile->Finish());
     if (failures.Any()) return 1;
     return signalExit;

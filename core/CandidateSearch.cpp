@@ -2,7 +2,7 @@
 
 #include "Mobility.h"
 #include "PortableMath.h"
-#include "Simulation.h"
+#include "FrameRun.h"
 #include "WholeWorldPairs.h"
 
 namespace quorvale {
@@ -37,22 +37,22 @@ inline bool GivesUp(RandomSource& random, CandidateSearchCache::Odds& odds, int 
     return giveUpBelow != 0 && (random.Next64() >> 11) < giveUpBelow;
 }
 
-inline bool FindPairInWholeWorld(Simulation& sim)
+inline bool FindPairInWholeWorld(FrameRun& run)
 {
-    const WorldCells& w = sim.World;
-    if (GivesUp(sim.Random, sim.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount())) return false;
-    DrawWholeWorldPair(sim);
+    const WorldCells& w = run.World;
+    if (GivesUp(run.Random, run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount())) return false;
+    DrawWholeWorldPair(run);
     return true;
 }
 
 // Every pair has the kept Destination; it is valid when its Home holds an agent.
-bool FindPairWithFixedDestination(Simulation& sim)
+bool FindPairWithFixedDestination(FrameRun& run)
 {
-    const WorldCells& w = sim.World;
-    if (w.At(sim.Destination) != CellEmpty) return false;
+    const WorldCells& w = run.World;
+    if (w.At(run.Destination) != CellEmpty) return false;
     const int agents = w.AgentCount();
-    if (GivesUp(sim.Random, sim.SearchCache.fixedDestination, agents, 0)) return false;
-    SetPair(sim, w.AgentCell(int(sim.Random.Below(std::uint32_t(agents)))), sim.Destination);
+    if (GivesUp(run.Random, run.SearchCache.fixedDestination, agents, 0)) return false;
+    SetPair(run, w.AgentCell(int(run.Random.Below(std::uint32_t(agents)))), run.Destination);
     return true;
 }
 
@@ -67,10 +67,10 @@ double GeometricFailures(RandomSource& random, double logMiss) { return double(s
 // on that side fails at once; the search draws the starts that are on it straight from the
 // World's list (a "hit", uniform over the side, as a uniform cell that lies on it is) and
 // accounts for the failed trials between hits by their number alone.
-bool FindPairInRadius(Simulation& sim, const MobilityRadius& radius)
+bool FindPairInRadius(FrameRun& run, const MobilityRadius& radius)
 {
-    const WorldCells& w = sim.World;
-    RandomSource& random = sim.Random;
+    const WorldCells& w = run.World;
+    RandomSource& random = run.Random;
     const bool fromEmpty = w.EmptyCount() < w.AgentCount();
     const int side = fromEmpty ? w.EmptyCount() : w.AgentCount();
 
@@ -82,16 +82,16 @@ bool FindPairInRadius(Simulation& sim, const MobilityRadius& radius)
         if (fromEmpty) {
             const Cell home { WrapIndex(start.x - offset.x), WrapIndex(start.y - offset.y) };
             if (!IsAgent(w.At(home))) return false;
-            SetPair(sim, home, start);
+            SetPair(run, home, start);
         } else {
             const Cell destination { WrapIndex(start.x + offset.x), WrapIndex(start.y + offset.y) };
             if (w.At(destination) != CellEmpty) return false;
-            SetPair(sim, start, destination);
+            SetPair(run, start, destination);
         }
         return true;
     };
 
-    CandidateSearchCache& cache = sim.SearchCache;
+    CandidateSearchCache& cache = run.SearchCache;
     if (cache.side != side) {
         cache.side = side;
         cache.logMiss = PortableLog(1 - side / kCells);
@@ -120,10 +120,10 @@ bool FindPairInRadius(Simulation& sim, const MobilityRadius& radius)
 
 } // namespace
 
-bool WholeWorldSearchNeverGivesUp(Simulation& sim)
+bool WholeWorldSearchNeverGivesUp(FrameRun& run)
 {
-    const WorldCells& w = sim.World;
-    return OddsOf(sim.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount()).giveUpBelow == 0;
+    const WorldCells& w = run.World;
+    return OddsOf(run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount()).giveUpBelow == 0;
 }
 
 Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)
@@ -133,27 +133,27 @@ Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)
     return { int(random.Below(n, std::uint32_t(bits >> 32))) - radius.r, int(random.Below(n, std::uint32_t(bits))) - radius.r };
 }
 
-void PickDestination(Simulation& sim)
+void PickDestination(FrameRun& run)
 {
-    if (!IsMobilityItem(sim.MobilityIndex)) return; // Destination keeps its value
-    if (sim.MobilityIndex == 0) {
+    if (!IsMobilityItem(run.MobilityIndex)) return; // Destination keeps its value
+    if (run.MobilityIndex == 0) {
         // Anywhere, whatever the Home: an "offset" over 0..199 is the coordinate itself.
-        sim.Destination = DrawOffset(sim.Random, { kWorldSide, 0 });
+        run.Destination = DrawOffset(run.Random, { kWorldSide, 0 });
         return;
     }
-    const Cell offset = DrawOffset(sim.Random, kMobilityTable[sim.MobilityIndex]);
-    sim.Destination = { WrapIndex(sim.Home.x + offset.x), WrapIndex(sim.Home.y + offset.y) };
+    const Cell offset = DrawOffset(run.Random, kMobilityTable[run.MobilityIndex]);
+    run.Destination = { WrapIndex(run.Home.x + offset.x), WrapIndex(run.Home.y + offset.y) };
 }
 
-bool FindCandidatePair(Simulation& sim)
+bool FindCandidatePair(FrameRun& run)
 {
-    const WorldCells& w = sim.World;
+    const WorldCells& w = run.World;
     if (w.AgentCount() == 0 || w.EmptyCount() == 0) [[unlikely]]
         return false;
-    const int mobility = sim.MobilityIndex;
-    if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(sim);
-    if (mobility == 0 || mobility == 1) return FindPairInWholeWorld(sim);
-    return FindPairInRadius(sim, kMobilityTable[mobility]);
+    const int mobility = run.MobilityIndex;
+    if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(run);
+    if (mobility == 0 || mobility == 1) return FindPairInWholeWorld(run);
+    return FindPairInRadius(run, kMobilityTable[mobility]);
 }
 
 } // namespace quorvale

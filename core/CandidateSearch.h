@@ -22,7 +22,7 @@
 
 namespace quorvale {
 
-struct Simulation;
+struct FrameRun;
 class RandomSource;
 struct MobilityRadius;
 
@@ -44,16 +44,16 @@ struct CandidateSearchCache {
 };
 
 // True with a valid pair in Home and Destination and MoverType set; false when it gave up.
-bool FindCandidatePair(Simulation& sim);
+bool FindCandidatePair(FrameRun& run);
 
 // Under "200" and "100" with as many agents and empty cells as now, whether the search's chance
 // of giving up is below 2^-54: then it draws no give-up, and DrawWholeWorldPair
 // (WholeWorldPairs.h) is the whole search. A frame's moves keep both numbers, so the answer
 // holds for the frame.
-bool WholeWorldSearchNeverGivesUp(Simulation& sim);
+bool WholeWorldSearchNeverGivesUp(FrameRun& run);
 
 // Draws the Destination from Home by the mobility table; a mobility outside the table keeps it.
-void PickDestination(Simulation& sim);
+void PickDestination(FrameRun& run);
 
 // One offset of a radius item: each axis uniformly over -r .. n-1-r.
 Cell DrawOffset(RandomSource& random, const MobilityRadius& radius);

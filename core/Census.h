@@ -14,37 +14,37 @@
 // the Home's is taken there, and only when ApplyTo asks for it.
 
 #include "CensusCounts.h"
-#include "Simulation.h"
+#include "FrameRun.h"
 
 namespace quorvale {
 
-inline void CensusNear(Simulation& sim, Center center);
-inline void CensusBlock(Simulation& sim, Center center);
-inline void CensusRing(Simulation& sim, Center center);
+inline void CensusNear(FrameRun& run, Center center);
+inline void CensusBlock(FrameRun& run, Center center);
+inline void CensusRing(FrameRun& run, Center center);
 
 namespace census_detail {
 
-inline Census& NearOf(Simulation& sim, Center c) { return c == Center::Home ? sim.HomeNear : sim.DestNear; }
-inline Census& BlockOf(Simulation& sim, Center c) { return c == Center::Home ? sim.HomeBlock : sim.DestBlock; }
-inline Census& RingOf(Simulation& sim, Center c) { return c == Center::Home ? sim.HomeRing : sim.DestRing; }
-inline Cell CellOf(const Simulation& sim, Center c) { return c == Center::Home ? sim.Home : sim.Destination; }
+inline Census& NearOf(FrameRun& run, Center c) { return c == Center::Home ? run.HomeNear : run.DestNear; }
+inline Census& BlockOf(FrameRun& run, Center c) { return c == Center::Home ? run.HomeBlock : run.DestBlock; }
+inline Census& RingOf(FrameRun& run, Center c) { return c == Center::Home ? run.HomeRing : run.DestRing; }
+inline Cell CellOf(const FrameRun& run, Center c) { return c == Center::Home ? run.Home : run.Destination; }
 
-inline Census& CensusOf(Simulation& sim, CensusKind kind, Center c)
+inline Census& CensusOf(FrameRun& run, CensusKind kind, Center c)
 {
     switch (kind) {
-    case CensusKind::Near: return NearOf(sim, c);
-    case CensusKind::Block: return BlockOf(sim, c);
+    case CensusKind::Near: return NearOf(run, c);
+    case CensusKind::Block: return BlockOf(run, c);
     case CensusKind::Ring: break;
     }
-    return RingOf(sim, c);
+    return RingOf(run, c);
 }
 
-inline void Take(Simulation& sim, CensusKind kind, Center c)
+inline void Take(FrameRun& run, CensusKind kind, Center c)
 {
     switch (kind) {
-    case CensusKind::Near: CensusNear(sim, c); return;
-    case CensusKind::Block: CensusBlock(sim, c); return;
-    case CensusKind::Ring: CensusRing(sim, c); return;
+    case CensusKind::Near: CensusNear(run, c); return;
+    case CensusKind::Block: CensusBlock(run, c); return;
+    case CensusKind::Ring: CensusRing(run, c); return;
     }
 }
 
@@ -88,42 +88,42 @@ struct BlockParts {
 
 } // namespace census_detail
 
-[[gnu::always_inline]] inline void CensusNear(Simulation& sim, Center center)
+[[gnu::always_inline]] inline void CensusNear(FrameRun& run, Center center)
 {
     using namespace census_detail;
-    const CellCode* p = sim.World.Around(CellOf(sim, center));
-    const int shape = sim.NeighborhoodShape;
+    const CellCode* p = run.World.Around(CellOf(run, center));
+    const int shape = run.NeighborhoodShape;
     const Census diagonals = shape == VonNeumann ? Census() : Diagonals(p);
     const Census orthogonals = shape == Tong ? Census() : Orthogonals(p);
-    NearOf(sim, center) = diagonals.Plus(orthogonals);
+    NearOf(run, center) = diagonals.Plus(orthogonals);
 }
 
-[[gnu::always_inline]] inline void CensusBlock(Simulation& sim, Center center)
+[[gnu::always_inline]] inline void CensusBlock(FrameRun& run, Center center)
 {
     using namespace census_detail;
-    const BlockParts parts = PartsOfBlock(sim.World.Around(CellOf(sim, center)));
-    BlockOf(sim, center) = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
+    const BlockParts parts = PartsOfBlock(run.World.Around(CellOf(run, center)));
+    BlockOf(run, center) = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
 }
 
-[[gnu::always_inline]] inline void CensusRing(Simulation& sim, Center center)
+[[gnu::always_inline]] inline void CensusRing(FrameRun& run, Center center)
 {
     using namespace census_detail;
-    const BlockParts parts = PartsOfBlock(sim.World.Around(CellOf(sim, center)));
-    const Census near = NearOfShape(sim.NeighborhoodShape, parts.diagonals, parts.orthogonals);
+    const BlockParts parts = PartsOfBlock(run.World.Around(CellOf(run, center)));
+    const Census near = NearOfShape(run.NeighborhoodShape, parts.diagonals, parts.orthogonals);
     const Census block = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
-    NearOf(sim, center) = near;
-    BlockOf(sim, center) = block;
-    RingOf(sim, center) = block.Minus(near);
+    NearOf(run, center) = near;
+    BlockOf(run, center) = block;
+    RingOf(run, center) = block.Minus(near);
 }
 
-[[gnu::always_inline]] inline bool PreferenceTest(Simulation& sim, CensusKind kind, int code)
+[[gnu::always_inline]] inline bool PreferenceTest(FrameRun& run, CensusKind kind, int code)
 {
     using namespace census_detail;
-    const int dest = CensusOf(sim, kind, Center::Destination)[code];
-    if (dest < sim.Preference) return false;
-    if (sim.ApplyTo == 0) return true;
-    Take(sim, kind, Center::Home);
-    return dest > CensusOf(sim, kind, Center::Home)[code];
+    const int dest = CensusOf(run, kind, Center::Destination)[code];
+    if (dest < run.Preference) return false;
+    if (run.ApplyTo == 0) return true;
+    Take(run, kind, Center::Home);
+    return dest > CensusOf(run, kind, Center::Home)[code];
 }
 
 } // namespace quorvale

@@ -5,7 +5,7 @@
 
 namespace quorvale {
 
-struct Simulation;
+struct FrameRun;
 
 inline constexpr int kRuleCount = 20;
 
@@ -35,11 +35,11 @@ inline constexpr const char* kRuleItems[kRuleCount] = {
 
 // Settles the attempt's neighborhood shape, takes the censuses the rule reads and calls
 // MoveAgent at most once.
-void ApplyRule(Simulation& sim);
+void ApplyRule(FrameRun& run);
 
 // A frame's attempts, with the rule chosen once: each finds its pair with FindCandidatePair,
 // or, in the second form, with DrawWholeWorldPair (the Run's commonest frame, all inline).
-void ApplyRuleToFoundPairs(Simulation& sim, int attempts);
-void ApplyRuleToWholeWorldPairs(Simulation& sim, int attempts);
+void ApplyRuleToFoundPairs(FrameRun& run, int attempts);
+void ApplyRuleToWholeWorldPairs(FrameRun& run, int attempts);
 
 } // namespace quorvale

@@ -3,27 +3,27 @@
 // empty cell drawn from the World's lists, each uniformly. Inline, because it is most of the
 // search in the Run's commonest case.
 
-#include "Simulation.h"
+#include "FrameRun.h"
 
 namespace quorvale {
 
-[[gnu::always_inline]] inline void SetPair(Simulation& sim, Cell home, Cell destination)
+[[gnu::always_inline]] inline void SetPair(FrameRun& run, Cell home, Cell destination)
 {
-    sim.Home = home;
-    sim.Destination = destination;
-    sim.MoverType = sim.World.At(home);
+    run.Home = home;
+    run.Destination = destination;
+    run.MoverType = run.World.At(home);
 }
 
-// Draws from `random`, which is sim.Random or a copy of it that the caller puts back.
-[[gnu::always_inline]] inline void DrawWholeWorldPair(Simulation& sim, RandomSource& random)
+// Draws from `random`, which is run.Random or a copy of it that the caller puts back.
+[[gnu::always_inline]] inline void DrawWholeWorldPair(FrameRun& run, RandomSource& random)
 {
-    const WorldCells& w = sim.World;
+    const WorldCells& w = run.World;
     const std::uint64_t bits = random.Next64();
     const Cell home = w.AgentCell(int(random.Below(std::uint32_t(w.AgentCount()), std::uint32_t(bits >> 32))));
     const Cell destination = w.EmptyCell(int(random.Below(std::uint32_t(w.EmptyCount()), std::uint32_t(bits))));
-    SetPair(sim, home, destination);
+    SetPair(run, home, destination);
 }
 
-inline void DrawWholeWorldPair(Simulation& sim) { DrawWholeWorldPair(sim, sim.Random); }
+inline void DrawWholeWorldPair(FrameRun& run) { DrawWholeWorldPair(run, run.Random); }
 
 } // namespace quorvale

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string_view>
 
-#include "core/Simulation.h"
+#include "form/FormSimulation.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/BmpPixels.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace quorvale;
-    static const auto sim = std::make_unique<Simulation>();
+    static const auto sim = std::make_unique<FormSimulation>();
     auto decoded = DecodeBitmap(std::string_view(reinterpret_cast<const char*>(data), size), "input");
     if (auto* error = std::get_if<std::string>(&decoded)) {
         if (error->find("input: ") != 0) std::abort();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (picture.constScanLine(y)[x] != browser[std::size_t(3 * kWorldSide * y + x)]) std::abort();
     CopyBitmapToPlanes(*sim, RowsOf(picture));
     PlanesToWorld(*sim);
-    for (auto code : sim->World)
+    for (auto code : sim->State.World)
         if (code >= kCodeCount) std::abort();
     return 0;
 }

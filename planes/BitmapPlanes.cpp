@@ -7,6 +7,7 @@
 #include "BmpLayout.h"
 #include "ImageCodecThread.h"
 #include "core/Grid.h"
+#include "form/FormSimulation.h"
 
 namespace quorvale {
 
@@ -75,7 +76,16 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
 
 RgbRows RowsOf(const QImage& picture) { return { picture.constBits(), long(picture.bytesPerLine()) }; }
 
-FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path, Waiting waiting)
+FileError ImportBitmap(SimState& state, LoadedBitmap& loaded, const std::string& path, Waiting waiting)
+{
+    auto result = LoadBitmapFile(path, waiting);
+    if (auto* error = std::get_if<std::string>(&result)) return *error;
+    loaded.image = std::get<QImage>(std::move(result));
+    CopyBitmapToPlanes(state, RowsOf(loaded.image));
+    return std::nullopt;
+}
+
+FileError ImportBitmap(FormSimulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path, Waiting waiting)
 {
     if (path) {
         auto result = LoadBitmapFile(*path, waiting);
@@ -83,12 +93,12 @@ FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optiona
         loaded.image = std::get<QImage>(std::move(result));
     }
     if (loaded.image.isNull()) return kNothingLoaded;
-    CopyBitmapToPlanes(sim, RowsOf(loaded.image));
+    CopyBitmapToPlanes(sim.State, RowsOf(loaded.image));
     RenderBitmap(sim, RowsOf(loaded.image));
     return std::nullopt;
 }
 
-FileError RenderLoadedBitmap(Simulation& sim, const LoadedBitmap& loaded)
+FileError RenderLoadedBitmap(FormSimulation& sim, const LoadedBitmap& loaded)
 {
     if (loaded.image.isNull()) return kNothingLoaded;
     RenderBitmap(sim, RowsOf(loaded.image));

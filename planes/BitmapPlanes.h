@@ -12,7 +12,8 @@
 
 namespace quorvale {
 
-struct Simulation;
+struct FormSimulation;
+struct SimState;
 
 // The picture of the last successful import; empty until there is one.
 struct LoadedBitmap {
@@ -32,12 +33,16 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
 // The rows of a picture that LoadBitmapFile gave.
 RgbRows RowsOf(const QImage& picture);
 
+// Loads the file into `loaded` and copies it into the state's planes; a file that cannot be used
+// changes nothing and is reported.
+FileError ImportBitmap(SimState& state, LoadedBitmap& loaded, const std::string& path, Waiting waiting = Waiting::Allowed);
+
 // "Import": loads the chosen file (none: the dialog was cancelled) into `loaded`, then copies and
 // draws whatever is loaded. A file that cannot be used, or nothing loaded at all, changes
 // nothing and is reported.
-FileError ImportBitmap(Simulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
+FileError ImportBitmap(FormSimulation& sim, LoadedBitmap& loaded, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
 
 // "Render": draws the loaded picture again, or reports that none is loaded.
-FileError RenderLoadedBitmap(Simulation& sim, const LoadedBitmap& loaded);
+FileError RenderLoadedBitmap(FormSimulation& sim, const LoadedBitmap& loaded);
 
 } // namespace quorvale

@@ -1,27 +1,27 @@
 #include "ColorPlanes.h"
 
 #include "core/Colors.h"
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/Simulation.h"
-#include "population/Fill.h"
+#include "form/Counts.h"
+#include "form/Drawing.h"
+#include "form/FormSimulation.h"
+#include "population/FillButtons.h"
 
 namespace quorvale {
 
-void CopyBitmapToPlanes(Simulation& sim, RgbRows picture)
+void CopyBitmapToPlanes(SimState& state, RgbRows picture)
 {
     for (int y = 0; y < kWorldSide; ++y) {
         for (int x = 0; x < kWorldSide; ++x) {
             const std::uint8_t* p = picture.Pixel(x, y);
             const auto i = std::size_t(CellIndex(x, y));
-            sim.PlaneRed[i] = p[0];
-            sim.PlaneGreen[i] = p[1];
-            sim.PlaneBlue[i] = p[2];
+            state.PlaneRed[i] = p[0];
+            state.PlaneGreen[i] = p[1];
+            state.PlaneBlue[i] = p[2];
         }
     }
 }
 
-void RenderBitmap(Simulation& sim, RgbRows picture)
+void RenderBitmap(FormSimulation& sim, RgbRows picture)
 {
     for (int y = 0; y < kWorldSide; ++y) {
         for (int x = 0; x < kWorldSide; ++x) {
@@ -31,19 +31,26 @@ void RenderBitmap(Simulation& sim, RgbRows picture)
     }
 }
 
-void PlanesToWorld(Simulation& sim)
+void PlanesToWorld(SimState& state)
 {
-    EmptyWorld(sim);
+    state.FrameNumber = 0;
     WorldGrid cells {};
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const Rgb color = MakeRgb(sim.PlaneRed[i], sim.PlaneGreen[i], sim.PlaneBlue[i]);
+        const Rgb color = MakeRgb(state.PlaneRed[i], state.PlaneGreen[i], state.PlaneBlue[i]);
         // Exact matches only: silver, off-white and every other color stay empty.
         if (color == clWhite) cells[i] = CellBarrier;
         else if (color == clAqua) cells[i] = CellCyan;
         else if (color == clFuchsia) cells[i] = CellMagenta;
         else if (color == clYellow) cells[i] = CellYellow;
     }
-    sim.World.Assign(cells);
+    state.World.Assign(cells);
+    CountPopulation(state);
+}
+
+void PlanesToWorld(FormSimulation& sim)
+{
+    EmptyWorld(sim);
+    PlanesToWorld(sim.State);
     RenderWorld(sim);
     CountPopulation(sim);
     ShowAgentCounts(sim);

@@ -8,7 +8,8 @@
 
 namespace quorvale {
 
-struct Simulation;
+struct FormSimulation;
+struct SimState;
 
 // A decoded picture at least 200 x 200: row y starts at rows + y * stride, three bytes a pixel,
 // red, green, blue.
@@ -21,11 +22,14 @@ struct RgbRows {
 // What "Import" (cancelled) and "Render" say when no picture was ever imported.
 inline constexpr const char* kNothingLoaded = "No bitmap is loaded: import one first.";
 
-void CopyBitmapToPlanes(Simulation& sim, RgbRows picture);
-void RenderBitmap(Simulation& sim, RgbRows picture);
+void CopyBitmapToPlanes(SimState& state, RgbRows picture);
+void RenderBitmap(FormSimulation& sim, RgbRows picture);
 
-// Empties the World, then white pixels become barriers and pure cyan, magenta and yellow ones
-// agents; draws the World and shows its counts.
-void PlanesToWorld(Simulation& sim);
+// White pixels become barriers, pure cyan, magenta and yellow ones agents, every other cell
+// empty; the frame number restarts and the population is counted.
+void PlanesToWorld(SimState& state);
+// "BMP to Screen": the same after emptying the World as "Clear" does; draws the World and shows
+// its counts.
+void PlanesToWorld(FormSimulation& sim);
 
 } // namespace quorvale

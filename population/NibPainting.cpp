@@ -2,9 +2,9 @@
 
 #include <cassert>
 
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/Simulation.h"
+#include "form/Counts.h"
+#include "core/WorldView.h"
+#include "form/FormSimulation.h"
 
 namespace quorvale {
 namespace {
@@ -29,16 +29,16 @@ Cell CellUnderPointer(int x, int y) { return { x / 2, y / 2 }; }
 
 bool InGrid(int x, int y) { return x >= 0 && x < kWorldSide && y >= 0 && y < kWorldSide; }
 
-void PaintCell(Simulation& sim, int x, int y)
+void PaintCell(WorldCells& world, PixelBuffer* view, int x, int y, int code)
 {
     if (!InGrid(x, y)) return;
-    sim.World.Set({ x, y }, std::uint8_t(sim.NibCode));
-    DrawCell(sim, x, y);
+    world.Set({ x, y }, std::uint8_t(code));
+    if (view) DrawWorldCell(*view, world, { x, y });
 }
 
 } // namespace
 
-void ShapeMouseUp(Simulation& sim, Swatch swatch)
+void ShapeMouseUp(FormSimulation& sim, Swatch swatch)
 {
     const Nib& nib = kSwatchNibs[int(swatch)];
     sim.NibColor = nib.color;
@@ -48,24 +48,29 @@ void ShapeMouseUp(Simulation& sim, Swatch swatch)
     sim.NibCode = nib.code;
 }
 
-void StampNib(Simulation& sim, int cx, int cy, bool withSquare)
+void StampNib(WorldCells& world, PixelBuffer* view, Cell center, int code, int size, bool withSquare)
 {
-    PaintCell(sim, cx, cy);
+    PaintCell(world, view, center.x, center.y, code);
     if (!withSquare) return;
-    const int n = sim.NibSize;
-    for (int i = cx - n + 1; i <= cx + n - 2; ++i)
-        for (int j = cy - n + 1; j <= cy + n - 2; ++j) PaintCell(sim, i, j);
-    assert(sim.World.FollowersMatchCells());
+    const int n = size;
+    for (int i = center.x - n + 1; i <= center.x + n - 2; ++i)
+        for (int j = center.y - n + 1; j <= center.y + n - 2; ++j) PaintCell(world, view, i, j, code);
+    assert(world.FollowersMatchCells());
 }
 
-void PaintBoxMouseDown(Simulation& sim, int x, int y)
+void StampNib(FormSimulation& sim, int cx, int cy, bool withSquare)
+{
+    StampNib(sim.State.World, &sim.Form.PaintBox, { cx, cy }, sim.NibCode, sim.NibSize, withSquare);
+}
+
+void PaintBoxMouseDown(FormSimulation& sim, int x, int y)
 {
     sim.Painting = true;
     sim.PaintAnchor = CellUnderPointer(x, y);
     StampNib(sim, sim.PaintAnchor.x, sim.PaintAnchor.y, true);
 }
 
-void PaintBoxMouseMove(Simulation& sim, int x, int y)
+void PaintBoxMouseMove(FormSimulation& sim, int x, int y)
 {
     if (!sim.Painting) return;
     const Cell c = CellUnderPointer(x, y);
@@ -74,7 +79,7 @@ void PaintBoxMouseMove(Simulation& sim, int x, int y)
     StampNib(sim, c.x, c.y, c != sim.PaintAnchor);
 }
 
-void PaintBoxMouseUp(Simulation& sim)
+void PaintBoxMouseUp(FormSimulation& sim)
 {
     sim.Painting = false;
     CountPopulation(sim);

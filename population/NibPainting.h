@@ -8,18 +8,24 @@
 
 namespace quorvale {
 
-struct Simulation;
+class PixelBuffer;
+class WorldCells;
+struct Cell;
+struct FormSimulation;
 
 enum class Swatch { Cyan, Magenta, Yellow, Gray, Black, White };
 
 // The mouse-up handler of a swatch: chooses its nib.
-void ShapeMouseUp(Simulation& sim, Swatch swatch);
+void ShapeMouseUp(FormSimulation& sim, Swatch swatch);
 
 // (x, y) are world-view pixels; they may lie outside the view during a drag.
-void PaintBoxMouseDown(Simulation& sim, int x, int y);
-void PaintBoxMouseMove(Simulation& sim, int x, int y);
-void PaintBoxMouseUp(Simulation& sim);
+void PaintBoxMouseDown(FormSimulation& sim, int x, int y);
+void PaintBoxMouseMove(FormSimulation& sim, int x, int y);
+void PaintBoxMouseUp(FormSimulation& sim);
 
-void StampNib(Simulation& sim, int cx, int cy, bool withSquare);
+// Paints `code` at `center` and, with `withSquare`, the nib's square of `size` around it,
+// drawing each painted cell into `view` when one is given.
+void StampNib(WorldCells& world, PixelBuffer* view, Cell center, int code, int size, bool withSquare);
+void StampNib(FormSimulation& sim, int cx, int cy, bool withSquare);
 
 } // namespace quorvale

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Settings.h"
+#include "session/SettingsSchema.h"
 
 namespace quorvale {
 
@@ -42,6 +43,16 @@ inline int IntArgument(const py::handle& value, std::int64_t min, std::int64_t m
     return int(WholeArgument(value, min, max, name));
 }
 
+// A setting of the schema by its own name and range.
+inline int SettingArgument(const py::handle& value, const NumberSetting& setting)
+{
+    return IntArgument(value, setting.min, setting.max, setting.name);
+}
+inline std::int64_t WholeSettingArgument(const py::handle& value, const NumberSetting& setting)
+{
+    return WholeArgument(value, setting.min, setting.max, setting.name);
+}
+
 inline bool BoolArgument(const py::handle& value, const char* name)
 {
     if (!py::isinstance<py::bool_>(value) && !IsWhole(value)) throw py::type_error(std::string(name) + ": needs True or False, not " + KindOf(value));
@@ -52,6 +63,14 @@ inline std::string TextArgument(const py::handle& value, const char* name)
 {
     if (!py::isinstance<py::str>(value)) throw py::type_error(std::string(name) + ": needs a str, not " + KindOf(value));
     return value.cast<std::string>();
+}
+
+// The index of one of the setting's names.
+inline int NamedArgument(const py::handle& value, const NamedSetting& setting)
+{
+    auto index = IndexOfName(setting, TextArgument(value, setting.name));
+    if (auto* problem = std::get_if<std::string>(&index)) throw BadSetting(*problem);
+    return std::get<int>(index);
 }
 
 // A path: a str or an os.PathLike; an empty one names nothing.

@@ -36,14 +36,4 @@ struct BadSetting : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-template <std::size_t N> int CheckedName(const std::string& name, const char* const (&names)[N], const char* argument)
-{
-    std::string known;
-    for (std::size_t k = 0; k < N; ++k) {
-        if (name == names[k]) return int(k);
-        known += (k ? ", " : "") + std::string(names[k]);
-    }
-    throw BadSetting(std::string(argument) + ": \"" + name + "\" is none of " + known);
-}
-
 } // namespace quorvale

@@ -1,6 +1,6 @@
-// The Python module _quorvale: a Simulation object over the core, and sweeps. Settings go
-// through the same handlers as the window's controls and quorvale-cli's options; nothing here
-// decides anything about the model.
+// The Python module _quorvale: a Simulation object over the engine's state and settings, and
+// sweeps. It starts and runs as quorvale-cli does, with the same settings' names and ranges;
+// nothing here decides anything about the model.
 
 #include <pybind11/functional.h>
 #include <pybind11/numpy.h>
@@ -13,20 +13,16 @@
 #include <string>
 #include <thread>
 
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
+#include "core/SimState.h"
+#include "core/WorldView.h"
 #include "experiments/Measures.h"
-#include "experiments/RunSettings.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/ColorPlanes.h"
-#include "population/Fill.h"
 #include "population/NibPainting.h"
 #include "recording/BuildVersion.h"
 #include "recording/RunRecorder.h"
-#include "recording/RunStart.h"
+#include "session/HeadlessRun.h"
+#include "session/RunStart.h"
 #include "worldfile/WorldFile.h"
 #include "Arguments.h"
 
@@ -56,36 +52,87 @@ std::array<int, 4> PercentArgument(const py::object& value)
         throw py::type_error("percent: needs four whole numbers (cyan, magenta, yellow, silver), not " + KindOf(value));
     if (py::len(value) != 4) throw BadSetting("percent: needs four shares (cyan, magenta, yellow, silver), not " + std::to_string(py::len(value)));
     std::array<int, 4> shares {};
-    for (std::size_t k = 0; k < 4; ++k) shares[k] = IntArgument(value[py::int_(k)], 0, 100, "percent");
+    for (std::size_t k = 0; k < 4; ++k) shares[k] = SettingArgument(value[py::int_(k)], kPercentSetting);
     return shares;
 }
+
+// What a Python Run keeps and tells: the moves of each frame, the pictures, the callback; a
+// callback's exception or Ctrl-C stops the Run at its next frame start.
+class PythonRunObserver final : public RunObserver {
+public:
+    PythonRunObserver(py::object self, const py::object& callback, RunRecorder* recorder, const bool& stopAsked, bool& stopRequested)
+        : self_(std::move(self))
+        , callback_(callback)
+        , recorder_(recorder)
+        , stopAsked_(stopAsked)
+        , stopRequested_(stopRequested)
+    {
+    }
+
+    void FrameDone(const SimState& state, const FrameStats& stats) override
+    {
+        const auto& m = stats.movesByType;
+        rows.push_back({ m[0], m[1], m[2], m[3], stats.movesAll });
+        if (recorder_) recorder_->FrameDone(state, stats);
+        if (callback_.is_none() || failure) return;
+        py::gil_scoped_acquire gil;
+        try {
+            callback_(self_, py::make_tuple(m[0], m[1], m[2], m[3], stats.movesAll));
+        } catch (py::error_already_set& e) {
+            failure = std::move(e);
+            stopRequested_ = true;
+        }
+    }
+    // Ctrl-C stops the Run at the next frame start; the interpreter then hears of it.
+    void Yield() override
+    {
+        if (failure) return;
+        py::gil_scoped_acquire gil;
+        if (stopAsked_) stopRequested_ = true;
+        if (PyErr_CheckSignals() != 0) {
+            failure = py::error_already_set();
+            stopRequested_ = true;
+        }
+    }
+    bool StopRequested() override { return stopRequested_; }
+
+    std::vector<std::array<std::int64_t, 5>> rows;
+    std::optional<py::error_already_set> failure;
+
+private:
+    py::object self_;
+    const py::object& callback_;
+    RunRecorder* recorder_;
+    const bool& stopAsked_;
+    bool& stopRequested_;
+};
 
 class PySimulation {
 public:
     PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule, const py::object& preference,
         const py::object& mobility, const py::object& shape, const py::object& applyTo, const py::object& frames, const py::object& open,
         const py::object& bitmap, const py::object& bitmapWorld)
-        : sim_(std::make_unique<Simulation>())
+        : state_(std::make_unique<SimState>())
         , scratch_(std::make_unique<MeasureScratch>())
     {
         RunStart start;
-        frameLimit_ = IntArgument(frames, 1, INT_MAX, "frames");
-        start.run = { IntArgument(rule, 0, 19, "rule"), IntArgument(preference, 0, 16, "preference"), IntArgument(mobility, 0, 9, "mobility"),
-            CheckedName(TextArgument(shape, "shape"), kShapeNames, "shape"),
-            CheckedName(TextArgument(applyTo, "apply_to"), kApplyToNames, "apply_to"), frameLimit_ };
-        start.seed = seed_ = seed.is_none() ? ClockSeconds() : WholeArgument(seed, 0, INT64_MAX, "seed");
+        start.run
+            = { SettingArgument(rule, kRuleSetting), SettingArgument(preference, kPreferenceSetting), SettingArgument(mobility, kMobilitySetting),
+                  NamedArgument(shape, kShapeSetting), NamedArgument(applyTo, kApplyToSetting), SettingArgument(frames, kFramesSetting) };
+        start.seed = seed_ = seed.is_none() ? ClockSeconds() : WholeSettingArgument(seed, kSeedSetting);
         // The starts exclude each other as quorvale-cli's options do.
         if (!preset.is_none() && !percent.is_none()) throw BadSetting("preset and percent exclude each other");
         if (!open.is_none() && !(preset.is_none() && percent.is_none()))
             throw BadSetting(std::string("open excludes ") + (preset.is_none() ? "percent" : "preset"));
-        start.preset = preset.is_none() ? 0 : IntArgument(preset, 0, 3, "preset");
+        start.preset = preset.is_none() ? 0 : SettingArgument(preset, kPresetSetting);
         if (!percent.is_none()) start.percent = PercentArgument(percent);
         start.openPath = OptionalPath(open, "open").value_or("");
         start.bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
         start.bitmapWorld = BoolArgument(bitmapWorld, "bitmap_world");
         if (start.bitmapWorld && bitmap.is_none()) throw BadSetting("bitmap_world needs a bitmap");
+        settings_ = start.run;
         py::gil_scoped_release release;
-        if (auto failure = StartSimulation(*sim_, bitmap_, start)) {
+        if (auto failure = StartSimulation(*state_, bitmap_, start)) {
             if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
             throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
         }
@@ -95,61 +142,35 @@ public:
     py::array_t<std::int64_t> Run(py::object self, const py::object& frames, const py::object& callback, const RecordingOptions& recording = {})
     {
         CheckIdle();
-        const int limit = frames.is_none() ? frameLimit_ : IntArgument(frames, 1, INT_MAX, "frames");
+        const int limit = frames.is_none() ? settings_.frames : SettingArgument(frames, kFramesSetting);
         if (!callback.is_none() && !PyCallable_Check(callback.ptr()))
             throw py::type_error("callback: needs a callable (sim, moves) or None, not " + KindOf(callback));
         const std::vector<std::string> paths { recording.gifPath, recording.pngFolder };
         Check(RunRecorder::CanRecord(recording), paths);
         std::unique_ptr<RunRecorder> recorder;
         if (recording.Any()) {
-            auto started = RunRecorder::Start(recording, *sim_);
+            auto started = RunRecorder::Start(recording, *state_);
             if (auto* error = std::get_if<std::string>(&started)) throw FileFailure(*error, paths);
             recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
         }
-        std::vector<std::array<std::int64_t, 5>> rows;
-        std::optional<py::error_already_set> failure;
-        Simulation& sim = *sim_;
-        sim.FrameLimit = limit;
-        sim.Form.CheckBoxRenderEveryMove = false;
-        sim.FrameShown = [&] {
-            rows.push_back({ sim.MovesByType[0], sim.MovesByType[1], sim.MovesByType[2], sim.MovesByType[3], sim.MovesAll });
-            if (recorder) recorder->FrameShown(sim);
-            if (callback.is_none() || failure) return;
-            py::gil_scoped_acquire gil;
-            try {
-                callback(self, py::make_tuple(rows.back()[0], rows.back()[1], rows.back()[2], rows.back()[3], rows.back()[4]));
-            } catch (py::error_already_set& e) {
-                failure = std::move(e);
-                sim.StopRequested = true;
-            }
-        };
-        // Ctrl-C stops the Run at the next frame start; the interpreter then hears of it.
-        sim.ProcessMessages = [&] {
-            if (failure) return;
-            py::gil_scoped_acquire gil;
-            if (stopAsked_) ButtonStopClick(sim);
-            if (PyErr_CheckSignals() != 0) {
-                failure = py::error_already_set();
-                sim.StopRequested = true;
-            }
-        };
         running_ = std::this_thread::get_id();
         stopAsked_ = false;
+        stopRequested_ = false;
+        PythonRunObserver observer(self, callback, recorder.get(), stopAsked_, stopRequested_);
         {
             py::gil_scoped_release release;
-            end_ = RunFrames(sim);
+            end_ = RunHeadless(*state_, settings_, limit, observer).end;
         }
         running_.reset();
-        sim.FrameShown = nullptr;
-        sim.ProcessMessages = nullptr;
         // The pictures are closed whole, with the frames made so far, however the Run ended.
         FileError recorded;
         if (recorder) {
             py::gil_scoped_release release;
-            recorded = recorder->Finish(sim);
+            recorded = recorder->Finish(*state_);
         }
-        if (failure) throw std::move(*failure);
+        if (observer.failure) throw std::move(*observer.failure);
         Check(recorded, paths);
+        const auto& rows = observer.rows;
         py::array_t<std::int64_t> moves({ py::ssize_t(rows.size()), py::ssize_t(5) });
         auto out = moves.mutable_unchecked<2>();
         for (std::size_t r = 0; r < rows.size(); ++r)
@@ -161,7 +182,7 @@ public:
     {
         // The cells as stored, column by column with margins: rows are 1 byte apart, columns
         // kAroundStride. Read-only, since every change must go through the World's door.
-        const auto* first = reinterpret_cast<const std::uint8_t*>(sim_->World.AroundData() + kAroundMargin * kAroundStride + kAroundMargin);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(state_->World.AroundData() + kAroundMargin * kAroundStride + kAroundMargin);
         py::array_t<std::uint8_t> view({ kWorldSide, kWorldSide }, { py::ssize_t(1), py::ssize_t(kAroundStride) }, first, self);
         py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
         return view;
@@ -190,8 +211,8 @@ public:
                         + " is no cell code 0..5");
                 grid[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
             }
-        sim_->World.Assign(grid);
-        CountPopulation(*sim_);
+        state_->World.Assign(grid);
+        CountPopulation(*state_);
     }
 
     void Paint(const py::object& xArg, const py::object& yArg, const py::object& codeArg, const py::object& sizeArg)
@@ -199,23 +220,23 @@ public:
         CheckIdleOrCallback();
         const int x = IntArgument(xArg, 0, kWorldSide - 1, "x");
         const int y = IntArgument(yArg, 0, kWorldSide - 1, "y");
-        sim_->NibCode = IntArgument(codeArg, 0, kCodeCount - 1, "code");
-        sim_->NibSize = IntArgument(sizeArg, 1, 10, "size");
-        StampNib(*sim_, x, y, true);
-        CountPopulation(*sim_);
+        const int code = IntArgument(codeArg, 0, kCodeCount - 1, "code");
+        const int size = IntArgument(sizeArg, 1, 10, "size");
+        StampNib(state_->World, nullptr, { x, y }, code, size, true);
+        CountPopulation(*state_);
     }
 
     py::dict Measures() const
     {
         CheckIdleOrCallback();
-        return MeasuresDict(MeasureWorld(sim_->World.Grid(), *scratch_));
+        return MeasuresDict(MeasureWorld(state_->World.Grid(), *scratch_));
     }
 
-    py::array_t<std::uint8_t> Picture()
+    py::array_t<std::uint8_t> Picture() const
     {
         CheckIdleOrCallback();
-        RenderWorld(*sim_);
-        const PixelBuffer& pixels = sim_->Form.PaintBox;
+        PixelBuffer pixels(kWorldViewSize, kWorldViewSize, clBlack);
+        DrawWorldView(pixels, state_->World);
         py::array_t<std::uint8_t> picture({ pixels.Height(), pixels.Width(), 3 });
         auto out = picture.mutable_unchecked<3>();
         for (int y = 0; y < pixels.Height(); ++y)
@@ -232,84 +253,82 @@ public:
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
-        Check(SaveWorld(*sim_, path), { path });
+        Check(SaveWorld(state_->World, path), { path });
     }
+    // As "Open": the frame number goes back to 0 even when the file holds no World.
     void Open(const py::object& pathArg)
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
-        Check(OpenWorld(*sim_, path), { path });
+        state_->FrameNumber = 0;
+        Check(OpenWorld(*state_, path), { path });
     }
     void ImportBitmapFile(const py::object& pathArg)
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
-        Check(ImportBitmap(*sim_, bitmap_, path), { path });
+        Check(ImportBitmap(*state_, bitmap_, path), { path });
     }
     void BitmapToWorld()
     {
         CheckIdleOrCallback();
-        PlanesToWorld(*sim_);
+        PlanesToWorld(*state_);
     }
     // From the Run's own callback, Stop is pressed at once; from another thread it is pressed at
     // the Run's next yield, where the interpreter is held.
     void Stop()
     {
         if (running_ && *running_ != std::this_thread::get_id()) stopAsked_ = true;
-        else ButtonStopClick(*sim_);
+        else stopRequested_ = true;
     }
 
-    int Rule() const { return sim_->Form.ComboBoxRulesIndex; }
+    int Rule() const { return settings_.rule; }
     void SetRule(const py::object& rule)
     {
         CheckIdleOrCallback();
-        sim_->Form.ComboBoxRulesIndex = IntArgument(rule, 0, 19, "rule");
+        settings_.rule = SettingArgument(rule, kRuleSetting);
     }
-    int Preference() const { return sim_->Form.TrackBarPreference.Position; }
+    int Preference() const { return settings_.preference; }
     void SetPreference(const py::object& p)
     {
         CheckIdleOrCallback();
-        MoveSlider(*sim_, sim_->Form.TrackBarPreference, IntArgument(p, 0, 16, "preference"));
+        settings_.preference = SettingArgument(p, kPreferenceSetting);
     }
-    int Mobility() const { return sim_->Form.RadioGroup1Index; }
+    int Mobility() const { return settings_.mobility; }
     void SetMobility(const py::object& m)
     {
         CheckIdleOrCallback();
-        sim_->Form.RadioGroup1Index = IntArgument(m, 0, 9, "mobility");
+        settings_.mobility = SettingArgument(m, kMobilitySetting);
     }
-    std::string Shape() const { return kShapeNames[sim_->Form.EditNeighborhood]; }
+    std::string Shape() const { return kShapeNames[std::size_t(settings_.shape)]; }
+    // As a speed button's click: a new shape is in force at once, also for what rule 4 leaves to
+    // silver.
     void SetShape(const py::object& name)
     {
         CheckIdleOrCallback();
-        RunSettings s = CurrentSettings();
-        s.shape = CheckedName(TextArgument(name, "shape"), kShapeNames, "shape");
-        ApplyRunSettings(*sim_, s);
+        const int shape = NamedArgument(name, kShapeSetting);
+        if (shape == settings_.shape) return;
+        settings_.shape = shape;
+        state_->Carry.NeighborhoodShape = shape;
     }
-    std::string ApplyTo() const { return kApplyToNames[sim_->Form.RadioGroupApplyToIndex]; }
+    std::string ApplyTo() const { return kApplyToNames[std::size_t(settings_.applyTo)]; }
     void SetApplyTo(const py::object& name)
     {
         CheckIdleOrCallback();
-        sim_->Form.RadioGroupApplyToIndex = CheckedName(TextArgument(name, "apply_to"), kApplyToNames, "apply_to");
+        settings_.applyTo = NamedArgument(name, kApplyToSetting);
     }
-    int Frames() const { return frameLimit_; }
-    void SetFrames(const py::object& frames) { frameLimit_ = IntArgument(frames, 1, INT_MAX, "frames"); }
+    int Frames() const { return settings_.frames; }
+    void SetFrames(const py::object& frames) { settings_.frames = SettingArgument(frames, kFramesSetting); }
 
     std::int64_t Seed() const { return seed_; }
-    int Population() const { return sim_->Population; }
-    int FrameNumber() const { return sim_->FrameNumber; }
+    int Population() const { return state_->Population; }
+    int FrameNumber() const { return state_->FrameNumber; }
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
 private:
     static std::int64_t ClockSeconds()
     {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    }
-
-    RunSettings CurrentSettings() const
-    {
-        const FormModel& f = sim_->Form;
-        return { f.ComboBoxRulesIndex, f.TrackBarPreference.Position, f.RadioGroup1Index, f.EditNeighborhood, f.RadioGroupApplyToIndex,
-            sim_->FrameLimit };
     }
 
     // A Run releases the interpreter while its frames run: only its own callback may touch the
@@ -324,14 +343,15 @@ private:
         if (running_ && *running_ != std::this_thread::get_id()) throw std::runtime_error("the simulation is running in another thread");
     }
 
-    std::unique_ptr<Simulation> sim_;
+    std::unique_ptr<SimState> state_;
+    Settings settings_;
     std::unique_ptr<MeasureScratch> scratch_;
     LoadedBitmap bitmap_;
     std::int64_t seed_ = 0;
-    int frameLimit_ = 5000;
     std::optional<RunEnd> end_;
     std::optional<std::thread::id> running_;
     bool stopAsked_ = false; // by another thread, read and written with the interpreter held
+    bool stopRequested_ = false; // read at each frame start
 };
 
 } // namespace

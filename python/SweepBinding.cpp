@@ -6,7 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "experiments/Sweep.h"
+#include "session/SettingsSchema.h"
+#include "session/Sweep.h"
 #include "Arguments.h"
 
 namespace py = pybind11;
@@ -54,14 +55,17 @@ NumberList ListOf(const py::handle& value, std::int64_t min, std::int64_t max, c
     return list;
 }
 
-template <std::size_t N> NumberList NamesOf(const py::handle& value, const char* const (&names)[N], const char* name)
+NumberList NamesOf(const py::handle& value, const NamedSetting& setting)
 {
+    const char* name = setting.name;
     NumberList list;
     const auto add = [&](const std::string& text) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t comma = text.find(',', from);
-            const int k = CheckedName(text.substr(from, comma - from), names, name);
+            auto index = IndexOfName(setting, text.substr(from, comma - from));
+            if (auto* problem = std::get_if<std::string>(&index)) throw BadSetting(*problem);
+            const int k = std::get<int>(index);
             if (!list.Add(k, k)) throw BadSetting(std::string(name) + ": the list holds more than 2^63 values");
             if (comma == std::string::npos) break;
             from = comma + 1;
@@ -79,13 +83,13 @@ template <std::size_t N> NumberList NamesOf(const py::handle& value, const char*
 
 py::dict RowDict(const SweepRow& row)
 {
-    const RunSettings& s = row.run.settings;
+    const Settings& s = row.run.settings;
     py::dict d;
     d["rule"] = s.rule;
     d["preference"] = s.preference;
     d["mobility"] = s.mobility;
-    d["shape"] = kShapeNames[s.shape];
-    d["apply_to"] = kApplyToNames[s.applyTo];
+    d["shape"] = kShapeNames[std::size_t(s.shape)];
+    d["apply_to"] = kApplyToNames[std::size_t(s.applyTo)];
     d["preset"] = row.run.preset;
     d["seed"] = row.run.seed;
     d["end"] = RunEndName(row.end);
@@ -102,14 +106,14 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
     const py::object& preset, const py::object& seeds, const py::object& frames, const py::object& jobs, const py::object& shard)
 {
     SweepSpec spec;
-    spec.rules = ListOf(rules, 0, 19, "rules");
-    spec.preferences = ListOf(preference, 0, 16, "preference");
-    spec.mobilities = ListOf(mobility, 0, 9, "mobility");
-    spec.shapes = NamesOf(shape, kShapeNames, "shape");
-    spec.applyTos = NamesOf(applyTo, kApplyToNames, "apply_to");
-    spec.presets = ListOf(preset, 0, 3, "preset");
-    spec.seeds = ListOf(seeds, 0, INT64_MAX, "seeds");
-    spec.frames = IntArgument(frames, 1, INT_MAX, "frames");
+    spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
+    spec.preferences = ListOf(preference, kPreferenceSetting.min, kPreferenceSetting.max, "preference");
+    spec.mobilities = ListOf(mobility, kMobilitySetting.min, kMobilitySetting.max, "mobility");
+    spec.shapes = NamesOf(shape, kShapeSetting);
+    spec.applyTos = NamesOf(applyTo, kApplyToSetting);
+    spec.presets = ListOf(preset, kPresetSetting.min, kPresetSetting.max, "preset");
+    spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
+    spec.frames = SettingArgument(frames, kFramesSetting);
     const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : IntArgument(jobs, 1, 256, "jobs");
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "BuildVersion.h"
-#include "core/Rules.h"
+#include "session/SettingsSchema.h"
 #include "files/FileReader.h"
 
 namespace quorvale {
@@ -103,12 +103,12 @@ json VersionJson()
 json SettingsJson(const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery)
 {
     json settings = {
-        { "rule", start.run.rule },
-        { "preference", start.run.preference },
-        { "mobility", start.run.mobility },
-        { "shape", kShapeNames[start.run.shape] },
-        { "apply_to", kApplyToNames[start.run.applyTo] },
-        { "frames", start.run.frames },
+        { kRuleSetting.name, start.run.rule },
+        { kPreferenceSetting.name, start.run.preference },
+        { kMobilitySetting.name, start.run.mobility },
+        { kShapeSetting.name, kShapeNames[std::size_t(start.run.shape)] },
+        { kApplyToSetting.name, kApplyToNames[std::size_t(start.run.applyTo)] },
+        { kFramesSetting.name, start.run.frames },
     };
     if (!start.openPath.empty()) settings["open"] = FileJson(start.openPath, digests.open);
     else if (start.percent) settings["percent"] = *start.percent;
@@ -127,13 +127,14 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     const json& s = summary["settings"];
     Reader read(s);
     RecordedRun r;
-    r.start.seed = read.Number(summary.value("seed", json()), "seed", 0, std::numeric_limits<std::int64_t>::max());
-    r.start.run.rule = read.Setting("rule", 0, kRuleCount - 1);
-    r.start.run.preference = read.Setting("preference", 0, 16);
-    r.start.run.mobility = read.Setting("mobility", 0, 9);
-    r.start.run.shape = read.Choice("shape", kShapeNames);
-    r.start.run.applyTo = read.Choice("apply_to", kApplyToNames);
-    r.start.run.frames = read.Setting("frames", 1, std::numeric_limits<int>::max());
+    r.start.seed = read.Number(summary.value("seed", json()), "seed", kSeedSetting.min, kSeedSetting.max);
+    const auto number = [&read](const NumberSetting& setting) { return read.Setting(setting.name, int(setting.min), int(setting.max)); };
+    r.start.run.rule = number(kRuleSetting);
+    r.start.run.preference = number(kPreferenceSetting);
+    r.start.run.mobility = number(kMobilitySetting);
+    r.start.run.shape = read.Choice(kShapeSetting.name, kShapeNames);
+    r.start.run.applyTo = read.Choice(kApplyToSetting.name, kApplyToNames);
+    r.start.run.frames = number(kFramesSetting);
     const int starts = int(s.contains("open")) + int(s.contains("percent")) + int(s.contains("preset"));
     if (starts != 1) read.Fail("settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made");
     if (s.contains("open")) {
@@ -142,10 +143,11 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
         const json& p = read.Field("percent");
         if (!p.is_array() || p.size() != 4) read.Fail("settings.percent: not four numbers");
         std::array<int, 4> shares {};
-        for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k) shares[k] = int(read.Number(p[k], "settings.percent", 0, 100));
+        for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k)
+            shares[k] = int(read.Number(p[k], "settings.percent", kPercentSetting.min, kPercentSetting.max));
         r.start.percent = shares;
     } else if (s.contains("preset")) {
-        r.start.preset = read.Setting("preset", 0, 3);
+        r.start.preset = number(kPresetSetting);
     }
     const json& bitmap = read.Field("bitmap");
     if (read.Error().empty() && !bitmap.is_null()) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "RunStart.h"
+#include "session/RunStart.h"
 
 namespace quorvale {
 

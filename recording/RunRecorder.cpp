@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "GifAnimation.h"
-#include "core/Simulation.h"
+#include "core/SimState.h"
 #include "files/Output.h"
 #include "planes/WorldPicture.h"
 
@@ -58,7 +58,7 @@ RunRecorder::RunRecorder(const RecordingOptions& options)
 {
 }
 
-std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const RecordingOptions& options, const Simulation& sim)
+std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const RecordingOptions& options, const SimState& sim)
 {
     std::unique_ptr<RunRecorder> recorder(new RunRecorder(options));
     if (!options.pngFolder.empty()) {
@@ -87,7 +87,7 @@ RunRecorder::~RunRecorder()
     encoder_.join();
 }
 
-void RunRecorder::FrameShown(const Simulation& sim)
+void RunRecorder::FrameDone(const SimState& sim, const FrameStats&)
 {
     ++framesThisRun_;
     const bool gif = gif_ && framesThisRun_ % options_.gifEvery == 0;
@@ -95,7 +95,7 @@ void RunRecorder::FrameShown(const Simulation& sim)
     if (gif || png) Record(sim, gif, png);
 }
 
-void RunRecorder::Record(const Simulation& sim, bool gif, bool png)
+void RunRecorder::Record(const SimState& sim, bool gif, bool png)
 {
     if (png) {
         lastPngFrame_ = sim.FrameNumber;
@@ -128,7 +128,7 @@ void RunRecorder::Encode()
     }
 }
 
-FileError RunRecorder::Finish(const Simulation& sim)
+FileError RunRecorder::Finish(const SimState& sim)
 {
     const bool gif = gif_ && lastGifFrame_ != sim.FrameNumber;
     const bool png = !options_.pngFolder.empty() && lastPngFrame_ != sim.FrameNumber;

@@ -14,11 +14,12 @@
 
 #include "core/Grid.h"
 #include "files/FileReader.h"
+#include "session/HeadlessRun.h"
 
 namespace quorvale {
 
 class GifAnimation;
-struct Simulation;
+struct SimState;
 
 struct RecordingOptions {
     std::string gifPath; // no GIF when empty
@@ -33,25 +34,25 @@ struct RecordingOptions {
 // The PNG file of the frame with this number in `folder`: folder/frame-000042.png.
 std::string PngFramePath(const std::string& folder, long long frame);
 
-class RunRecorder {
+class RunRecorder final : public RunObserver {
 public:
     // Whether the outputs could be made, checked without creating or changing anything.
     static FileError CanRecord(const RecordingOptions& options);
     // Opens the outputs and records the world as the Run starts, or says why it cannot.
-    static std::variant<std::unique_ptr<RunRecorder>, std::string> Start(const RecordingOptions& options, const Simulation& sim);
+    static std::variant<std::unique_ptr<RunRecorder>, std::string> Start(const RecordingOptions& options, const SimState& sim);
     ~RunRecorder();
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
 
     // After each frame of the Run.
-    void FrameShown(const Simulation& sim);
+    void FrameDone(const SimState& sim, const FrameStats&) override;
     // After the Run: records its last frame, waits for the encoder, closes every output; the
     // first failure ("path: reason") or nothing.
-    FileError Finish(const Simulation& sim);
+    FileError Finish(const SimState& sim);
 
 private:
     explicit RunRecorder(const RecordingOptions& options);
-    void Record(const Simulation& sim, bool gif, bool png);
+    void Record(const SimState& sim, bool gif, bool png);
     void Encode();
 
     RecordingOptions options_;

@@ -15,17 +15,17 @@
 #include <optional>
 #include <string>
 
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
+#include "form/Counts.h"
+#include "form/Drawing.h"
+#include "form/FormHandlers.h"
 #include "core/Mobility.h"
 #include "core/Rules.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
+#include "form/FormRun.h"
+#include "form/FormSimulation.h"
 #include "planes/BmpLayout.h"
 #include "planes/BmpPixels.h"
 #include "planes/ColorPlanes.h"
-#include "population/Fill.h"
+#include "population/FillButtons.h"
 #include "population/NibPainting.h"
 #include "worldfile/WorldFile.h"
 
@@ -70,7 +70,7 @@ constexpr const char* kEventNames[] = { "Run", "Stop", "RunTo", "Always", "Now",
 static_assert(std::size(kEventNames) == EventPaint + 1, "a name for every event");
 
 struct WebForm {
-    Simulation sim;
+    FormSimulation sim;
     std::string eventText;
     std::string state;
     std::string message; // the last failure to show, "" when none
@@ -172,7 +172,7 @@ void Yield()
 
 void Dispatch(int kind, int a, int b)
 {
-    Simulation& sim = form->sim;
+    FormSimulation& sim = form->sim;
     FormModel& f = sim.Form;
     switch (kind) {
     case EventRun:
@@ -214,7 +214,7 @@ void Dispatch(int kind, int a, int b)
     case EventMobility: f.RadioGroup1Index = a; break;
     case EventApplyTo: f.RadioGroupApplyToIndex = a; break;
     case EventShape: {
-        constexpr void (*clicks[])(Simulation&) = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
+        constexpr void (*clicks[])(FormSimulation&) = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
         if (a >= 0 && a < 3) clicks[a](sim);
         break;
     }
@@ -224,7 +224,7 @@ void Dispatch(int kind, int a, int b)
         if (form->eventText.empty()) Report(OpenWorld(sim, std::nullopt));
         else WithChosenFile(form->eventText, [&](const std::string& name) { Report(OpenWorld(sim, name)); });
         break;
-    case EventSave: Report(SaveWorld(sim, form->eventText)); break;
+    case EventSave: Report(SaveWorld(sim.State.World, form->eventText)); break;
     case EventImport: {
         // A cancelled choice keeps what was loaded; a refused one too.
         FileError refused;
@@ -309,7 +309,7 @@ EMSCRIPTEN_KEEPALIVE void web_start(const char* seedText)
 // user's first Run would run most of its frames unoptimised. The page calls this once it shows.
 EMSCRIPTEN_KEEPALIVE void web_warm_up()
 {
-    auto scratch = std::make_unique<Simulation>();
+    auto scratch = std::make_unique<FormSimulation>();
     scratch->CalendarSeconds = [] { return std::int64_t(0); };
     FillWorld(*scratch);
     for (const bool always : { true, false }) {
@@ -368,7 +368,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_state()
     AppendNumber(s, "EditNibFontColor", f.EditNibFontColor & 0xFFFFFF);
     AppendNumber(s, "ShapeDrawColor", f.ShapeDrawColor & 0xFFFFFF);
     AppendNumber(s, "WorldFrameDrawn", f.WorldFrameDrawn);
-    AppendNumber(s, "FrameNumber", form->sim.FrameNumber);
+    AppendNumber(s, "FrameNumber", form->sim.State.FrameNumber);
     AppendNumber(s, "Running", form->runDepth);
     s.back() = '}';
     return s.c_str();
@@ -433,7 +433,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* web_canvas_pixels(int which) { return 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_world()
 {
     static WorldGrid grid;
-    grid = form->sim.World.Grid();
+    grid = form->sim.State.World.Grid();
     return grid.data();
 }
 
@@ -441,14 +441,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_world()
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_planes()
 {
     static std::vector<std::uint8_t> planes;
-    const Simulation& sim = form->sim;
+    const FormSimulation& sim = form->sim;
     planes.resize(std::size_t(3 * kCellCount));
     for (int y = 0; y < kWorldSide; ++y)
         for (int x = 0; x < kWorldSide; ++x) {
             const auto at = std::size_t(CellIndex(x, y));
-            planes[std::size_t(y * kWorldSide + x)] = sim.PlaneRed[at];
-            planes[std::size_t(kCellCount + y * kWorldSide + x)] = sim.PlaneGreen[at];
-            planes[std::size_t(2 * kCellCount + y * kWorldSide + x)] = sim.PlaneBlue[at];
+            planes[std::size_t(y * kWorldSide + x)] = sim.State.PlaneRed[at];
+            planes[std::size_t(kCellCount + y * kWorldSide + x)] = sim.State.PlaneGreen[at];
+            planes[std::size_t(2 * kCellCount + y * kWorldSide + x)] = sim.State.PlaneBlue[at];
         }
     return planes.data();
 }

@@ -22,12 +22,12 @@
 #include "RadioGroup.h"
 #include "ShapeSwatch.h"
 #include "SpeedButton.h"
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
-#include "population/Fill.h"
+#include "form/Counts.h"
+#include "form/Drawing.h"
+#include "form/FormHandlers.h"
+#include "form/FormRun.h"
+#include "form/FormSimulation.h"
+#include "population/FillButtons.h"
 #include "population/NibPainting.h"
 #include "worldfile/WorldFile.h"
 
@@ -135,7 +135,7 @@ void TForm1::WireEvents()
 
     connect(ButtonSave, &QPushButton::clicked, this, [this] {
         Handle([this] {
-            if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_, *path, Waiting::Never));
+            if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_.State.World, *path, Waiting::Never));
         });
     });
     connect(ButtonOpen, &QPushButton::clicked, this, [this] {

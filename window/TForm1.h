@@ -21,7 +21,7 @@ class QSlider;
 
 namespace quorvale {
 
-struct Simulation;
+struct FormSimulation;
 struct Slider;
 class PixelView;
 class RadioGroup;
@@ -31,7 +31,7 @@ class SpeedButton;
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(Simulation& sim, QWidget* parent = nullptr);
+    explicit TForm1(FormSimulation& sim, QWidget* parent = nullptr);
 
     // Brings every widget up to date with the model.
     void ShowModel();
@@ -82,7 +82,7 @@ private:
     ShapeSwatch* NewSwatch(const char* name, QColor color, QWidget* parent, QRect place);
     void Tab(QWidget* widget, int index);
 
-    Simulation& sim_;
+    FormSimulation& sim_;
     LoadedBitmap loadedBitmap_;
     int runDepth_ = 0;
     bool shown_ = false;

@@ -20,8 +20,8 @@
 #include "TrackBar.h"
 #include "core/Mobility.h"
 #include "core/Rules.h"
-#include "core/Simulation.h"
-#include "population/Fill.h"
+#include "form/FormSimulation.h"
+#include "population/FillButtons.h"
 
 namespace quorvale {
 namespace {
@@ -131,7 +131,7 @@ void TForm1::ApplyTabOrder()
     firstTabStop_ = chain.empty() ? nullptr : chain.front();
 }
 
-TForm1::TForm1(Simulation& sim, QWidget* parent)
+TForm1::TForm1(FormSimulation& sim, QWidget* parent)
     : QWidget(parent)
     , sim_(sim)
 {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "TForm1.h"
-#include "core/Simulation.h"
+#include "form/FormSimulation.h"
 #include "recording/BuildVersion.h"
 
 namespace {
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     const bool styleAsked = Asked(argc, argv, { "-style", "--style" });
     QApplication app(argc, argv);
     if (!styleAsked) QApplication::setStyle("Fusion");
-    auto sim = std::make_unique<quorvale::Simulation>();
+    auto sim = std::make_unique<quorvale::FormSimulation>();
     quorvale::TForm1 form(*sim);
     form.show();
     return QApplication::exec();

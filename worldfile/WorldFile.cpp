@@ -1,19 +1,19 @@
 #include "WorldFile.h"
 
 #include "WorldText.h"
-#include "core/Counts.h"
-#include "core/Simulation.h"
+#include "form/Counts.h"
+#include "form/FormSimulation.h"
 #include "files/FileReader.h"
 #include "files/Output.h"
 
 namespace quorvale {
 
-FileError SaveWorld(const Simulation& sim, const std::string& path, Waiting waiting)
+FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting waiting)
 {
     auto opened = OutputFile::Open(path, waiting);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
-    out.Write(WorldText(sim.World.Grid()));
+    out.Write(WorldText(world.Grid()));
     return out.Finish();
 }
 
@@ -30,14 +30,24 @@ FileError ReadWorldFile(const std::string& path, WorldGrid& world, Waiting waiti
     return std::nullopt;
 }
 
-FileError OpenWorld(Simulation& sim, const std::optional<std::string>& path, Waiting waiting)
+FileError OpenWorld(SimState& state, const std::string& path, Waiting waiting)
+{
+    WorldGrid world;
+    if (FileError error = ReadWorldFile(path, world, waiting)) return error;
+    state.World.Assign(world);
+    state.FrameNumber = 0;
+    CountPopulation(state);
+    return std::nullopt;
+}
+
+FileError OpenWorld(FormSimulation& sim, const std::optional<std::string>& path, Waiting waiting)
 {
     ResetFrameNumber(sim);
     FileError error;
     if (path) {
         WorldGrid world;
         error = ReadWorldFile(*path, world, waiting);
-        if (!error) sim.World.Assign(world);
+        if (!error) sim.State.World.Assign(world);
     }
     CountPopulation(sim);
     ShowAgentCounts(sim);

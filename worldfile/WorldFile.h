@@ -12,15 +12,21 @@
 
 namespace quorvale {
 
-struct Simulation;
+class WorldCells;
+struct FormSimulation;
+struct SimState;
 
-FileError SaveWorld(const Simulation& sim, const std::string& path, Waiting waiting = Waiting::Allowed);
+FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting waiting = Waiting::Allowed);
 
 // The World a file holds, or why it holds none; `world` is left alone then.
 FileError ReadWorldFile(const std::string& path, WorldGrid& world, Waiting waiting = Waiting::Allowed);
 
-// Resets the frame number, reads the file when a path is given (none: the dialog was cancelled)
+// The World a file holds into `state`, with the frame number restarted and the population
+// counted; or why the file holds none, changing nothing.
+FileError OpenWorld(SimState& state, const std::string& path, Waiting waiting = Waiting::Allowed);
+
+// "Open": resets the frame number, reads the file when a path is given (none: the dialog was cancelled)
 // and shows the counts of the World as it then is. Does not redraw the view.
-FileError OpenWorld(Simulation& sim, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
+FileError OpenWorld(FormSimulation& sim, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
 
 } // namespace quorvale

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "core/Simulation.h"
+#include "core/SimState.h"
 #include "support/CliCall.h"
 #include "support/Pictures.h"
 #include "support/Process.h"
@@ -121,7 +121,7 @@ TEST(CliProcess, AReaderThatLeavesOrASizeLimitFailsOnlyTheOutputItCuts)
         } else {
             EXPECT_TRUE(testing::DecodeGif(gif, 2).wellFormed) << c.name;
         }
-        Simulation saved;
+        SimState saved;
         EXPECT_EQ(!OpenWorld(saved, save), !c.options.fileSizeLimit) << c.name << ": the world file is whole, or absent";
         EXPECT_TRUE(Hidden(dir.Path()).empty()) << c.name << ": no temporary is left";
     }
@@ -203,7 +203,7 @@ TEST(CliProcess, AnAnimationCutBySigtermIsClosedWithTheFramesMadeSoFar)
     const auto gif = testing::DecodeGif(dir.File("run.gif"), 1);
     EXPECT_TRUE(gif.wellFormed);
     EXPECT_EQ(gif.frames.size(), testing::KeptFrames(frames, 2).size()) << frames << " frames";
-    Simulation end;
+    SimState end;
     ASSERT_FALSE(OpenWorld(end, dir.File("end.txt")));
     ASSERT_FALSE(gif.frames.empty());
     EXPECT_TRUE(gif.frames.back() == end.World.Grid()) << "the last picture is the World where the Run stopped";

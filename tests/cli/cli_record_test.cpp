@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "core/Simulation.h"
-#include "recording/FileDigest.h"
+#include "core/SimState.h"
+#include "session/FileDigest.h"
 #include "support/BmpFiles.h"
 #include "support/CliCall.h"
 #include "support/Pictures.h"
@@ -29,9 +29,9 @@ json ReadJson(const std::string& path)
 
 WorldGrid OpenedWorld(const std::string& path)
 {
-    Simulation sim;
-    EXPECT_FALSE(OpenWorld(sim, path));
-    return sim.World.Grid();
+    SimState state;
+    EXPECT_FALSE(OpenWorld(state, path));
+    return state.World.Grid();
 }
 
 TEST(CliRecording, TheGifHoldsTheStartEveryKthFrameAndTheLast)

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "core/Mobility.h"
-#include "core/RunLoop.h"
+#include "core/RunFrame.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
 namespace {
 
-using testing::NewSimulation;
+using testing::NewFrame;
 using testing::SetCell;
+using testing::TestFrame;
 
 int Offset(int from, int to)
 {
@@ -24,7 +25,7 @@ int Offset(int from, int to)
 
 TEST(PickDestination, EachMobilityItemReachesItsOffsets)
 {
-    auto sim = NewSimulation(3);
+    auto sim = NewFrame(3);
     for (int item = 1; item < kMobilityItemCount; ++item) {
         const MobilityRadius m = kMobilityTable[item];
         sim->MobilityIndex = item;
@@ -48,7 +49,7 @@ TEST(PickDestination, EachMobilityItemReachesItsOffsets)
 
 TEST(PickDestination, WholeWorldItemsReachEveryCoordinateEvenly)
 {
-    auto sim = NewSimulation(4);
+    auto sim = NewFrame(4);
     for (int item : { 0, 1 }) {
         sim->MobilityIndex = item;
         std::array<int, kWorldSide> hits {};
@@ -67,7 +68,7 @@ TEST(PickDestination, WholeWorldItemsReachEveryCoordinateEvenly)
 
 TEST(PickDestination, NearbyItemsStayAroundHomeAcrossTheEdge)
 {
-    auto sim = NewSimulation(5);
+    auto sim = NewFrame(5);
     sim->MobilityIndex = 9; // "1"
     std::set<int> xs, ys;
     for (int i = 0; i < 2000; ++i) {
@@ -82,7 +83,7 @@ TEST(PickDestination, NearbyItemsStayAroundHomeAcrossTheEdge)
 
 TEST(PickDestination, AMobilityOutsideTheTableKeepsTheDestination)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     for (int item : { -1, 10, 255 }) {
         sim->MobilityIndex = item;
         sim->Destination = { 12, 34 };
@@ -130,7 +131,7 @@ private:
 // Rows by y mod 4: empty, cyan, magenta, and every other cell empty in the fourth. A cyan agent
 // has more empty cells close by than a magenta one, so a search that is uniform over the valid
 // pairs finds cyan movers more often than magenta ones, under every radius.
-void StripedWorld(Simulation& sim)
+void StripedWorld(TestFrame& sim)
 {
     WorldGrid cells;
     for (int x = 0; x < kWorldSide; ++x) {
@@ -145,7 +146,7 @@ void StripedWorld(Simulation& sim)
 
 // The share of valid pairs whose Home is cyan, and of those whose Destination lies in an
 // all-empty row, over the valid pairs of the mobility window.
-std::pair<double, double> ExpectedShares(const Simulation& sim, int mobility)
+std::pair<double, double> ExpectedShares(const TestFrame& sim, int mobility)
 {
     std::vector<bool> empty(kCellCount), emptyRow(kCellCount);
     for (int x = 0; x < kWorldSide; ++x)
@@ -171,7 +172,7 @@ TEST(FindCandidatePair, FindsTheValidPairsEvenly)
 {
     // "200" and "100" draw from the lists, "50" (offsets -50..49) and "1" pair after pair.
     for (int mobility : { 0, 1, 2, 9 }) {
-        auto sim = NewSimulation(11);
+        auto sim = NewFrame(11);
         StripedWorld(*sim);
         sim->MobilityIndex = mobility;
         const auto [cyanShare, emptyRowShare] = ExpectedShares(*sim, mobility);
@@ -191,7 +192,7 @@ TEST(FindCandidatePair, FindsTheValidPairsEvenly)
 
 // A World of barriers holding `agents` cyan agents and `empties` empty cells at places drawn
 // with a fixed seed.
-void ScatteredWorld(Simulation& sim, int agents, int empties, std::uint64_t seed)
+void ScatteredWorld(TestFrame& sim, int agents, int empties, std::uint64_t seed)
 {
     WorldGrid cells;
     cells.fill(CellBarrier);
@@ -210,7 +211,7 @@ void ScatteredWorld(Simulation& sim, int agents, int empties, std::uint64_t seed
 }
 
 // The share q of all drawable pairs that are valid, counted pair by pair.
-double ValidPairShare(const Simulation& sim, int mobility)
+double ValidPairShare(const TestFrame& sim, int mobility)
 {
     if (mobility <= 1) return double(sim.World.AgentCount()) / kCellCount * sim.World.EmptyCount() / kCellCount;
     const MobilityRadius m = kMobilityTable[mobility];
@@ -240,7 +241,7 @@ TEST(FindCandidatePair, FindsAPairWithTheChanceOfTheDesignedSearch)
     };
     for (const auto& world : worlds) {
         for (int mobility : { 0, 1, 2, 7 }) {
-            auto sim = NewSimulation(21);
+            auto sim = NewFrame(21);
             ScatteredWorld(*sim, world.agents, world.empties, 99);
             sim->MobilityIndex = mobility;
             const double chance = 1 - std::pow(1 - ValidPairShare(*sim, mobility), double(kMaxTestedPairs));
@@ -267,7 +268,7 @@ TEST(FindCandidatePair, GivesUpWithoutAValidPair)
         { "no agent", CellEmpty, 0 },
     };
     for (const Case& c : cases) {
-        auto sim = NewSimulation();
+        auto sim = NewFrame();
         testing::FillAll(*sim, c.fill);
         sim->MobilityIndex = c.mobility;
         const auto before = testing::WorldHash(*sim);
@@ -280,7 +281,7 @@ TEST(FindCandidatePair, AGivenUpSearchLeavesThePairAsItWas)
 {
     // One agent and one empty cell far apart: "1" never finds a pair, "200" almost never.
     for (int mobility : { 0, 9 }) {
-        auto sim = NewSimulation();
+        auto sim = NewFrame();
         testing::FillAll(*sim, CellBarrier);
         SetCell(*sim, 10, 10, CellMagenta);
         SetCell(*sim, 150, 150, CellEmpty);
@@ -302,7 +303,7 @@ TEST(FindCandidatePair, AGivenUpSearchLeavesThePairAsItWas)
 
 TEST(FindCandidatePair, AnOccupiedFixedDestinationEndsTheSearchAtOnce)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     testing::FillAll(*sim, CellEmpty);
     SetCell(*sim, 5, 5, CellCyan);
     SetCell(*sim, 6, 6, CellMagenta);

@@ -6,8 +6,9 @@
 namespace quorvale {
 namespace {
 
-using testing::NewSimulation;
+using testing::NewFrame;
 using testing::SetCell;
+using testing::TestFrame;
 
 TEST(WrapIndex, WrapsOnceAroundTheTorus)
 {
@@ -17,7 +18,7 @@ TEST(WrapIndex, WrapsOnceAroundTheTorus)
 
 TEST(CensusNear, MooreAroundTheCornerCountsTheWrappedNeighbors)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     testing::FillAll(*sim, CellMagenta);
     const Cell neighbors[] = { { 199, 199 }, { 199, 0 }, { 199, 1 }, { 0, 199 }, { 0, 1 }, { 1, 199 }, { 1, 0 }, { 1, 1 } };
     for (Cell c : neighbors) SetCell(*sim, c.x, c.y, CellCyan);
@@ -38,7 +39,7 @@ TEST(CensusNear, ShapeSelectsDiagonalsOrOrthogonals)
         int empty;
     } cases[] = { { Moore, 4, 4 }, { Tong, 0, 4 }, { VonNeumann, 4, 0 } };
     for (const Case& c : cases) {
-        auto sim = NewSimulation();
+        auto sim = NewFrame();
         testing::FillAll(*sim, CellBarrier);
         const Cell d { 199, 100 };
         for (int dx = -1; dx <= 1; ++dx)
@@ -55,7 +56,7 @@ TEST(CensusNear, ShapeSelectsDiagonalsOrOrthogonals)
 
 TEST(CensusRing, CountsTheBlockLessTheNearCellsOfTheShape)
 {
-    auto sim = NewSimulation(7);
+    auto sim = NewFrame(7);
     WorldGrid cells;
     for (auto& cell : cells) cell = std::uint8_t(sim->Random.RandomBelow(kCodeCount));
     sim->World.Assign(cells);
@@ -90,7 +91,7 @@ TEST(CensusNear, CountsTheWorldBeforeTheMove)
 {
     // Home next to the Destination: the mover counts as its own neighbor there, and the empty
     // Destination as an empty neighbor of Home.
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     SetCell(*sim, 10, 10, CellCyan);
     sim->Home = { 10, 10 };
     sim->Destination = { 11, 10 };
@@ -102,7 +103,7 @@ TEST(CensusNear, CountsTheWorldBeforeTheMove)
 
 // A Destination at (50, 50) with `dest` cyan near neighbors and a Home at (150, 150) with
 // `home` cyan near neighbors.
-void PlaceNeighbors(Simulation& sim, int dest, int home)
+void PlaceNeighbors(TestFrame& sim, int dest, int home)
 {
     const Cell offsets[] = { { -1, -1 }, { 0, -1 }, { 1, -1 }, { -1, 0 }, { 1, 0 }, { -1, 1 }, { 0, 1 }, { 1, 1 } };
     for (int i = 0; i < dest; ++i) SetCell(sim, 50 + offsets[i].x, 50 + offsets[i].y, CellCyan);
@@ -129,7 +130,7 @@ TEST(PreferenceTest, ThresholdAndHomeComparison)
         { "beyond the neighborhood", 8, 0, 9, 0, false },
     };
     for (const Case& c : cases) {
-        auto sim = NewSimulation();
+        auto sim = NewFrame();
         PlaceNeighbors(*sim, c.dest, c.home);
         sim->Preference = c.preference;
         sim->ApplyTo = c.applyTo;
@@ -140,7 +141,7 @@ TEST(PreferenceTest, ThresholdAndHomeComparison)
 
 TEST(PreferenceTest, TakesTheHomeCensusOnlyWhenItNeedsIt)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     PlaceNeighbors(*sim, 3, 2);
     sim->Preference = 3;
     CensusBlock(*sim, Center::Destination);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/RunLoop.h"
-#include "population/Fill.h"
+#include "form/FormRun.h"
+#include "population/FillButtons.h"
 #include "support/Worlds.h"
 
 namespace quorvale {

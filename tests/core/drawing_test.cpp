@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Drawing.h"
+#include "form/Drawing.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -39,7 +39,7 @@ TEST(RenderWorld, DrawsTheFrameAndEveryCell)
     auto sim = NewSimulation();
     WorldGrid cells;
     for (int i = 0; i < kCellCount; ++i) cells[std::size_t(i)] = std::uint8_t(i % kCodeCount);
-    sim->World.Assign(cells);
+    sim->State.World.Assign(cells);
     EXPECT_FALSE(sim->Form.WorldFrameDrawn);
     RenderWorld(*sim);
     EXPECT_TRUE(sim->Form.WorldFrameDrawn);
@@ -67,7 +67,7 @@ TEST(ShowFrameMoves, WritesTheCountsAndPlotsOnePointPerSeries)
 {
     auto sim = NewSimulation();
     ClearStatsStrip(*sim);
-    sim->FrameNumber = 401;
+    sim->State.FrameNumber = 401;
     sim->MovesByType = { 250, 99, 1000, 150 };
     sim->MovesAll = 1499;
     ShowFrameMoves(*sim);
@@ -92,7 +92,7 @@ TEST(ShowFrameMoves, LaterSeriesLieOnTopAndHighCountsFallOffTheStrip)
 {
     auto sim = NewSimulation();
     ClearStatsStrip(*sim);
-    sim->FrameNumber = 800; // column 0, over the left border
+    sim->State.FrameNumber = 800; // column 0, over the left border
     sim->MovesByType = { 0, 0, 11900, 0 };
     sim->MovesAll = 11900;
     ShowFrameMoves(*sim);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/Counts.h"
-#include "core/FormHandlers.h"
+#include "form/Counts.h"
+#include "form/FormHandlers.h"
+#include "form/FormRun.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -19,11 +20,11 @@ TEST(MoveSlider, RaisesTheChangeEventOnlyWhenThePositionChanges)
     EXPECT_EQ(sim->FillFromTrackBars, 1);
 
     MoveSlider(*sim, sim->Form.TrackBarPreference, 3);
-    EXPECT_EQ(sim->Preference, 0) << "the slider starts at 3: no event";
+    EXPECT_EQ(sim->Form.EditDestinationNeighbors.Writes(), 0u) << "the slider starts at 3: no event";
     for (auto [to, shown] : { std::pair { 16, "16" }, { -4, "0" }, { 7, "7" } }) {
         MoveSlider(*sim, sim->Form.TrackBarPreference, to);
         EXPECT_EQ(sim->Form.EditDestinationNeighbors, shown);
-        EXPECT_EQ(sim->Preference, std::stoi(shown));
+        EXPECT_EQ(FormSettings(*sim).preference, std::stoi(shown)) << "the Run's next frame takes it";
     }
 
     MoveSlider(*sim, sim->Form.TrackBarNib, 10);
@@ -36,14 +37,14 @@ TEST(SpeedButtons, TheLastClickedButtonSetsTheShape)
     auto sim = NewSimulation();
     SpeedButtonMooreClick(*sim);
     EXPECT_EQ(sim->Form.ShapeButtonDown, ShapeButtonNone) << "clicking the down button raises it";
-    EXPECT_EQ(sim->NeighborhoodShape, Moore);
+    EXPECT_EQ(sim->State.Carry.NeighborhoodShape, Moore);
     EXPECT_EQ(sim->Form.EditNeighborhood, 0);
     SpeedButtonTongClick(*sim);
     EXPECT_EQ(sim->Form.ShapeButtonDown, ShapeButtonTong);
     EXPECT_EQ(sim->Form.EditNeighborhood, 1);
     SpeedButtonVonNeumannClick(*sim);
     EXPECT_EQ(sim->Form.ShapeButtonDown, ShapeButtonVonNeumann);
-    EXPECT_EQ(sim->NeighborhoodShape, VonNeumann);
+    EXPECT_EQ(sim->State.Carry.NeighborhoodShape, VonNeumann);
     SpeedButtonVonNeumannClick(*sim);
     EXPECT_EQ(sim->Form.ShapeButtonDown, ShapeButtonNone);
     EXPECT_EQ(sim->Form.EditNeighborhood, 2);
@@ -70,24 +71,24 @@ TEST(AgentCounts, CountAgentsAndPopulation)
     testing::SetCell(*sim, 0, 0, CellEmpty);
     ButtonCountAgentsClick(*sim);
     CountPopulation(*sim);
-    EXPECT_EQ(sim->Population, 0);
+    EXPECT_EQ(sim->State.Population, 0);
     for (auto* edit :
         { &sim->Form.EditCyanMoves, &sim->Form.EditMagentaMoves, &sim->Form.EditYellowMoves, &sim->Form.EditSilverMoves, &sim->Form.EditAllMoves })
         EXPECT_EQ(*edit, "0");
 
     WorldGrid cells;
     for (int i = 0; i < kCellCount; ++i) cells[std::size_t(i)] = std::uint8_t(1 + i % 4);
-    sim->World.Assign(cells);
+    sim->State.World.Assign(cells);
     testing::SetCell(*sim, 0, 0, CellBarrier);
-    const int before = sim->Population;
+    const int before = sim->State.Population;
     ShowAgentCounts(*sim);
-    EXPECT_EQ(sim->Population, before) << "showing the counts does not recount the population";
+    EXPECT_EQ(sim->State.Population, before) << "showing the counts does not recount the population";
     EXPECT_EQ(sim->Form.EditCyanMoves, "9999");
     EXPECT_EQ(sim->Form.EditMagentaMoves, "10000");
     EXPECT_EQ(sim->Form.EditAllMoves, "39999");
     EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
     CountPopulation(*sim);
-    EXPECT_EQ(sim->Population, 39999);
+    EXPECT_EQ(sim->State.Population, 39999);
     EXPECT_EQ(sim->Form.EditPopulation, "39999");
 }
 

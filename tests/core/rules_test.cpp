@@ -4,19 +4,22 @@
 #include <string>
 
 #include "core/Census.h"
-#include "core/Counts.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
+#include "core/FrameRun.h"
+#include "form/Counts.h"
+#include "form/FormHandlers.h"
+#include "form/FormRun.h"
 #include "core/Rules.h"
-#include "population/Fill.h"
+#include "population/FillButtons.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
 namespace {
 
 using testing::CellAt;
+using testing::NewFrame;
 using testing::NewSimulation;
 using testing::SetCell;
+using testing::TestFrame;
 
 // Neighborhoods are drawn as strings, row by row from the top: 9 characters for the 3 × 3
 // square, 25 for the 5 × 5 block; the center character is ignored. '.' empty, 'c' cyan,
@@ -36,7 +39,7 @@ int CodeOf(char c)
     }
 }
 
-void Draw(Simulation& sim, Cell center, const std::string& picture)
+void Draw(TestFrame& sim, Cell center, const std::string& picture)
 {
     if (picture.empty()) return;
     const int side = picture.size() == 25 ? 5 : 3;
@@ -58,7 +61,7 @@ struct Attempt {
 };
 
 // Sets up one attempt on a barrier world and runs the rule; true when the mover moved.
-bool Moves(Simulation& sim, const Attempt& a)
+bool Moves(TestFrame& sim, const Attempt& a)
 {
     testing::FillAll(sim, CellBarrier);
     Draw(sim, a.destination, a.dest);
@@ -71,7 +74,7 @@ bool Moves(Simulation& sim, const Attempt& a)
     sim.RuleIndex = a.rule;
     if (a.preference) sim.Preference = *a.preference;
     sim.ApplyTo = a.applyTo;
-    sim.Form.EditNeighborhood = a.shape;
+    sim.ShapeSetting = a.shape;
     sim.MovesAll = 0;
     ApplyRule(sim);
     const bool moved = CellAt(sim, a.destination.x, a.destination.y) == a.mover;
@@ -283,13 +286,13 @@ const RuleCase kRuleCases[] = {
 
 TEST(ApplyRule, EachRuleMovesWhenItsConditionHolds)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     for (const RuleCase& c : kRuleCases) EXPECT_EQ(Moves(*sim, c.attempt), c.moves) << "rule " << c.name;
 }
 
 TEST(ApplyRule, RulesThatIgnoreApplyToGiveTheSameAnswerForBoth)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     for (const RuleCase& c : kRuleCases) {
         const int rule = c.attempt.rule;
         const bool readsApplyTo = (rule >= 0 && rule <= 4) || (rule >= 13 && rule <= 15) || rule == 18;
@@ -305,7 +308,7 @@ TEST(ApplyRule, RulesThatIgnoreApplyToGiveTheSameAnswerForBoth)
 
 TEST(ApplyRule, SilverNeverMovesUnderTheRulesWithoutASilverClause)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     for (int rule : { 3, 5, 6, 7, 8, 12, 16, 17 }) {
         for (const char* around : { "", "sssssssss", ".........", "ss.ss.ss." }) {
             EXPECT_FALSE(Moves(*sim, { rule, CellSilver, 0, 0, around, around })) << "rule " << rule;
@@ -316,7 +319,7 @@ TEST(ApplyRule, SilverNeverMovesUnderTheRulesWithoutASilverClause)
 
 TEST(ApplyRule, DiagonalAndVerticalTestsFailAtColumnOrRowOne)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     for (Cell d : { Cell { 1, 50 }, Cell { 50, 1 }, Cell { 1, 1 } }) {
         Attempt cyan { 6, CellCyan, 0, 0, "c.c.#.c.c" };
         cyan.destination = d;
@@ -332,7 +335,7 @@ TEST(ApplyRule, DiagonalAndVerticalTestsFailAtColumnOrRowOne)
 
 TEST(ApplyRule, DiagonalAndVerticalTestsWrapAtTheGridsEdges)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     struct Case {
         int rule, mover;
         const char* around;
@@ -354,14 +357,14 @@ TEST(ApplyRule, DiagonalAndVerticalTestsWrapAtTheGridsEdges)
 
 TEST(ApplyRule, Rule18TakesTheThresholdFromTheRedPlane)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     struct Case {
         int red;
         int threshold;
     } cases[] = { { 0, 0 }, { 51, 0 }, { 52, 1 }, { 103, 1 }, { 104, 2 }, { 207, 3 }, { 208, 4 }, { 255, 4 } };
     for (const Case& c : cases) {
-        sim->PlaneRed.fill(0);
-        sim->PlaneRed[CellIndex(kDest)] = std::uint8_t(c.red);
+        sim->state.PlaneRed.fill(0);
+        sim->state.PlaneRed[CellIndex(kDest)] = std::uint8_t(c.red);
         std::string around = "########";
         for (int i = 0; i < c.threshold; ++i) around[std::size_t(i)] = 'y';
         EXPECT_TRUE(Moves(*sim, { 18, CellYellow, 9, 0, around + "#" })) << "red " << c.red;
@@ -375,13 +378,13 @@ TEST(ApplyRule, Rule18TakesTheThresholdFromTheRedPlane)
 
 TEST(ApplyRule, Rule4SilverKeepsTheShapeOfTheLastOtherMover)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     // Orthogonal silver neighbors only: Tong sees none, Moore and VonNeumann see four.
     const char* orthogonalSilver = ".s.s#s.s.";
     ASSERT_TRUE(Moves(*sim, { 4, CellMagenta, 0, 0, "", "", Moore }));
     EXPECT_EQ(sim->NeighborhoodShape, Tong);
     EXPECT_FALSE(Moves(*sim, { 4, CellSilver, 1, 0, orthogonalSilver, "", Moore }));
-    EXPECT_EQ(sim->Form.EditNeighborhood, Moore) << "the edit is not changed";
+    EXPECT_EQ(sim->ShapeSetting, Moore) << "the setting is not changed";
     ASSERT_TRUE(Moves(*sim, { 4, CellYellow, 0, 0, "", "", Moore }));
     EXPECT_TRUE(Moves(*sim, { 4, CellSilver, 1, 0, orthogonalSilver, "", Tong }));
     // Any other rule reads the edit again.
@@ -390,7 +393,7 @@ TEST(ApplyRule, Rule4SilverKeepsTheShapeOfTheLastOtherMover)
 
 TEST(ApplyRule, Rule2SilverKeepsTheThresholdOfTheLastOtherMover)
 {
-    auto sim = NewSimulation();
+    auto sim = NewFrame();
     ASSERT_TRUE(Moves(*sim, { 2, CellYellow, 7, 0, "" }));
     EXPECT_EQ(sim->Preference, 0);
     EXPECT_TRUE(Moves(*sim, { 2, CellSilver, std::nullopt, 0, "" })) << "threshold 0 after yellow";
@@ -401,13 +404,13 @@ TEST(ApplyRule, Rule2SilverKeepsTheThresholdOfTheLastOtherMover)
 
 TEST(ApplyRule, Rule1TakesTheMobilityFromTheGreenPlane)
 {
-    auto sim = NewSimulation();
-    sim->PlaneGreen[CellIndex(kDest)] = 9;
+    auto sim = NewFrame();
+    sim->state.PlaneGreen[CellIndex(kDest)] = 9;
     Moves(*sim, { 1, CellCyan, 0, 0, "" });
     EXPECT_EQ(sim->MobilityIndex, 9);
 
     // A green value of 10 or more names no radius: the next draws keep this Destination.
-    sim->PlaneGreen[CellIndex(kDest)] = 10;
+    sim->state.PlaneGreen[CellIndex(kDest)] = 10;
     Moves(*sim, { 1, CellCyan, 5, 0, "" });
     EXPECT_EQ(sim->MobilityIndex, 10);
     SetCell(*sim, 3, 3, CellYellow);
@@ -424,14 +427,18 @@ TEST(ApplyRule, Rule1FixedDestinationFillsOnceAndTheFrameGoesOn)
     // its agent moves there.
     for (int i = 0; i < 10; ++i) SetCell(*sim, 20 * i, 20 * i, CellCyan);
     CountPopulation(*sim);
-    sim->PlaneGreen.fill(20);
+    sim->State.PlaneGreen.fill(20);
     sim->Form.ComboBoxRulesIndex = 1;
     MoveSlider(*sim, sim->Form.TrackBarPreference, 0);
     sim->FrameLimit = 1;
-    RunFrames(*sim);
-    EXPECT_EQ(sim->MobilityIndex, 20);
-    EXPECT_EQ(sim->MovesAll, 1);
-    EXPECT_EQ(CellAt(*sim, sim->Destination.x, sim->Destination.y), CellCyan);
+    {
+        // The frame's attempts as the Run makes them, watched from inside.
+        FrameRun run(sim->State, FormSettings(*sim));
+        ApplyRuleToFoundPairs(run, sim->State.Population);
+        EXPECT_EQ(run.MobilityIndex, 20);
+        EXPECT_EQ(run.MovesAll, 1);
+    }
+    EXPECT_EQ(CellAt(*sim, sim->State.Carry.Destination.x, sim->State.Carry.Destination.y), CellCyan);
 }
 
 TEST(ApplyRule, EveryRuleMovesAtMostOnceAndKeepsTheAgents)
@@ -450,7 +457,7 @@ TEST(ApplyRule, EveryRuleMovesAtMostOnceAndKeepsTheAgents)
             sim->FrameLimit = 2;
             int attemptsLeft = 0;
             sim->FrameShown = [&] {
-                EXPECT_LE(sim->MovesAll, sim->Population) << "rule " << rule;
+                EXPECT_LE(sim->MovesAll, sim->State.Population) << "rule " << rule;
                 const auto& m = sim->MovesByType;
                 EXPECT_EQ(m[0] + m[1] + m[2] + m[3], sim->MovesAll) << "rule " << rule;
                 ++attemptsLeft;

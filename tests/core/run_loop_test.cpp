@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "core/FrameRun.h"
+
 #include <functional>
 #include <vector>
 
-#include "core/Counts.h"
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
-#include "population/Fill.h"
+#include "form/Counts.h"
+#include "form/Drawing.h"
+#include "form/FormHandlers.h"
+#include "form/FormRun.h"
+#include "population/FillButtons.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -16,7 +18,7 @@ namespace {
 using testing::NewSimulation;
 
 // A filled start-up world, as after the window's first showing.
-std::unique_ptr<Simulation> StartUp(std::int64_t seed = 1)
+std::unique_ptr<FormSimulation> StartUp(std::int64_t seed = 1)
 {
     auto sim = NewSimulation(seed);
     FillWorld(*sim);
@@ -25,7 +27,7 @@ std::unique_ptr<Simulation> StartUp(std::int64_t seed = 1)
 }
 
 // Calls `onYield` with the number of the yield (1, 2, ...) at every yield of the Run.
-void OnYield(Simulation& sim, std::function<void(int)> onYield)
+void OnYield(FormSimulation& sim, std::function<void(int)> onYield)
 {
     sim.ProcessMessages = [onYield, n = 0]() mutable { onYield(++n); };
 }
@@ -34,9 +36,9 @@ TEST(RunFrames, EndsAtTheFrameLimit)
 {
     auto sim = StartUp();
     sim->FrameLimit = 100;
-    sim->FrameNumber = 7;
+    sim->State.FrameNumber = 7;
     EXPECT_EQ(RunFrames(*sim), RunEnd::FrameLimit);
-    EXPECT_EQ(sim->FrameNumber, 107);
+    EXPECT_EQ(sim->State.FrameNumber, 107);
     EXPECT_EQ(sim->Form.EditFrame, "107");
     EXPECT_EQ(sim->FramesThisRun, 100);
 }
@@ -45,12 +47,12 @@ TEST(RunFrames, EndsAfterAFrameWithoutMove)
 {
     struct Case {
         const char* name;
-        std::function<void(Simulation&)> setUp;
+        std::function<void(FormSimulation&)> setUp;
     } cases[] = {
-        { "a preference no Destination meets", [](Simulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 9); } },
-        { "no agents", [](Simulation& s) { EmptyWorld(s); } },
+        { "a preference no Destination meets", [](FormSimulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 9); } },
+        { "no agents", [](FormSimulation& s) { EmptyWorld(s); } },
         { "no empty cell",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 testing::FillAll(s, CellMagenta);
                 CountPopulation(s);
             } },
@@ -62,7 +64,7 @@ TEST(RunFrames, EndsAfterAFrameWithoutMove)
         OnYield(*sim, [&](int) { ++yields; });
         const auto before = testing::WorldHash(*sim);
         EXPECT_EQ(RunFrames(*sim), RunEnd::NoMove) << c.name;
-        EXPECT_EQ(sim->FrameNumber, 1) << c.name;
+        EXPECT_EQ(sim->State.FrameNumber, 1) << c.name;
         EXPECT_EQ(sim->Form.EditAllMoves, "0") << c.name;
         EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Moves per Frame ") << c.name;
         EXPECT_EQ(yields, 1) << c.name << ": only the yield after the Run's end";
@@ -81,7 +83,7 @@ TEST(RunFrames, StopEndsTheRunAtTheNextFrameStart)
         }
     });
     EXPECT_EQ(RunFrames(*sim), RunEnd::Stop);
-    EXPECT_EQ(sim->FrameNumber, 3);
+    EXPECT_EQ(sim->State.FrameNumber, 3);
     EXPECT_EQ(sim->Form.EditAllMoves, movesOfFrame3) << "the last completed frame stays shown";
     EXPECT_NE(movesOfFrame3, "0");
 }
@@ -92,7 +94,7 @@ TEST(RunFrames, StopPressedWhileIdleDoesNotStopTheNextRun)
     ButtonStopClick(*sim);
     sim->FrameLimit = 5;
     EXPECT_EQ(RunFrames(*sim), RunEnd::FrameLimit);
-    EXPECT_EQ(sim->FrameNumber, 5);
+    EXPECT_EQ(sim->State.FrameNumber, 5);
 }
 
 TEST(RunFrames, ANestedRunSharesTheFrameBudget)
@@ -110,7 +112,7 @@ TEST(RunFrames, ANestedRunSharesTheFrameBudget)
     });
     EXPECT_EQ(RunFrames(*sim), RunEnd::FrameLimit);
     EXPECT_EQ(nestedEnds, 1);
-    EXPECT_EQ(sim->FrameNumber, 11);
+    EXPECT_EQ(sim->State.FrameNumber, 11);
 }
 
 TEST(RunFrames, AStopInANestedRunEndsBothRuns)
@@ -121,7 +123,7 @@ TEST(RunFrames, AStopInANestedRunEndsBothRuns)
         if (n == 3) ButtonStopClick(*sim);
     });
     EXPECT_EQ(RunFrames(*sim), RunEnd::Stop);
-    EXPECT_EQ(sim->FrameNumber, 3); // one outer frame and two nested ones
+    EXPECT_EQ(sim->State.FrameNumber, 3); // one outer frame and two nested ones
 }
 
 TEST(RunFrames, ANestedRunThatEndsWithoutAMoveLetsTheOuterRunCountOn)
@@ -140,57 +142,38 @@ TEST(RunFrames, ANestedRunThatEndsWithoutAMoveLetsTheOuterRunCountOn)
     });
     EXPECT_EQ(RunFrames(*sim), RunEnd::FrameLimit);
     EXPECT_EQ(sim->FramesThisRun, 10);
-    EXPECT_EQ(sim->FrameNumber, 11) << "one outer frame, the nested frame, nine more outer frames";
+    EXPECT_EQ(sim->State.FrameNumber, 11) << "one outer frame, the nested frame, nine more outer frames";
 }
 
 TEST(RunFrames, WhatARuleSetsOutlivesTheRunUntilItIsReset)
 {
-    // Rule 4's shape and the thresholds of rules 2 and 18 stay after the Run; a shape button or
-    // the next frame start sets them again. Rule 1's mobility returns to the radio group's item
-    // at the next frame start.
+    // Rule 4's shape stays after the Run until a shape button sets it again. (The thresholds of
+    // rules 2 and 18 and rule 1's mobility last only for their frame: each frame starts again
+    // from the settings.)
     const struct {
         const char* name;
         int rule;
-        std::function<int(const Simulation&)> kept; // what the Run's last attempt left
-        std::function<int(const Simulation&)> value;
-        std::function<void(Simulation&)> reset;
+        std::function<int(const FormSimulation&)> kept; // what the Run's last attempt left
+        std::function<int(const FormSimulation&)> value;
+        std::function<void(FormSimulation&)> reset;
         int afterReset;
     } cases[] = {
         { "rule 4 shape, then a shape button", 4,
-            [](const Simulation& s) { return s.MoverType == CellCyan   ? Moore
-                                          : s.MoverType == CellMagenta ? Tong
-                                                                       : VonNeumann; },
-            [](const Simulation& s) { return s.NeighborhoodShape; }, [](Simulation& s) { SpeedButtonVonNeumannClick(s); }, VonNeumann },
-        { "rule 2 threshold, then a frame start", 2,
-            [](const Simulation& s) { return s.MoverType == CellCyan   ? 5
-                                          : s.MoverType == CellMagenta ? 3
-                                                                       : 0; },
-            [](const Simulation& s) { return s.Preference; },
-            [](Simulation& s) {
-                s.Form.ComboBoxRulesIndex = 0;
-                s.FrameLimit = 1;
-                RunFrames(s);
+            [](const FormSimulation& s) {
+                return s.State.Carry.MoverType == CellCyan ? Moore : s.State.Carry.MoverType == CellMagenta ? Tong : VonNeumann;
             },
-            7 },
-        { "rule 18 threshold, then the slider", 18, [](const Simulation&) { return 200 / 52; }, [](const Simulation& s) { return s.Preference; },
-            [](Simulation& s) { MoveSlider(s, s.Form.TrackBarPreference, 6); }, 6 },
-        { "rule 1 mobility, then a frame start", 1, [](const Simulation&) { return 5; }, [](const Simulation& s) { return s.MobilityIndex; },
-            [](Simulation& s) {
-                s.Form.ComboBoxRulesIndex = 0;
-                s.FrameLimit = 1;
-                RunFrames(s);
-            },
-            0 },
+            [](const FormSimulation& s) { return s.State.Carry.NeighborhoodShape; }, [](FormSimulation& s) { SpeedButtonVonNeumannClick(s); },
+            VonNeumann },
     };
     for (const auto& c : cases) {
         auto sim = StartUp();
         MoveSlider(*sim, sim->Form.TrackBarPreference, 7);
-        sim->PlaneRed.fill(200);
-        sim->PlaneGreen.fill(5);
+        sim->State.PlaneRed.fill(200);
+        sim->State.PlaneGreen.fill(5);
         sim->Form.ComboBoxRulesIndex = c.rule;
         sim->FrameLimit = 3;
         RunFrames(*sim);
-        ASSERT_NE(sim->MoverType, CellSilver) << "preset 0 has no silver";
+        ASSERT_NE(sim->State.Carry.MoverType, CellSilver) << "preset 0 has no silver";
         EXPECT_EQ(c.value(*sim), c.kept(*sim)) << c.name << ": kept after the Run";
         c.reset(*sim);
         EXPECT_EQ(c.value(*sim), c.afterReset) << c.name;
@@ -210,12 +193,13 @@ TEST(RunFrames, SettingsChangedAtAYieldTakeEffectNextFrame)
         }
     });
     EXPECT_EQ(RunFrames(*sim), RunEnd::NoMove);
-    EXPECT_EQ(sim->FrameNumber, 2) << "preference 9 lets no move happen in the second frame";
+    EXPECT_EQ(sim->State.FrameNumber, 2) << "preference 9 lets no move happen in the second frame";
     EXPECT_EQ(sim->Form.EditDestinationNeighbors, "9");
-    EXPECT_EQ(sim->Preference, 9);
-    EXPECT_EQ(sim->MobilityIndex, 9);
-    EXPECT_EQ(sim->ApplyTo, 1);
-    EXPECT_EQ(sim->NeighborhoodShape, Tong);
+    const Settings taken = FormSettings(*sim);
+    EXPECT_EQ(taken.preference, 9);
+    EXPECT_EQ(taken.mobility, 9);
+    EXPECT_EQ(taken.applyTo, 1);
+    EXPECT_EQ(sim->State.Carry.NeighborhoodShape, Tong);
 }
 
 TEST(RunFrames, ALowerFrameLimitEndsTheRunAtTheNextTest)
@@ -225,7 +209,7 @@ TEST(RunFrames, ALowerFrameLimitEndsTheRunAtTheNextTest)
         if (n == 150) SelectRunTo(*sim, 0); // "1c"
     });
     EXPECT_EQ(RunFrames(*sim), RunEnd::FrameLimit);
-    EXPECT_EQ(sim->FrameNumber, 150);
+    EXPECT_EQ(sim->State.FrameNumber, 150);
     EXPECT_EQ(sim->FrameLimit, 100);
 }
 
@@ -239,14 +223,14 @@ TEST(RunFrames, MovesKeepTheAgentsAndStayWithinTheAttempts)
     sim->FrameShown = [&] {
         const auto& m = sim->MovesByType;
         EXPECT_EQ(m[0] + m[1] + m[2] + m[3], sim->MovesAll);
-        EXPECT_LE(sim->MovesAll, sim->Population);
+        EXPECT_LE(sim->MovesAll, sim->State.Population);
     };
     RunFrames(*sim);
     EXPECT_EQ(testing::CodeCounts(*sim), before);
 }
 
 // The view shows exactly the World, cell by cell.
-bool ViewMatchesWorld(const Simulation& sim)
+bool ViewMatchesWorld(const FormSimulation& sim)
 {
     for (int x = 0; x < kWorldSide; ++x) {
         for (int y = 0; y < kWorldSide; ++y) {
@@ -282,7 +266,7 @@ TEST(RunFrames, AFillBetweenFramesRestartsTheFrameNumber)
         if (n == 2) ButtonFillWorldClick(*sim);
     });
     RunFrames(*sim);
-    EXPECT_EQ(sim->FrameNumber, 2);
+    EXPECT_EQ(sim->State.FrameNumber, 2);
 }
 
 TEST(RunFrames, CountAgentsShowsTheCountsUntilTheNextFrame)
@@ -294,7 +278,7 @@ TEST(RunFrames, CountAgentsShowsTheCountsUntilTheNextFrame)
         if (n == 1) {
             ButtonCountAgentsClick(*sim);
             EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
-            EXPECT_EQ(sim->Form.EditAllMoves, std::to_string(sim->Population));
+            EXPECT_EQ(sim->Form.EditAllMoves, std::to_string(sim->State.Population));
         }
     });
     RunFrames(*sim);
@@ -320,17 +304,20 @@ TEST(MoveAgent, MovesCountsAndDraws)
     auto sim = NewSimulation();
     testing::SetCell(*sim, 3, 4, CellSilver);
     RenderWorld(*sim);
-    sim->Home = { 3, 4 };
-    sim->Destination = { 199, 0 };
-    sim->MoverType = CellSilver;
-    MoveAgent(*sim);
+    {
+        FrameRun run(sim->State, FormSettings(*sim), &sim->Form.PaintBox);
+        run.Home = { 3, 4 };
+        run.Destination = { 199, 0 };
+        run.MoverType = CellSilver;
+        MoveAgent(run);
+        EXPECT_EQ(run.MovesByType, (std::array<int, 4> { 0, 0, 0, 1 }));
+        EXPECT_EQ(run.MovesAll, 1);
+    }
     EXPECT_EQ(testing::CellAt(*sim, 199, 0), CellSilver);
     EXPECT_EQ(testing::CellAt(*sim, 3, 4), CellEmpty);
-    EXPECT_EQ(sim->MovesByType, (std::array<int, 4> { 0, 0, 0, 1 }));
-    EXPECT_EQ(sim->MovesAll, 1);
     EXPECT_EQ(sim->Form.PaintBox.Pixel(398, 1), clSilver);
     EXPECT_EQ(sim->Form.PaintBox.Pixel(7, 9), clBlack);
-    EXPECT_EQ(sim->Home, (Cell { 3, 4 })) << "the pair stays";
+    EXPECT_EQ(sim->State.Carry.Home, (Cell { 3, 4 })) << "the pair stays";
 }
 
 } // namespace

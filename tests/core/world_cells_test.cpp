@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "core/FrameRun.h"
+#include "form/FormRun.h"
+
 #include <functional>
 
-#include "core/Counts.h"
-#include "core/RunLoop.h"
+#include "form/Counts.h"
+#include "form/FormRun.h"
 #include "planes/ColorPlanes.h"
-#include "population/Fill.h"
+#include "population/FillButtons.h"
 #include "population/NibPainting.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
@@ -32,38 +35,38 @@ TEST(WorldCells, EveryKindOfChangeKeepsTheListsAndTheMarginsCurrent)
     SelectFillPreset(*saved, 3);
     FillWorld(*saved);
     const std::string worldFile = dir.File("w.txt");
-    ASSERT_EQ(SaveWorld(*saved, worldFile), std::nullopt);
+    ASSERT_EQ(SaveWorld(saved->State.World, worldFile), std::nullopt);
 
     const struct {
         const char* name;
-        std::function<void(Simulation&)> change;
+        std::function<void(FormSimulation&)> change;
     } changes[] = {
-        { "preset fill", [](Simulation& s) { FillWorld(s); } },
+        { "preset fill", [](FormSimulation& s) { FillWorld(s); } },
         { "percentage fill",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 SetFillPercentages(s, 10, 20, 5, 1);
                 FillWorld(s);
             } },
-        { "clear", [](Simulation& s) { EmptyWorld(s); } },
+        { "clear", [](FormSimulation& s) { EmptyWorld(s); } },
         { "a Run over the whole world",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 s.FrameLimit = 3;
                 RunFrames(s);
             } },
         { "a Run under a radius",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 s.Form.RadioGroup1Index = 6;
                 s.FrameLimit = 3;
                 RunFrames(s);
             } },
         { "a Run whose mobility changes between frames",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 s.FrameLimit = 4;
                 s.ProcessMessages = [&s] { s.Form.RadioGroup1Index = s.Form.RadioGroup1Index == 0 ? 8 : 0; };
                 RunFrames(s);
             } },
         { "painting across the edges",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 ShapeMouseUp(s, Swatch::White);
                 s.NibSize = 4;
                 PaintBoxMouseDown(s, 1, 1);
@@ -75,17 +78,18 @@ TEST(WorldCells, EveryKindOfChangeKeepsTheListsAndTheMarginsCurrent)
                 PaintBoxMouseUp(s);
             } },
         { "painting right after a Run",
-            [](Simulation& s) {
+            [](FormSimulation& s) {
                 s.FrameLimit = 2;
                 RunFrames(s);
                 ShapeMouseUp(s, Swatch::Cyan);
                 PaintBoxMouseDown(s, 100, 100);
                 PaintBoxMouseUp(s);
             } },
-        { "opening a file", [&](Simulation& s) { ASSERT_EQ(OpenWorld(s, worldFile), std::nullopt); } },
+        { "opening a file", [&](FormSimulation& s) { ASSERT_EQ(OpenWorld(s, worldFile), std::nullopt); } },
         { "planes to World",
-            [](Simulation& s) {
-                for (int i = 0; i < kCellCount; i += 3) s.PlaneRed[std::size_t(i)] = s.PlaneGreen[std::size_t(i)] = s.PlaneBlue[std::size_t(i)] = 255;
+            [](FormSimulation& s) {
+                for (int i = 0; i < kCellCount; i += 3)
+                    s.State.PlaneRed[std::size_t(i)] = s.State.PlaneGreen[std::size_t(i)] = s.State.PlaneBlue[std::size_t(i)] = 255;
                 PlanesToWorld(s);
             } },
     };
@@ -93,10 +97,10 @@ TEST(WorldCells, EveryKindOfChangeKeepsTheListsAndTheMarginsCurrent)
         auto sim = NewSimulation(7);
         FillWorld(*sim);
         c.change(*sim);
-        EXPECT_TRUE(sim->World.FollowersMatchCells()) << c.name;
+        EXPECT_TRUE(sim->State.World.FollowersMatchCells()) << c.name;
         const auto counts = testing::CodeCounts(*sim);
-        EXPECT_EQ(sim->World.AgentCount(), counts[1] + counts[2] + counts[3] + counts[4]) << c.name;
-        EXPECT_EQ(sim->World.EmptyCount(), counts[0]) << c.name;
+        EXPECT_EQ(sim->State.World.AgentCount(), counts[1] + counts[2] + counts[3] + counts[4]) << c.name;
+        EXPECT_EQ(sim->State.World.EmptyCount(), counts[0]) << c.name;
     }
 }
 
@@ -110,7 +114,7 @@ TEST(WorldCells, TheMarginsHoldTheCellsTheTorusWrapsTo)
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -2; dy <= 2; ++dy) {
                 const Cell wrapped { WrapIndex(c.x + dx), WrapIndex(c.y + dy) };
-                ASSERT_EQ(sim->World.Around(c)[dx * kAroundStride + dy], sim->World.At(wrapped)) << c.x << "," << c.y;
+                ASSERT_EQ(sim->State.World.Around(c)[dx * kAroundStride + dy], sim->State.World.At(wrapped)) << c.x << "," << c.y;
             }
     }
 }
@@ -122,14 +126,14 @@ TEST(WorldCells, AWholeReplacementListsTheCellsInOrder)
     WorldGrid cells;
     for (int i = 0; i < kCellCount; ++i) cells[std::size_t(i)] = std::uint8_t(i * 7 % 6);
     auto fresh = NewSimulation();
-    fresh->World.Assign(cells);
+    fresh->State.World.Assign(cells);
     auto used = NewSimulation(3);
     FillWorld(*used);
     used->FrameLimit = 5;
     RunFrames(*used);
-    used->World.Assign(cells);
-    EXPECT_TRUE(Lists(used->World) == Lists(fresh->World));
-    const auto [agents, empties] = Lists(fresh->World);
+    used->State.World.Assign(cells);
+    EXPECT_TRUE(Lists(used->State.World) == Lists(fresh->State.World));
+    const auto [agents, empties] = Lists(fresh->State.World);
     ASSERT_FALSE(agents.empty());
     for (std::size_t k = 1; k < agents.size(); ++k) ASSERT_LT(CellIndex(agents[k - 1]), CellIndex(agents[k]));
 }
@@ -140,18 +144,22 @@ TEST(WorldCells, AFrameRunsAsItsAttemptsOneByOne)
     for (int mobility : { 0, 1, 4 }) {
         auto run = NewSimulation(12);
         auto byHand = NewSimulation(12);
-        for (Simulation* s : { run.get(), byHand.get() }) {
+        for (FormSimulation* s : { run.get(), byHand.get() }) {
             FillWorld(*s);
             s->Form.RadioGroup1Index = mobility;
             s->Form.CheckBoxRenderEveryMove = false;
         }
         run->FrameLimit = 1;
         RunFrames(*run);
-        byHand->Preference = byHand->Form.TrackBarPreference.Position;
-        byHand->MobilityIndex = mobility;
-        for (int a = 0; a < byHand->Population; ++a) PerformAttempt(*byHand);
+        ++byHand->State.FrameNumber;
+        int movesByHand = 0;
+        {
+            FrameRun attempts(byHand->State, FormSettings(*byHand));
+            for (int a = 0; a < byHand->State.Population; ++a) PerformAttempt(attempts);
+            movesByHand = attempts.MovesAll;
+        }
         EXPECT_EQ(testing::WorldHash(*run), testing::WorldHash(*byHand)) << "mobility " << mobility;
-        EXPECT_EQ(run->MovesAll, byHand->MovesAll) << "mobility " << mobility;
+        EXPECT_EQ(run->MovesAll, movesByHand) << "mobility " << mobility;
     }
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <limits>
 
-#include "experiments/Sweep.h"
+#include "session/Sweep.h"
 
 namespace quorvale {
 namespace {

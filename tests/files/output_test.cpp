@@ -69,7 +69,7 @@ TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
 {
     auto sim = testing::NewSimulation(3);
     testing::FillAll(*sim, CellYellow);
-    const std::string world = WorldText(sim->World.Grid());
+    const std::string world = WorldText(sim->State.World.Grid());
     const bool root = geteuid() == 0;
 
     struct Case {
@@ -80,8 +80,8 @@ TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
         const char* says; // empty: saved
         std::function<void(TempDir&, const std::string&)> check;
     };
-    const auto save = [&](const std::string& path) { return SaveWorld(*sim, path); };
-    const auto saveUnprivileged = [&](const std::string& path) { return SaveUnprivileged([&] { return SaveWorld(*sim, path); }); };
+    const auto save = [&](const std::string& path) { return SaveWorld(sim->State.World, path); };
+    const auto saveUnprivileged = [&](const std::string& path) { return SaveUnprivileged([&] { return SaveWorld(sim->State.World, path); }); };
     int pipeEnds[2] = { -1, -1 };
     const Case cases[] = {
         { "a read-only file", false,

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "core/FrameRun.h"
+#include "core/Rules.h"
+#include "form/FormRun.h"
+
 #include <QImage>
 
-#include "core/FormHandlers.h"
-#include "core/RunLoop.h"
+#include "form/FormHandlers.h"
+#include "form/FormRun.h"
 #include "planes/BitmapPlanes.h"
-#include "population/Fill.h"
+#include "population/FillButtons.h"
 #include "support/BmpFiles.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
@@ -53,14 +57,14 @@ TEST(BitmapPlanes, ImportFillsThePlanesAndBmpToScreenMakesTheWorld)
     TempDir dir;
     auto sim = NewSimulation();
     FillWorld(*sim);
-    sim->FrameNumber = 12;
+    sim->State.FrameNumber = 12;
     LoadedBitmap loaded;
     ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "p.bmp", TestPicture())), std::nullopt);
-    EXPECT_EQ(sim->PlaneRed[CellIndex(130, 10)], 1);
-    EXPECT_EQ(sim->PlaneGreen[CellIndex(130, 10)], 2);
-    EXPECT_EQ(sim->PlaneBlue[CellIndex(130, 10)], 3);
+    EXPECT_EQ(sim->State.PlaneRed[CellIndex(130, 10)], 1);
+    EXPECT_EQ(sim->State.PlaneGreen[CellIndex(130, 10)], 2);
+    EXPECT_EQ(sim->State.PlaneBlue[CellIndex(130, 10)], 3);
     EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clAqua) << "drawn at its own size in the view";
-    EXPECT_EQ(sim->FrameNumber, 12) << "an import leaves the World alone";
+    EXPECT_EQ(sim->State.FrameNumber, 12) << "an import leaves the World alone";
 
     PlanesToWorld(*sim);
     const struct {
@@ -79,9 +83,9 @@ TEST(BitmapPlanes, ImportFillsThePlanesAndBmpToScreenMakesTheWorld)
     const auto counts = testing::CodeCounts(*sim);
     EXPECT_EQ(counts[CellBarrier], 25);
     EXPECT_EQ(counts[CellSilver], 0);
-    EXPECT_EQ(sim->Population, 75);
+    EXPECT_EQ(sim->State.Population, 75);
     EXPECT_EQ(sim->Form.EditCyanMoves, "25");
-    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->State.FrameNumber, 0);
     EXPECT_EQ(sim->Form.PaintBox.Pixel(2 * 30, 2 * 10), clAqua) << "the World is drawn at 2 x 2 a cell";
 }
 
@@ -94,10 +98,10 @@ TEST(BitmapPlanes, EveryBitmapVariantComesThroughUnchanged)
         auto sim = NewSimulation();
         LoadedBitmap loaded;
         ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "v.bmp", picture)), std::nullopt) << format;
-        EXPECT_EQ(sim->PlaneRed[CellIndex(90, 10)], 254) << format;
-        EXPECT_EQ(sim->PlaneGreen[CellIndex(90, 10)], 255) << format;
-        EXPECT_EQ(sim->PlaneRed[CellIndex(130, 12)], 1) << format;
-        EXPECT_EQ(sim->PlaneBlue[CellIndex(130, 12)], 3) << format;
+        EXPECT_EQ(sim->State.PlaneRed[CellIndex(90, 10)], 254) << format;
+        EXPECT_EQ(sim->State.PlaneGreen[CellIndex(90, 10)], 255) << format;
+        EXPECT_EQ(sim->State.PlaneRed[CellIndex(130, 12)], 1) << format;
+        EXPECT_EQ(sim->State.PlaneBlue[CellIndex(130, 12)], 3) << format;
     }
 }
 
@@ -143,13 +147,13 @@ TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
         LoadedBitmap loaded;
         ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "good.bmp", TestPicture())), std::nullopt);
         sim->Form.PaintBox.FillRect(0, 0, 400, 400, clRed);
-        const auto green = sim->PlaneGreen;
+        const auto green = sim->State.PlaneGreen;
         const qint64 loadedKey = loaded.image.cacheKey();
         const FileError error = ImportBitmap(*sim, loaded, c.path);
         ASSERT_TRUE(error) << c.name;
         EXPECT_NE(error->find(c.path), std::string::npos) << *error;
         EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
-        EXPECT_EQ(sim->PlaneGreen, green) << c.name;
+        EXPECT_EQ(sim->State.PlaneGreen, green) << c.name;
         EXPECT_EQ(loaded.image.cacheKey(), loadedKey) << c.name;
         EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clRed) << c.name << ": the view is not drawn";
     }
@@ -213,10 +217,10 @@ TEST(BitmapPlanes, APictureLargerThanQtsDefaultAllowanceIsDecoded)
 }
 
 // The three planes at a pixel.
-std::array<int, 3> PlanesAt(const Simulation& sim, int x, int y)
+std::array<int, 3> PlanesAt(const FormSimulation& sim, int x, int y)
 {
     const auto i = std::size_t(CellIndex(x, y));
-    return { sim.PlaneRed[i], sim.PlaneGreen[i], sim.PlaneBlue[i] };
+    return { sim.State.PlaneRed[i], sim.State.PlaneGreen[i], sim.State.PlaneBlue[i] };
 }
 
 TEST(BitmapPlanes, PixelDataThatDoesNotCoverThePictureIsRefused)
@@ -251,13 +255,13 @@ TEST(BitmapPlanes, PixelDataThatDoesNotCoverThePictureIsRefused)
         auto sim = NewSimulation();
         LoadedBitmap loaded;
         ASSERT_EQ(ImportBitmap(*sim, loaded, dir.Write("white.bmp", testing::SolidBmp(0xFFFFFF))), std::nullopt);
-        sim->PlaneGreen.fill(77);
+        sim->State.PlaneGreen.fill(77);
         const std::string path = dir.Write("gap.bmp", c.bytes);
         const FileError error = ImportBitmap(*sim, loaded, path);
         ASSERT_TRUE(error) << c.name;
         EXPECT_NE(error->find(path + ": not a readable bitmap: "), std::string::npos) << *error;
         EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
-        EXPECT_EQ(sim->PlaneGreen[std::size_t(CellIndex(100, 199))], 77) << c.name << ": the planes are unchanged";
+        EXPECT_EQ(sim->State.PlaneGreen[std::size_t(CellIndex(100, 199))], 77) << c.name << ": the planes are unchanged";
     }
 }
 
@@ -342,14 +346,14 @@ TEST(BitmapPlanes, RenderAndACancelledImportNeedALoadedPicture)
     EXPECT_EQ(sim->Form.PaintBox.Pixel(0, 0), kFormColor);
 
     ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "p.bmp", TestPicture())), std::nullopt);
-    sim->PlaneRed.fill(7);
+    sim->State.PlaneRed.fill(7);
     sim->Form.PaintBox.FillRect(0, 0, 400, 400, clRed);
     EXPECT_EQ(RenderLoadedBitmap(*sim, loaded), std::nullopt);
     EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clAqua);
     EXPECT_EQ(sim->Form.PaintBox.Pixel(200, 10), clRed) << "only the top-left 200 x 200 pixels";
-    EXPECT_EQ(sim->PlaneRed[0], 7) << "rendering does not touch the planes";
+    EXPECT_EQ(sim->State.PlaneRed[0], 7) << "rendering does not touch the planes";
     EXPECT_EQ(ImportBitmap(*sim, loaded, std::nullopt), std::nullopt) << "a cancelled import copies what is loaded";
-    EXPECT_EQ(sim->PlaneRed[0], 0);
+    EXPECT_EQ(sim->State.PlaneRed[0], 0);
 }
 
 TEST(BitmapPlanes, RulesReadThePlanesInARun)
@@ -365,14 +369,15 @@ TEST(BitmapPlanes, RulesReadThePlanesInARun)
         ASSERT_EQ(ImportBitmap(*sim, loaded, path), std::nullopt);
         sim->Form.ComboBoxRulesIndex = rule;
         SelectRunTo(*sim, 0);
-        sim->FrameLimit = 1;
-        RunFrames(*sim);
+        // The frame's attempts as the Run makes them, watched from inside.
+        FrameRun run(sim->State, FormSettings(*sim));
+        ApplyRuleToFoundPairs(run, sim->State.Population);
         if (rule == 1) {
-            EXPECT_EQ(sim->MobilityIndex, 9);
+            EXPECT_EQ(run.MobilityIndex, 9);
         } else {
-            EXPECT_EQ(sim->Preference, 4);
+            EXPECT_EQ(run.Preference, 4);
         }
-        EXPECT_GT(sim->MovesAll, 0) << "rule " << rule;
+        EXPECT_GT(run.MovesAll, 0) << "rule " << rule;
     }
 }
 

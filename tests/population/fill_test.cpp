@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/Drawing.h"
-#include "core/FormHandlers.h"
-#include "population/Fill.h"
+#include "form/Drawing.h"
+#include "form/FormHandlers.h"
+#include "population/FillButtons.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -38,9 +38,9 @@ TEST(FillWorld, PresetsFillTheirRatiosAndShowThem)
         const auto counts = testing::CodeCounts(*sim);
         for (int code = 0; code < kCodeCount; ++code)
             EXPECT_NEAR(counts[code] / double(kCellCount), c.shares[code], 0.01) << "preset " << c.preset << " code " << code;
-        EXPECT_EQ(sim->Population, kCellCount - counts[CellEmpty]);
-        EXPECT_EQ(sim->Form.EditPopulation, std::to_string(sim->Population));
-        EXPECT_EQ(sim->Form.EditAllMoves, std::to_string(sim->Population));
+        EXPECT_EQ(sim->State.Population, kCellCount - counts[CellEmpty]);
+        EXPECT_EQ(sim->Form.EditPopulation, std::to_string(sim->State.Population));
+        EXPECT_EQ(sim->Form.EditAllMoves, std::to_string(sim->State.Population));
         EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
     }
 }
@@ -74,22 +74,22 @@ TEST(FillWorld, PercentagesFillOrAreRefused)
     for (const Case& c : cases) {
         auto sim = NewSimulation(9);
         FillWorld(*sim);
-        sim->FrameNumber = 12;
+        sim->State.FrameNumber = 12;
         const auto before = testing::WorldHash(*sim);
-        const int populationBefore = sim->Population;
+        const int populationBefore = sim->State.Population;
         const auto [pc, pm, py, ps] = c.percent;
         SetFillPercentages(*sim, pc, pm, py, ps);
         sim->Form.PaintBoxStats.SetPixel(10, 10, clRed);
         FillWorld(*sim);
         const FormModel& f = sim->Form;
-        EXPECT_EQ(sim->FrameNumber, 0);
+        EXPECT_EQ(sim->State.FrameNumber, 0);
         EXPECT_EQ(f.LabelErrorRVisible, !c.accepted);
         EXPECT_EQ(f.LabelErrorYVisible, !c.accepted);
         EXPECT_EQ(f.TrackBarEmptyPop.Position, c.emptySlider);
         if (!c.accepted) {
             EXPECT_EQ(PopulationPositions(f), (std::array<int, 5> {})) << "all five sliders go to 0";
             EXPECT_EQ(testing::WorldHash(*sim), before);
-            EXPECT_EQ(sim->Population, populationBefore);
+            EXPECT_EQ(sim->State.Population, populationBefore);
             EXPECT_EQ(f.PaintBoxStats.Pixel(10, 10), clRed) << "the strip is not cleared";
             continue;
         }
@@ -114,7 +114,7 @@ TEST(FillWorld, ARefusedFillLeavesTheNextFillEmpty)
     ASSERT_TRUE(sim->Form.LabelErrorRVisible);
     FillWorld(*sim);
     EXPECT_FALSE(sim->Form.LabelErrorRVisible) << "the next fill hides the labels";
-    EXPECT_EQ(sim->Population, 0);
+    EXPECT_EQ(sim->State.Population, 0);
     EXPECT_EQ(sim->Form.TrackBarEmptyPop.Position, 100);
 }
 
@@ -137,7 +137,7 @@ TEST(FillWorld, NoPresetSelectedChangesNoCellButStillResets)
     auto sim = NewSimulation();
     FillWorld(*sim);
     const auto before = testing::WorldHash(*sim);
-    sim->FrameNumber = 5;
+    sim->State.FrameNumber = 5;
     sim->MovesAll = 17;
     sim->Form.ComboBoxFill = { -1, "something typed" };
     ComboBoxFillChange(*sim);
@@ -145,7 +145,7 @@ TEST(FillWorld, NoPresetSelectedChangesNoCellButStillResets)
     FillWorld(*sim);
     EXPECT_EQ(testing::WorldHash(*sim), before);
     EXPECT_EQ(PopulationPositions(sim->Form), (std::array<int, 5> { 25, 25, 25, 0, 25 }));
-    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->State.FrameNumber, 0);
     EXPECT_EQ(sim->MovesAll, 0);
     EXPECT_EQ(sim->Form.PaintBoxStats.Pixel(10, 10), clGray);
 }
@@ -155,12 +155,12 @@ TEST(EmptyWorld, ClearsTheCellsAndResetsOnlyFrameAndPopulation)
     auto sim = NewSimulation();
     FillWorld(*sim);
     const std::string cyanShown = sim->Form.EditCyanMoves.Text();
-    sim->FrameNumber = 9;
+    sim->State.FrameNumber = 9;
     ButtonEmptyWorldClick(*sim);
     EXPECT_EQ(testing::CodeCounts(*sim)[CellEmpty], kCellCount);
-    EXPECT_EQ(sim->Population, 0);
+    EXPECT_EQ(sim->State.Population, 0);
     EXPECT_EQ(sim->Form.EditPopulation, "0");
-    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->State.FrameNumber, 0);
     EXPECT_EQ(sim->Form.EditFrame, "0");
     EXPECT_EQ(sim->Form.EditCyanMoves, cyanShown) << "the per-color boxes keep their numbers";
     EXPECT_EQ(sim->Form.PaintBox.Pixel(100, 100), clBlack) << "the Kill button redraws";

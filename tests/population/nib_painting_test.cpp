@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/FormHandlers.h"
+#include "form/FormHandlers.h"
 #include "population/NibPainting.h"
 #include "support/Worlds.h"
 
@@ -14,7 +14,7 @@ using testing::NewSimulation;
 
 using CellSet = std::set<std::pair<int, int>>;
 
-CellSet CellsWith(const Simulation& sim, int code)
+CellSet CellsWith(const FormSimulation& sim, int code)
 {
     CellSet cells;
     for (int x = 0; x < kWorldSide; ++x)
@@ -110,9 +110,9 @@ TEST(NibPainting, CountsRefreshOnlyAtTheRelease)
     ShapeMouseUp(*sim, Swatch::Gray);
     PaintBoxMouseDown(*sim, 20, 20);
     PaintBoxMouseMove(*sim, 60, 60);
-    EXPECT_EQ(sim->Population, 0);
+    EXPECT_EQ(sim->State.Population, 0);
     PaintBoxMouseUp(*sim);
-    EXPECT_EQ(sim->Population, 8);
+    EXPECT_EQ(sim->State.Population, 8);
     EXPECT_EQ(sim->Form.EditPopulation, "8");
     EXPECT_EQ(sim->Form.EditSilverMoves, "8");
     EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");

@@ -8,14 +8,14 @@
 #include <map>
 
 #include "core/Colors.h"
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
+#include "form/FormRun.h"
+#include "form/FormSimulation.h"
 #include "planes/BitmapPlanes.h"
-#include "recording/FileDigest.h"
+#include "session/FileDigest.h"
 #include "recording/GifAnimation.h"
 #include "recording/RunRecord.h"
 #include "recording/RunRecorder.h"
-#include "recording/RunStart.h"
+#include "session/RunStart.h"
 #include "support/BmpFiles.h"
 #include "support/Pictures.h"
 #include "support/TempDir.h"
@@ -39,23 +39,38 @@ struct WatchedRun {
 // after `stopAfter` frames when that is positive.
 WatchedRun RunRecording(const RunStart& start, const RecordingOptions& options, int stopAfter = 0)
 {
-    auto sim = std::make_unique<Simulation>();
+    auto state = std::make_unique<SimState>();
     LoadedBitmap bitmap;
     WatchedRun run;
-    EXPECT_FALSE(StartSimulation(*sim, bitmap, start));
-    run.worlds[sim->FrameNumber] = sim->World.Grid();
-    auto started = RunRecorder::Start(options, *sim);
+    EXPECT_FALSE(StartSimulation(*state, bitmap, start));
+    run.worlds[state->FrameNumber] = state->World.Grid();
+    auto started = RunRecorder::Start(options, *state);
     EXPECT_TRUE(std::holds_alternative<std::unique_ptr<RunRecorder>>(started));
     auto& recorder = *std::get<std::unique_ptr<RunRecorder>>(started);
-    int frames = 0;
-    sim->FrameShown = [&] {
-        run.worlds[sim->FrameNumber] = sim->World.Grid();
-        recorder.FrameShown(*sim);
-        if (++frames == stopAfter) ButtonStopClick(*sim);
-    };
-    RunFrames(*sim);
-    run.lastFrame = sim->FrameNumber;
-    run.error = recorder.Finish(*sim);
+    // Keeps the World after each frame and stops the Run after `stopAfter` frames.
+    class Watcher final : public RunObserver {
+    public:
+        Watcher(WatchedRun& run, int stopAfter)
+            : run_(run)
+            , stopAfter_(stopAfter)
+        {
+        }
+        void FrameDone(const SimState& state, const FrameStats&) override
+        {
+            run_.worlds[state.FrameNumber] = state.World.Grid();
+            ++frames_;
+        }
+        bool StopRequested() override { return stopAfter_ > 0 && frames_ == stopAfter_; }
+
+    private:
+        WatchedRun& run_;
+        const int stopAfter_;
+        int frames_ = 0;
+    } watcher(run, stopAfter);
+    RunObservers observers({ &watcher, &recorder });
+    RunHeadless(*state, start.run, start.run.frames, observers);
+    run.lastFrame = state->FrameNumber;
+    run.error = recorder.Finish(*state);
     return run;
 }
 
@@ -311,22 +326,22 @@ TEST(RunStart, AFileThatChangedSinceTheRecordIsRefusedBeforeItIsUsed)
     start.bitmapPath = picture;
     start.bitmapWorld = true;
     StartDigests digests;
-    Simulation first;
+    SimState first;
     LoadedBitmap bitmap;
     ASSERT_FALSE(StartSimulation(first, bitmap, start, { true, nullptr }, &digests));
     EXPECT_EQ(digests.bitmap, Sha256OfFile(picture).sha256);
     EXPECT_FALSE(digests.open);
 
-    Simulation same;
+    SimState same;
     EXPECT_FALSE(StartSimulation(same, bitmap, start, { false, &digests }));
     EXPECT_TRUE(same.World == first.World.Grid());
 
     dir.Write("picture.bmp", testing::SolidBmp(0x00FFFF));
-    Simulation changed;
+    SimState changed;
     const auto failure = StartSimulation(changed, bitmap, start, { false, &digests });
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->message.find(picture + ": the file has changed since the Run was recorded"), std::string::npos) << failure->message;
-    Simulation fillOnly;
+    SimState fillOnly;
     RunStart fill = start;
     fill.bitmapPath.clear();
     ASSERT_FALSE(StartSimulation(fillOnly, bitmap, fill));

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "core/Simulation.h"
+#include "form/FormSimulation.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/ColorPlanes.h"
 
@@ -18,19 +18,19 @@ int main(int argc, char** argv)
     for (const auto& entry : fs::directory_iterator(".")) {
         if (entry.path().extension() != ".bmp") continue;
         const std::string name = entry.path().filename().string(), stem = entry.path().stem().string();
-        auto sim = std::make_unique<Simulation>();
+        auto sim = std::make_unique<FormSimulation>();
         LoadedBitmap loaded;
         if (FileError error = ImportBitmap(*sim, loaded, name)) {
             std::ofstream(stem + ".message") << *error;
             continue;
         }
         std::string planes;
-        for (const Plane* plane : { &sim->PlaneRed, &sim->PlaneGreen, &sim->PlaneBlue })
+        for (const Plane* plane : { &sim->State.PlaneRed, &sim->State.PlaneGreen, &sim->State.PlaneBlue })
             for (int y = 0; y < kWorldSide; ++y)
                 for (int x = 0; x < kWorldSide; ++x) planes += char((*plane)[std::size_t(CellIndex(x, y))]);
         std::ofstream(stem + ".planes", std::ios::binary) << planes;
         PlanesToWorld(*sim);
-        const WorldGrid& world = sim->World.Grid();
+        const WorldGrid& world = sim->State.World.Grid();
         std::ofstream(stem + ".world", std::ios::binary).write(reinterpret_cast<const char*>(world.data()), std::streamsize(world.size()));
     }
     return 0;

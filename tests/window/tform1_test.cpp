@@ -14,8 +14,8 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "core/RunLoop.h"
-#include "core/Simulation.h"
+#include "form/FormRun.h"
+#include "form/FormSimulation.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
 #include "window/PixelView.h"
@@ -30,7 +30,7 @@ using namespace quorvale;
 namespace {
 
 struct Window {
-    std::unique_ptr<Simulation> sim = testing::NewSimulation(2024);
+    std::unique_ptr<FormSimulation> sim = testing::NewSimulation(2024);
     std::unique_ptr<TForm1> form;
 
     Window()
@@ -47,7 +47,7 @@ void AtFirstYield(std::function<void()> action) { QTimer::singleShot(0, action);
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-bool ViewMatchesWorld(const Simulation& sim)
+bool ViewMatchesWorld(const FormSimulation& sim)
 {
     for (int x = 0; x < kWorldSide; ++x)
         for (int y = 0; y < kWorldSide; ++y)
@@ -119,8 +119,8 @@ void TForm1Test::startUpShowsTheDesignedState()
     QVERIFY(f.CheckBoxRenderEveryMove->isChecked());
     QCOMPARE(f.TrackBarCyanPop->value(), 25);
     QCOMPARE(f.TrackBarSilverPop->value(), 0);
-    QCOMPARE(f.EditPopulation->text(), QString::number(w.sim->Population));
-    QVERIFY(w.sim->Population > 29000 && w.sim->Population < 31000);
+    QCOMPARE(f.EditPopulation->text(), QString::number(w.sim->State.Population));
+    QVERIFY(w.sim->State.Population > 29000 && w.sim->State.Population < 31000);
     QCOMPARE(f.GroupBoxTotalNumbers->title(), QString(" Current Population "));
     QCOMPARE(f.EditNib->text(), QString(" 1"));
     QVERIFY(!f.LabelErrorR->isVisible());
@@ -164,14 +164,15 @@ void TForm1Test::settingsChangedDuringARunTakeEffectNextFrame()
         QCOMPARE(f.EditDestinationNeighbors->text(), QString("16"));
     });
     Click(f.ButtonRunRandomCell);
-    QCOMPARE(w.sim->FrameNumber, 2);
+    QCOMPARE(w.sim->State.FrameNumber, 2);
     QCOMPARE(f.EditFrame->text(), QString("2"));
     QCOMPARE(f.EditAllMoves->text(), QString("0"));
-    QCOMPARE(w.sim->Preference, 16);
-    QCOMPARE(w.sim->RuleIndex, 17);
-    QCOMPARE(w.sim->MobilityIndex, 9);
-    QCOMPARE(w.sim->ApplyTo, 1);
-    QCOMPARE(w.sim->NeighborhoodShape, int(Tong));
+    const Settings taken = FormSettings(*w.sim);
+    QCOMPARE(taken.preference, 16);
+    QCOMPARE(taken.rule, 17);
+    QCOMPARE(taken.mobility, 9);
+    QCOMPARE(taken.applyTo, 1);
+    QCOMPARE(w.sim->State.Carry.NeighborhoodShape, int(Tong));
     QCOMPARE(f.EditNeighborhood->text(), QString("1"));
     QVERIFY(f.SpeedButtonTong->latched());
     QVERIFY(!f.SpeedButtonMoore->latched());
@@ -188,7 +189,7 @@ void TForm1Test::stopEndsTheRunAtTheNextFrame()
         Click(f.ButtonStop);
     });
     Click(f.ButtonRunRandomCell);
-    QCOMPARE(w.sim->FrameNumber, 1);
+    QCOMPARE(w.sim->State.FrameNumber, 1);
     QVERIFY(!f.Running());
     QCOMPARE(f.EditAllMoves->text(), movesShown);
     QVERIFY(movesShown.toInt() > 0);
@@ -208,7 +209,7 @@ void TForm1Test::aSecondRunNestsInTheFirst()
     });
     Click(f.ButtonRunRandomCell);
     QVERIFY(nestedRan);
-    QCOMPARE(w.sim->FrameNumber, 101); // one outer frame, then the nested Run used the budget
+    QCOMPARE(w.sim->State.FrameNumber, 101); // one outer frame, then the nested Run used the budget
     QVERIFY(!f.Running());
 }
 
@@ -240,11 +241,11 @@ void TForm1Test::runsNestOnlyUpToTheirBound()
     QCOMPARE(w.sim->RunsUnderway, 0);
     QVERIFY(!f.Running());
     // Each Run made one frame before the next nested in it; the Stop ended them all.
-    QCOMPARE(w.sim->FrameNumber, kMostRunsUnderway + 6);
+    QCOMPARE(w.sim->State.FrameNumber, kMostRunsUnderway + 6);
     w.sim->ProcessMessages = yield;
     Click(f.RadioGroupRunTo->item(0));
     Click(f.ButtonRunRandomCell);
-    QCOMPARE(w.sim->FrameNumber, kMostRunsUnderway + 6 + 100);
+    QCOMPARE(w.sim->State.FrameNumber, kMostRunsUnderway + 6 + 100);
 }
 
 void TForm1Test::countAgentsShowsCountsUntilTheNextFrame()
@@ -260,12 +261,12 @@ void TForm1Test::countAgentsShowsCountsUntilTheNextFrame()
     });
     Click(f.ButtonRunRandomCell);
     QCOMPARE(titleAtYield, QString(" Current Population "));
-    QCOMPARE(allAtYield, QString::number(w.sim->Population));
+    QCOMPARE(allAtYield, QString::number(w.sim->State.Population));
     QCOMPARE(f.GroupBoxTotalNumbers->title(), QString(" Moves per Frame "));
     // The view and the strip after the Run: every cell as the World holds it, and the last
     // frame's all-moves point in its column.
     QVERIFY(ViewMatchesWorld(*w.sim));
-    const int column = w.sim->FrameNumber % 400;
+    const int column = w.sim->State.FrameNumber % 400;
     QCOMPARE(w.sim->Form.PaintBoxStats.Pixel(column, 118 - w.sim->MovesAll / 100), clWhite);
     const QImage strip = f.PaintBoxStats->grab().toImage();
     QCOMPARE(strip.pixelColor(column, 118 - w.sim->MovesAll / 100), QColor(Qt::white));
@@ -296,9 +297,9 @@ void TForm1Test::paintingWithTheMouse()
     QCOMPARE(f.EditNib->text(), QString(" %1").arg(size));
     Click(f.ShapeYellow);
     QTest::mousePress(f.PaintBox, Qt::LeftButton, {}, pixel);
-    QCOMPARE(w.sim->Population, 0); // recounted only at the release
+    QCOMPARE(w.sim->State.Population, 0); // recounted only at the release
     QTest::mouseRelease(f.PaintBox, Qt::LeftButton, {}, pixel);
-    QCOMPARE(w.sim->Population, cells.width() * cells.height());
+    QCOMPARE(w.sim->State.Population, cells.width() * cells.height());
     QCOMPARE(f.EditPopulation->text(), QString::number(cells.width() * cells.height()));
     for (int x = 0; x < kWorldSide; ++x)
         for (int y = 0; y < kWorldSide; ++y) QCOMPARE(testing::CellAt(*w.sim, x, y) == CellYellow, cells.contains(x, y));
@@ -322,7 +323,7 @@ void TForm1Test::aDragLeavingTheViewPaintsInsideOnly()
     SendMouse(f.PaintBox, QEvent::MouseMove, { 390, 100 }, Qt::LeftButton); // the press's cell
     QCOMPARE(testing::CodeCounts(*w.sim)[CellCyan], 9); // that cell only
     SendMouse(f.PaintBox, QEvent::MouseButtonRelease, { 390, 100 }, Qt::NoButton);
-    QCOMPARE(w.sim->Population, 9);
+    QCOMPARE(w.sim->State.Population, 9);
     SendMouse(f.PaintBox, QEvent::MouseMove, { 100, 100 }, Qt::NoButton);
     QCOMPARE(testing::CodeCounts(*w.sim)[CellCyan], 9); // no painting after the release
 }
@@ -421,7 +422,7 @@ void TForm1Test::closingDuringARunStopsIt()
     QApplication::setQuitOnLastWindowClosed(false);
     AtFirstYield([&] { f.close(); });
     Click(f.ButtonRunRandomCell);
-    QCOMPARE(w.sim->FrameNumber, 1);
+    QCOMPARE(w.sim->State.FrameNumber, 1);
     QVERIFY(!f.isVisible());
     QVERIFY(!f.Running());
 }
@@ -435,26 +436,26 @@ void TForm1Test::saveAndOpenThroughTheButtons()
     QStringList errors;
     f.ShowError = [&](const QString& message) { errors << message; };
     f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(path); };
-    const WorldGrid saved = w.sim->World.Grid();
+    const WorldGrid saved = w.sim->State.World.Grid();
     Click(f.ButtonSave);
     Click(f.ButtonEmptyWorld);
-    w.sim->FrameNumber = 7;
+    w.sim->State.FrameNumber = 7;
     Click(f.ButtonOpen);
     QVERIFY(errors.isEmpty());
-    QVERIFY(w.sim->World == saved);
+    QVERIFY(w.sim->State.World == saved);
     QCOMPARE(f.EditFrame->text(), QString("0"));
-    QCOMPARE(f.EditPopulation->text(), QString::number(w.sim->Population));
-    QVERIFY(w.sim->Population > 0);
+    QCOMPARE(f.EditPopulation->text(), QString::number(w.sim->State.Population));
+    QVERIFY(w.sim->State.Population > 0);
     QCOMPARE(w.sim->Form.PaintBox.Pixel(200, 200), clBlack); // still the killed world's picture
     Click(f.ButtonRenderWorld);
     QVERIFY(ViewMatchesWorld(*w.sim));
 
     // A cancelled open changes no cell but restarts the frame count.
     f.ChooseFile = [](TForm1::FileDialog) { return std::optional<QString>(); };
-    w.sim->FrameNumber = 5;
+    w.sim->State.FrameNumber = 5;
     Click(f.ButtonOpen);
-    QCOMPARE(w.sim->FrameNumber, 0);
-    QVERIFY(w.sim->World == saved);
+    QCOMPARE(w.sim->State.FrameNumber, 0);
+    QVERIFY(w.sim->State.World == saved);
 }
 
 void TForm1Test::aFileThatCannotBeUsedIsReportedInAMessage()
@@ -466,11 +467,11 @@ void TForm1Test::aFileThatCannotBeUsedIsReportedInAMessage()
     f.ShowError = [&](const QString& message) { errors << message; };
     const QString bad = QString::fromStdString(dir.Write("bad.txt", "0 1 x"));
     f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(bad); };
-    const WorldGrid before = w.sim->World.Grid();
+    const WorldGrid before = w.sim->State.World.Grid();
     Click(f.ButtonOpen);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(bad) && errors[0].contains("value 3"), qPrintable(errors[0]));
-    QVERIFY(w.sim->World == before);
+    QVERIFY(w.sim->State.World == before);
     Click(f.ButtonImportBitmap);
     QCOMPARE(errors.size(), 2);
     QVERIFY2(errors[1].contains("not a readable bitmap"), qPrintable(errors[1]));
@@ -491,7 +492,7 @@ void TForm1Test::aFifoIsRefusedAtOnce()
     QStringList errors;
     f.ShowError = [&](const QString& message) { errors << message; };
     f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(QString::fromStdString(fifo)); };
-    const WorldGrid before = w.sim->World.Grid();
+    const WorldGrid before = w.sim->State.World.Grid();
     Click(f.ButtonOpen);
     Click(f.ButtonImportBitmap);
     Click(f.ButtonSave);
@@ -499,7 +500,7 @@ void TForm1Test::aFifoIsRefusedAtOnce()
     QVERIFY2(errors[0].endsWith("cannot open it: it is not a regular file"), qPrintable(errors[0]));
     QVERIFY2(errors[1].endsWith("cannot open it: it is not a regular file"), qPrintable(errors[1]));
     QVERIFY2(errors[2].endsWith("cannot write it: no program is reading it"), qPrintable(errors[2]));
-    QVERIFY(w.sim->World == before);
+    QVERIFY(w.sim->State.World == before);
     QVERIFY(f.Bitmap().image.isNull());
 }
 
@@ -526,7 +527,7 @@ void TForm1Test::importRenderAndBmpToScreen()
     QCOMPARE(w.sim->Form.PaintBox.Pixel(3, 50), clWhite);
     Click(f.ButtonBMPtoScreen);
     QCOMPARE(testing::CodeCounts(*w.sim)[CellBarrier], 200);
-    QCOMPARE(w.sim->Population, 0);
+    QCOMPARE(w.sim->State.Population, 0);
     QCOMPARE(f.EditPopulation->text(), QString("0"));
     QVERIFY(ViewMatchesWorld(*w.sim));
 }
@@ -569,7 +570,7 @@ void TForm1Test::everyPressOnTheWorldViewPaints()
     }
     QCOMPARE(testing::CodeCounts(*w.sim)[CellYellow], int(cells.size()));
     for (QPoint c : cells) QCOMPARE(testing::CellAt(*w.sim, c.x(), c.y()), int(CellYellow));
-    QCOMPARE(w.sim->Population, int(cells.size()));
+    QCOMPARE(w.sim->State.Population, int(cells.size()));
 }
 
 void TForm1Test::aProgramWriteReplacesTypedText_data()
@@ -697,7 +698,7 @@ void TForm1Test::theTabCycleFollowsTheDesign()
     QCOMPARE(cycle.last(), expected.front()); // and round again
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(FocusName(QApplication::focusWidget()), expected.last());
-    QCOMPARE(w.sim->FrameNumber, 0); // no Run started on the way
+    QCOMPARE(w.sim->State.FrameNumber, 0); // no Run started on the way
 }
 
 void TForm1Test::tabLandsOnARadioGroupsCheckedItemAndArrowsChoose()

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "core/Drawing.h"
-#include "population/Fill.h"
+#include "form/Drawing.h"
+#include "population/FillButtons.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
 #include "worldfile/WorldFile.h"
@@ -22,7 +22,7 @@ using testing::ReadAll;
 using testing::TempDir;
 
 // A World holding every code, with barriers: cell (x, y) = (x + 2y) mod 6.
-std::unique_ptr<Simulation> PatternedWorld()
+std::unique_ptr<FormSimulation> PatternedWorld()
 {
     auto sim = NewSimulation();
     for (int x = 0; x < kWorldSide; ++x)
@@ -42,7 +42,7 @@ TEST(WorldFile, SavedBytesAreColumnLinesEndingInCrLf)
 {
     TempDir dir;
     auto sim = PatternedWorld();
-    ASSERT_EQ(SaveWorld(*sim, dir.File("w.txt")), std::nullopt);
+    ASSERT_EQ(SaveWorld(sim->State.World, dir.File("w.txt")), std::nullopt);
     const std::string bytes = ReadAll(dir.File("w.txt"));
     ASSERT_EQ(bytes.size(), 80400u);
     for (int x = 0; x < kWorldSide; ++x) {
@@ -57,18 +57,18 @@ TEST(WorldFile, SaveThenOpenRestoresEveryCell)
 {
     TempDir dir;
     auto saved = PatternedWorld();
-    ASSERT_EQ(SaveWorld(*saved, dir.File("w.txt")), std::nullopt);
+    ASSERT_EQ(SaveWorld(saved->State.World, dir.File("w.txt")), std::nullopt);
     auto sim = NewSimulation();
     FillWorld(*sim);
     RenderWorld(*sim);
     const Rgb shownBefore = sim->Form.PaintBox.Pixel(1, 1);
-    sim->FrameNumber = 33;
+    sim->State.FrameNumber = 33;
     EXPECT_EQ(OpenWorld(*sim, dir.File("w.txt")), std::nullopt);
-    EXPECT_EQ(sim->World, saved->World);
-    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->State.World, saved->State.World);
+    EXPECT_EQ(sim->State.FrameNumber, 0);
     EXPECT_EQ(sim->Form.EditFrame, "0");
     const auto counts = testing::CodeCounts(*sim);
-    EXPECT_EQ(sim->Population, kCellCount - counts[CellEmpty] - counts[CellBarrier]);
+    EXPECT_EQ(sim->State.Population, kCellCount - counts[CellEmpty] - counts[CellBarrier]);
     EXPECT_EQ(sim->Form.EditYellowMoves, std::to_string(counts[CellYellow]));
     EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
     EXPECT_EQ(sim->Form.PaintBox.Pixel(1, 1), shownBefore) << "opening does not redraw the view";
@@ -78,7 +78,7 @@ TEST(WorldFile, AnyWhitespaceLayoutOpensToTheSameWorld)
 {
     TempDir dir;
     auto saved = PatternedWorld();
-    const WorldGrid& w = saved->World.Grid();
+    const WorldGrid& w = saved->State.World.Grid();
     const std::string layouts[] = {
         Values(w, " "), // one line
         Values(w, "\n"), // one value a line
@@ -92,20 +92,20 @@ TEST(WorldFile, AnyWhitespaceLayoutOpensToTheSameWorld)
     for (const std::string& text : layouts) {
         auto sim = NewSimulation();
         EXPECT_EQ(OpenWorld(*sim, dir.Write("layout.txt", text)), std::nullopt);
-        EXPECT_EQ(sim->World, saved->World);
+        EXPECT_EQ(sim->State.World, saved->State.World);
     }
     // Leading zeros do not split a number.
     std::string zeros = Values(w, " ");
     zeros.replace(0, 1, "000" + std::to_string(int(w[0])));
     auto sim = NewSimulation();
     EXPECT_EQ(OpenWorld(*sim, dir.Write("zeros.txt", zeros)), std::nullopt);
-    EXPECT_EQ(sim->World, saved->World);
+    EXPECT_EQ(sim->State.World, saved->State.World);
 }
 
 TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
 {
     TempDir dir;
-    const WorldGrid pattern = PatternedWorld()->World.Grid();
+    const WorldGrid pattern = PatternedWorld()->State.World.Grid();
     std::string seventhLetter = Values(pattern, " ");
     seventhLetter[12] = 'x'; // the 7th value
     std::string six = Values(pattern, " ");
@@ -133,15 +133,15 @@ TEST(WorldFile, AFileThatHoldsNoWholeWorldChangesNoCell)
     for (const auto& c : cases) {
         auto sim = NewSimulation();
         FillWorld(*sim);
-        const WorldGrid before = sim->World.Grid();
+        const WorldGrid before = sim->State.World.Grid();
         const std::string path = dir.Write("bad.txt", c.text);
-        sim->FrameNumber = 9;
+        sim->State.FrameNumber = 9;
         const FileError error = OpenWorld(*sim, path);
         ASSERT_TRUE(error.has_value()) << c.name;
         EXPECT_NE(error->find(path), std::string::npos) << *error;
         EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
-        EXPECT_EQ(sim->World, before) << c.name;
-        EXPECT_EQ(sim->FrameNumber, 0) << c.name;
+        EXPECT_EQ(sim->State.World, before) << c.name;
+        EXPECT_EQ(sim->State.FrameNumber, 0) << c.name;
         EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ") << c.name;
     }
 }
@@ -162,7 +162,7 @@ TEST(WorldFile, ReadingStopsAtTheLastValueAndEveryFailureIsNamed)
     TempDir dir;
     auto saved = PatternedWorld();
     const std::string withTail = dir.File("tail.txt");
-    ASSERT_EQ(SaveWorld(*saved, withTail), std::nullopt);
+    ASSERT_EQ(SaveWorld(saved->State.World, withTail), std::nullopt);
     std::filesystem::resize_file(withTail, std::filesystem::file_size(withTail) + (std::uintmax_t(1) << 30));
 
     int endless[2];
@@ -187,7 +187,7 @@ TEST(WorldFile, ReadingStopsAtTheLastValueAndEveryFailureIsNamed)
     for (const auto& c : cases) {
         auto sim = NewSimulation();
         FillWorld(*sim);
-        const WorldGrid before = sim->World.Grid();
+        const WorldGrid before = sim->State.World.Grid();
         const long peakBefore = PeakMegabytes();
         const auto start = std::chrono::steady_clock::now();
         const FileError error = OpenWorld(*sim, c.path);
@@ -197,7 +197,7 @@ TEST(WorldFile, ReadingStopsAtTheLastValueAndEveryFailureIsNamed)
             ASSERT_TRUE(error) << c.name;
             EXPECT_NE(error->find(c.path), std::string::npos) << *error;
             EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
-            EXPECT_EQ(sim->World, before) << c.name;
+            EXPECT_EQ(sim->State.World, before) << c.name;
         } else {
             EXPECT_EQ(error, std::nullopt) << c.name << ": " << error.value_or("");
         }
@@ -220,18 +220,18 @@ TEST(WorldFile, ACancelledOrMissingOpenStillResetsTheFrameAndShowsTheCounts)
     TempDir dir;
     auto sim = NewSimulation();
     FillWorld(*sim);
-    const WorldGrid before = sim->World.Grid();
-    sim->FrameNumber = 4;
+    const WorldGrid before = sim->State.World.Grid();
+    sim->State.FrameNumber = 4;
     sim->Form.GroupBoxTotalNumbers = " Moves per Frame ";
     EXPECT_EQ(OpenWorld(*sim, std::nullopt), std::nullopt);
-    EXPECT_EQ(sim->FrameNumber, 0);
+    EXPECT_EQ(sim->State.FrameNumber, 0);
     EXPECT_EQ(sim->Form.GroupBoxTotalNumbers, " Current Population ");
 
     const FileError missing = OpenWorld(*sim, dir.File("missing.txt"));
     ASSERT_TRUE(missing);
     EXPECT_NE(missing->find("missing.txt"), std::string::npos);
     EXPECT_NE(missing->find("No such file"), std::string::npos) << *missing;
-    EXPECT_EQ(sim->World, before);
+    EXPECT_EQ(sim->State.World, before);
 }
 
 TEST(WorldFile, AFailedSaveLeavesTheOldFile)
@@ -242,7 +242,7 @@ TEST(WorldFile, AFailedSaveLeavesTheOldFile)
     const std::string folder = dir.File("a-folder");
     std::filesystem::create_directory(folder);
     std::ofstream(folder + "/inside.txt") << "kept";
-    const FileError error = SaveWorld(*sim, folder);
+    const FileError error = SaveWorld(sim->State.World, folder);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(folder), std::string::npos) << *error;
     EXPECT_EQ(ReadAll(folder + "/inside.txt"), "kept");
@@ -251,7 +251,7 @@ TEST(WorldFile, AFailedSaveLeavesTheOldFile)
     for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir.File(""))) ++entries;
     EXPECT_EQ(entries, 1);
 
-    const FileError noFolder = SaveWorld(*sim, dir.File("no-such-folder/w.txt"));
+    const FileError noFolder = SaveWorld(sim->State.World, dir.File("no-such-folder/w.txt"));
     ASSERT_TRUE(noFolder);
     EXPECT_NE(noFolder->find("no-such-folder/w.txt"), std::string::npos);
 }
@@ -262,8 +262,8 @@ TEST(WorldFile, SavingReplacesAnOldFileWhole)
     const std::string path = dir.Write("w.txt", std::string(100000, '9'));
     chmod(path.c_str(), 0640);
     auto sim = PatternedWorld();
-    ASSERT_EQ(SaveWorld(*sim, path), std::nullopt);
-    EXPECT_EQ(ReadAll(path), WorldText(sim->World.Grid()));
+    ASSERT_EQ(SaveWorld(sim->State.World, path), std::nullopt);
+    EXPECT_EQ(ReadAll(path), WorldText(sim->State.World.Grid()));
     struct stat st { };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";

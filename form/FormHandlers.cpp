@@ -4,23 +4,24 @@
 #include <string>
 
 #include "Counts.h"
-#include "Simulation.h"
+#include "FormSimulation.h"
 
 namespace quorvale {
 namespace {
 
-void ClickShapeButton(Simulation& sim, ShapeButton button)
+void ClickShapeButton(FormSimulation& sim, ShapeButton button)
 {
     FormModel& f = sim.Form;
     f.ShapeButtonDown = f.ShapeButtonDown == button ? ShapeButtonNone : button;
-    sim.NeighborhoodShape = button;
+    // The shape takes effect at once, also for what rule 4 leaves to silver.
+    sim.State.Carry.NeighborhoodShape = button;
     f.EditNeighborhood = button;
     ++f.EditNeighborhoodWrites;
 }
 
 } // namespace
 
-void MoveSlider(Simulation& sim, Slider& slider, int position)
+void MoveSlider(FormSimulation& sim, Slider& slider, int position)
 {
     position = std::clamp(position, slider.Min, slider.Max);
     if (position == slider.Position) return;
@@ -32,36 +33,32 @@ void MoveSlider(Simulation& sim, Slider& slider, int position)
     }
 }
 
-void TrackBarPreferenceChange(Simulation& sim)
-{
-    sim.Preference = sim.Form.TrackBarPreference.Position;
-    sim.Form.EditDestinationNeighbors = std::to_string(sim.Preference);
-}
+void TrackBarPreferenceChange(FormSimulation& sim) { sim.Form.EditDestinationNeighbors = std::to_string(sim.Form.TrackBarPreference.Position); }
 
-void PopulationSliderChange(Simulation& sim) { sim.FillFromTrackBars = 1; }
+void PopulationSliderChange(FormSimulation& sim) { sim.FillFromTrackBars = 1; }
 
-void TrackBarNibChange(Simulation& sim)
+void TrackBarNibChange(FormSimulation& sim)
 {
     sim.NibSize = sim.Form.TrackBarNib.Position;
     sim.Form.EditNib = " " + std::to_string(sim.NibSize);
 }
 
-void SelectRunTo(Simulation& sim, int itemIndex)
+void SelectRunTo(FormSimulation& sim, int itemIndex)
 {
     sim.Form.RadioGroupRunToIndex = itemIndex;
     RadioGroupRunToClick(sim);
 }
 
-void RadioGroupRunToClick(Simulation& sim)
+void RadioGroupRunToClick(FormSimulation& sim)
 {
     const int index = sim.Form.RadioGroupRunToIndex;
     if (index >= 0 && index < int(std::size(kRunToFrames))) sim.FrameLimit = kRunToFrames[index];
 }
 
-void SpeedButtonMooreClick(Simulation& sim) { ClickShapeButton(sim, ShapeButtonMoore); }
-void SpeedButtonTongClick(Simulation& sim) { ClickShapeButton(sim, ShapeButtonTong); }
-void SpeedButtonVonNeumannClick(Simulation& sim) { ClickShapeButton(sim, ShapeButtonVonNeumann); }
+void SpeedButtonMooreClick(FormSimulation& sim) { ClickShapeButton(sim, ShapeButtonMoore); }
+void SpeedButtonTongClick(FormSimulation& sim) { ClickShapeButton(sim, ShapeButtonTong); }
+void SpeedButtonVonNeumannClick(FormSimulation& sim) { ClickShapeButton(sim, ShapeButtonVonNeumann); }
 
-void ButtonCountAgentsClick(Simulation& sim) { ShowAgentCounts(sim); }
+void ButtonCountAgentsClick(FormSimulation& sim) { ShowAgentCounts(sim); }
 
 } // namespace quorvale

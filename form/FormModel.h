@@ -7,9 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "Colors.h"
-#include "Grid.h"
-#include "PixelBuffer.h"
+#include "core/Colors.h"
+#include "core/Grid.h"
+#include "core/PixelBuffer.h"
+#include "core/WorldView.h"
 
 namespace quorvale {
 
@@ -65,7 +66,6 @@ struct ComboBox {
 // The three neighborhood speed buttons form one group in which all may be up.
 enum ShapeButton { ShapeButtonNone = -1, ShapeButtonMoore = 0, ShapeButtonTong = 1, ShapeButtonVonNeumann = 2 };
 
-inline constexpr int kWorldViewSize = 2 * kWorldSide; // a cell is 2 × 2 pixels
 inline constexpr int kStatsWidth = 401;
 inline constexpr int kStatsHeight = 121;
 inline constexpr Rgb kFormColor = MakeRgb(228, 214, 192);

@@ -9,9 +9,12 @@
 #include <mutex>
 #include <thread>
 
-#include "core/Simulation.h"
+#include "HeadlessRun.h"
+#include "RunStart.h"
+#include "SettingsSchema.h"
+#include "core/SimState.h"
 #include "files/FileReader.h"
-#include "population/Fill.h"
+#include "planes/BitmapPlanes.h"
 
 namespace quorvale {
 namespace {
@@ -127,21 +130,34 @@ std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64
 
 SweepRow RunOne(const SweepRun& run, const std::atomic<bool>& interrupted)
 {
-    auto sim = std::make_unique<Simulation>();
-    sim->CalendarSeconds = [seed = run.seed] { return seed; };
-    SelectFillPreset(*sim, run.preset);
-    FillWorld(*sim);
-    ApplyRunSettings(*sim, run.settings);
-    sim->ProcessMessages = [&] {
-        if (interrupted.load(std::memory_order_relaxed)) sim->StopRequested = true;
-    };
+    // Stops at the next frame start once the sweep is interrupted.
+    class Interruption final : public RunObserver {
+    public:
+        explicit Interruption(const std::atomic<bool>& interrupted)
+            : interrupted_(interrupted)
+        {
+        }
+        bool StopRequested() override { return interrupted_.load(std::memory_order_relaxed); }
+
+    private:
+        const std::atomic<bool>& interrupted_;
+    } interruption(interrupted);
+
+    auto state = std::make_unique<SimState>();
+    RunStart start;
+    start.seed = run.seed;
+    start.preset = run.preset;
+    start.run = run.settings;
+    LoadedBitmap noBitmap;
+    (void)StartSimulation(*state, noBitmap, start); // a preset fill reads no file and cannot fail
     SweepRow row;
     row.run = run;
-    row.end = RunFrames(*sim);
-    row.frames = sim->FrameNumber;
-    row.lastMoves = sim->MovesAll;
+    const RunOutcome outcome = RunHeadless(*state, run.settings, run.settings.frames, interruption);
+    row.end = outcome.end;
+    row.frames = state->FrameNumber;
+    row.lastMoves = outcome.lastMoves;
     auto scratch = std::make_unique<MeasureScratch>();
-    row.measures = MeasureWorld(sim->World.Grid(), *scratch);
+    row.measures = MeasureWorld(state->World.Grid(), *scratch);
     return row;
 }
 
@@ -152,7 +168,7 @@ std::string SweepCsvHeader()
 
 std::string SweepCsvRow(const SweepRow& row)
 {
-    const RunSettings& s = row.run.settings;
+    const Settings& s = row.run.settings;
     return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ','
         + kApplyToNames[s.applyTo] + ',' + std::to_string(row.run.preset) + ',' + std::to_string(row.run.seed) + ',' + RunEndName(row.end) + ','
         + std::to_string(row.frames) + ',' + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "experiments/RunSettings.h"
+#include "core/Settings.h"
 
 namespace quorvale {
 
 struct LoadedBitmap;
-struct Simulation;
+struct SimState;
 
 struct RunStart {
     std::int64_t seed = 0;
@@ -22,7 +22,7 @@ struct RunStart {
     std::string openPath; // start from this world file instead of a fill
     std::string bitmapPath; // import these color planes before the Run
     bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
-    RunSettings run;
+    Settings run; // what the Run then does
 };
 
 // The SHA-256 (64 lowercase hex digits) of each file a start read, or nothing for a file that
@@ -46,9 +46,9 @@ struct StartOptions {
     const StartDigests* expected = nullptr;
 };
 
-// Seeds, fills or opens, imports the bitmap and applies the settings, in the order the window's
-// controls would; `digests` gets what StartOptions asked for.
+// Seeds, fills or opens, and imports the bitmap into `state`, in the order the window's controls
+// would, and puts the settings' shape in force; `digests` gets what StartOptions asked for.
 std::optional<StartFailure> StartSimulation(
-    Simulation& sim, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options = {}, StartDigests* digests = nullptr);
+    SimState& state, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options = {}, StartDigests* digests = nullptr);
 
 } // namespace quorvale

@@ -4,21 +4,21 @@
 
 namespace quorvale {
 
-struct Simulation;
+struct FormSimulation;
 
 // Plot rows: a count below 100 lands on row 118, each further hundred one row higher; rows
 // above 0 fall off the strip.
 inline constexpr int kPlotBaseRow = 118;
 inline constexpr int kPlotColumns = 400;
 
-void DrawCell(Simulation& sim, int x, int y);
-void RenderWorld(Simulation& sim); // the frame around the view, then every cell
-void ClearStatsStrip(Simulation& sim); // gray inside a black border, rows 0..119
-void ShowFrameMoves(Simulation& sim); // the moves of the frame as texts and five plot points
+void DrawCell(FormSimulation& sim, int x, int y);
+void RenderWorld(FormSimulation& sim); // the frame around the view, then every cell
+void ClearStatsStrip(FormSimulation& sim); // gray inside a black border, rows 0..119
+void ShowFrameMoves(FormSimulation& sim); // the moves of the frame as texts and five plot points
 
 // The window's repaint, and the handlers that only draw.
-void FormPaint(Simulation& sim);
-void PaintBoxStatsDblClick(Simulation& sim);
-void ButtonRenderWorldClick(Simulation& sim);
+void FormPaint(FormSimulation& sim);
+void PaintBoxStatsDblClick(FormSimulation& sim);
+void ButtonRenderWorldClick(FormSimulation& sim);
 
 } // namespace quorvale

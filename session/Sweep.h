@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "Measures.h"
-#include "RunSettings.h"
-#include "core/RunLoop.h"
+#include "core/RunFrame.h"
+#include "core/Settings.h"
+#include "experiments/Measures.h"
 
 namespace quorvale {
 
@@ -54,7 +54,7 @@ struct SweepSpec {
 };
 
 struct SweepRun {
-    RunSettings settings;
+    Settings settings;
     int preset = 0;
     std::int64_t seed = 0;
 };

@@ -1,8 +1,7 @@
 #include "RunStart.h"
 
 #include "FileDigest.h"
-#include "core/Counts.h"
-#include "core/Simulation.h"
+#include "core/SimState.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/ColorPlanes.h"
 #include "population/Fill.h"
@@ -28,39 +27,36 @@ std::optional<StartFailure> Digest(const std::string& path, const std::optional<
 } // namespace
 
 std::optional<StartFailure> StartSimulation(
-    Simulation& sim, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options, StartDigests* digests)
+    SimState& state, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options, StartDigests* digests)
 {
     StartDigests found;
     const bool digest = options.digests || options.expected;
-    sim.CalendarSeconds = [seed = start.seed] { return seed; };
+    state.Random.Seed(std::uint64_t(start.seed));
+    state.FrameNumber = 0;
     if (!start.openPath.empty()) {
         if (digest) {
             if (auto failure = Digest(start.openPath, options.expected ? &options.expected->open : nullptr, found.open)) return failure;
         }
-        SeedRandom(sim); // no fill: the Run's draws still come from the seed
-        if (FileError error = OpenWorld(sim, start.openPath)) return StartFailure { StartFailure::File, *error };
+        if (FileError error = OpenWorld(state, start.openPath)) return StartFailure { StartFailure::File, *error };
     } else {
-        if (start.percent) {
-            const auto& p = *start.percent;
-            SetFillPercentages(sim, p[0], p[1], p[2], p[3]);
-        } else {
-            SelectFillPreset(sim, start.preset);
-        }
-        FillWorld(sim);
-        if (sim.Form.LabelErrorRVisible) {
+        const bool filled = start.percent ? FillWithPercentages(state, *start.percent) : (FillWithPreset(state, start.preset), true);
+        if (!filled) {
             const auto& p = *start.percent;
             return StartFailure { StartFailure::TooMany,
                 "TOO MANY: the shares add up to " + std::to_string(p[0] + p[1] + p[2] + p[3]) + ", more than 100" };
         }
+        CountPopulation(state);
     }
     if (!start.bitmapPath.empty()) {
         if (digest) {
             if (auto failure = Digest(start.bitmapPath, options.expected ? &options.expected->bitmap : nullptr, found.bitmap)) return failure;
         }
-        if (FileError error = ImportBitmap(sim, bitmap, start.bitmapPath)) return StartFailure { StartFailure::File, *error };
-        if (start.bitmapWorld) PlanesToWorld(sim);
+        if (FileError error = ImportBitmap(state, bitmap, start.bitmapPath)) return StartFailure { StartFailure::File, *error };
+        if (start.bitmapWorld) PlanesToWorld(state);
     }
-    ApplyRunSettings(sim, start.run);
+    // As the speed button's click would: the shape is in force at once, also for what rule 4
+    // leaves to silver.
+    state.Carry.NeighborhoodShape = start.run.shape;
     if (digests) *digests = found;
     return std::nullopt;
 }

@@ -3,22 +3,20 @@
 #include <ctime>
 #include <string>
 
-#include "Simulation.h"
+#include "FormSimulation.h"
 
 namespace quorvale {
 
-void CountPopulation(Simulation& sim)
+void CountPopulation(FormSimulation& sim)
 {
-    int population = 0;
-    for (std::uint8_t code : sim.World) population += IsAgent(code) ? 1 : 0;
-    sim.Population = population;
-    sim.Form.EditPopulation = std::to_string(population);
+    CountPopulation(sim.State);
+    sim.Form.EditPopulation = std::to_string(sim.State.Population);
 }
 
-void ShowAgentCounts(Simulation& sim)
+void ShowAgentCounts(FormSimulation& sim)
 {
     std::array<int, kCodeCount> byCode {};
-    for (std::uint8_t code : sim.World) ++byCode[code];
+    for (std::uint8_t code : sim.State.World) ++byCode[code];
     const int total = byCode[CellCyan] + byCode[CellMagenta] + byCode[CellYellow] + byCode[CellSilver];
     FormModel& f = sim.Form;
     f.EditCyanMoves = std::to_string(byCode[CellCyan]);
@@ -29,16 +27,16 @@ void ShowAgentCounts(Simulation& sim)
     f.GroupBoxTotalNumbers = " Current Population ";
 }
 
-void ResetFrameNumber(Simulation& sim)
+void ResetFrameNumber(FormSimulation& sim)
 {
-    sim.FrameNumber = 0;
+    sim.State.FrameNumber = 0;
     sim.Form.EditFrame = "0";
 }
 
-void SeedRandom(Simulation& sim)
+void SeedRandom(FormSimulation& sim)
 {
     const std::int64_t seconds = sim.CalendarSeconds ? sim.CalendarSeconds() : std::int64_t(std::time(nullptr));
-    sim.Random.Seed(std::uint64_t(seconds));
+    sim.State.Random.Seed(std::uint64_t(seconds));
 }
 
 } // namespace quorvale

@@ -1,0 +1,50 @@
+#pragma once
+// One frame of a Run: Population move attempts (none when the World has no agent or no empty
+// cell, since then no search could succeed), with no drawing and no text. Whoever watches the
+// Run is a FrameSink: it hears of each frame when it ends and may ask to see each move as it
+// happens.
+
+#include <array>
+
+#include "Settings.h"
+
+namespace quorvale {
+
+class PixelBuffer;
+struct FrameRun;
+struct SimState;
+
+// How a Run ended: its frame limit reached, Stop pressed, or a frame without a move.
+enum class RunEnd { FrameLimit, Stop, NoMove };
+
+// "limit", "stop" or "no-move", as reports name the ends.
+const char* RunEndName(RunEnd end);
+
+struct FrameStats {
+    int frame = 0; // the frame's number
+    std::array<int, 4> movesByType {}; // cyan, magenta, yellow, silver
+    int movesAll = 0;
+    int attempts = 0;
+};
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    // The world view to draw each move into as it happens (the window while "Always" is ticked),
+    // asked once per frame; none by default, which costs the moves nothing.
+    virtual PixelBuffer* MovesView() { return nullptr; }
+    // After the frame's attempts, with the state as they left it.
+    virtual void FrameDone(const SimState& state, const FrameStats& stats) = 0;
+};
+
+// Numbers the frame (FrameNumber + 1), runs its attempts under `settings` and tells `sink`.
+FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink);
+
+// One attempt: find a candidate pair (CandidateSearch.h), then let the rule decide. For tests
+// and benchmarks.
+void PerformAttempt(FrameRun& run);
+
+// Moves the agent from Home to Destination, counts the move and draws it into the MovesView.
+void MoveAgent(FrameRun& run);
+
+} // namespace quorvale

@@ -1,0 +1,49 @@
+#pragma once
+// Everything that decides the future of a simulation, and nothing else: the World (with its
+// lists), the color planes, the random source, the frame number, the population a frame
+// attempts, and what one attempt leaves to the next. A copy continues exactly as the original
+// would under the same settings.
+
+#include "CandidateSearch.h"
+#include "CensusCounts.h"
+#include "Grid.h"
+#include "Random.h"
+#include "WorldCells.h"
+
+namespace quorvale {
+
+// What an attempt leaves to the attempts after it, across frames too.
+struct AttemptCarry {
+    // The shape in force: each attempt takes the setting's, except under rule 4, where each color
+    // has its own and silver keeps whatever shape was last in force.
+    int NeighborhoodShape = Moore;
+    // The last pair found. A mobility outside the table (rule 1 reading the green plane) keeps
+    // the Destination for the next search.
+    Cell Home;
+    Cell Destination;
+    int MoverType = CellEmpty;
+
+    friend bool operator==(const AttemptCarry&, const AttemptCarry&) = default;
+};
+
+struct SimState {
+    WorldCells World;
+    Plane PlaneRed {}; // rule 18 reads its threshold here
+    Plane PlaneGreen {}; // rule 1 reads its mobility here
+    Plane PlaneBlue {};
+    RandomSource Random;
+    int FrameNumber = 0; // frames since the last fill, clear or open
+    int Population = 0; // the attempts of a frame: the agents when last counted
+    AttemptCarry Carry;
+    // Worked out from the World's counts and kept only to save the work: a copy may keep it.
+    CandidateSearchCache SearchCache;
+};
+
+} // namespace quorvale
+
+namespace quorvale {
+
+// Population := the number of agent cells.
+void CountPopulation(SimState& state);
+
+} // namespace quorvale

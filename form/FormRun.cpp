@@ -1,0 +1,82 @@
+#include "FormRun.h"
+
+#include <string>
+
+#include "Drawing.h"
+#include "FormSimulation.h"
+
+namespace quorvale {
+namespace {
+
+// Shows each frame as the window does: its number, its moves in the totals group and on the
+// plot, and, while "Always" is ticked, each move as it happens.
+class FramePresenter final : public FrameSink {
+public:
+    explicit FramePresenter(FormSimulation& sim)
+        : sim_(sim)
+    {
+    }
+    PixelBuffer* MovesView() override { return sim_.Form.CheckBoxRenderEveryMove ? &sim_.Form.PaintBox : nullptr; }
+    void FrameDone(const SimState&, const FrameStats& stats) override
+    {
+        sim_.Form.EditFrame = std::to_string(stats.frame);
+        sim_.MovesByType = stats.movesByType;
+        sim_.MovesAll = stats.movesAll;
+        ShowFrameMoves(sim_);
+    }
+
+private:
+    FormSimulation& sim_;
+};
+
+} // namespace
+
+Settings FormSettings(const FormSimulation& sim)
+{
+    const FormModel& f = sim.Form;
+    return { f.ComboBoxRulesIndex, f.TrackBarPreference.Position, f.RadioGroup1Index, f.EditNeighborhood, f.RadioGroupApplyToIndex, sim.FrameLimit };
+}
+
+RunEnd RunFrames(FormSimulation& sim)
+{
+    sim.StopRequested = false;
+    RenderWorld(sim);
+    sim.FramesThisRun = 0;
+    RunEnd end = RunEnd::FrameLimit;
+    FramePresenter presenter(sim);
+    // FrameLimit and FramesThisRun are re-read at every test: a yield may change the limit or
+    // run a nested Run that shares the counter.
+    while (sim.FramesThisRun < sim.FrameLimit) {
+        sim.MovesByType = {};
+        sim.MovesAll = 0;
+        if (sim.StopRequested) {
+            end = RunEnd::Stop;
+            break;
+        }
+        const Settings settings = FormSettings(sim);
+        sim.Form.EditDestinationNeighbors = std::to_string(settings.preference);
+        if (RunFrame(sim.State, settings, presenter).movesAll == 0) {
+            end = RunEnd::NoMove;
+            break;
+        }
+        if (sim.ProcessMessages) sim.ProcessMessages();
+        ++sim.FramesThisRun;
+    }
+    if (!sim.Form.CheckBoxRenderEveryMove) RenderWorld(sim);
+    sim.Form.CheckBoxRenderEveryMove = true;
+    if (sim.ProcessMessages) sim.ProcessMessages();
+    return end;
+}
+
+bool ButtonRunRandomCellClick(FormSimulation& sim)
+{
+    if (sim.RunsUnderway >= kMostRunsUnderway) return false;
+    ++sim.RunsUnderway;
+    RunFrames(sim);
+    --sim.RunsUnderway;
+    return true;
+}
+
+void ButtonStopClick(FormSimulation& sim) { sim.StopRequested = true; }
+
+} // namespace quorvale

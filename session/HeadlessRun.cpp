@@ -1,0 +1,45 @@
+#include "HeadlessRun.h"
+
+#include "core/SimState.h"
+
+namespace quorvale {
+
+void RunObservers::FrameDone(const SimState& state, const FrameStats& stats)
+{
+    for (RunObserver* o : observers_) o->FrameDone(state, stats);
+}
+
+void RunObservers::Yield()
+{
+    for (RunObserver* o : observers_) o->Yield();
+}
+
+bool RunObservers::StopRequested()
+{
+    bool stop = false;
+    for (RunObserver* o : observers_) stop = o->StopRequested() || stop;
+    return stop;
+}
+
+RunOutcome RunHeadless(SimState& state, const Settings& settings, int frameLimit, RunObserver& observer)
+{
+    RunOutcome outcome;
+    for (int framesMoved = 0; framesMoved < frameLimit; ++framesMoved) {
+        if (observer.StopRequested()) {
+            outcome.end = RunEnd::Stop;
+            outcome.lastMoves = 0;
+            break;
+        }
+        const FrameStats stats = RunFrame(state, settings, observer);
+        outcome.lastMoves = stats.movesAll;
+        if (stats.movesAll == 0) {
+            outcome.end = RunEnd::NoMove;
+            break;
+        }
+        observer.Yield();
+    }
+    observer.Yield();
+    return outcome;
+}
+
+} // namespace quorvale

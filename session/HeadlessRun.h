@@ -1,0 +1,51 @@
+#pragma once
+// A Run without a window: frames until the frame limit, a frame without a move, or a stop, each
+// frame told to the Run's observer. quorvale-cli, Python and the sweeps run this way.
+
+#include <vector>
+
+#include "core/RunFrame.h"
+
+namespace quorvale {
+
+struct SimState;
+
+// Whoever watches a headless Run: hears of each frame (FrameSink), and is asked between frames
+// whether to go on.
+class RunObserver : public FrameSink {
+public:
+    void FrameDone(const SimState&, const FrameStats&) override {}
+    // After each frame that moved and once after the Run: where a front end lets in what it
+    // waits for (a signal, the interpreter's turn).
+    virtual void Yield() {}
+    // Read at each frame start: true ends the Run there.
+    virtual bool StopRequested() { return false; }
+};
+
+// Several observers, told in the order given.
+class RunObservers final : public RunObserver {
+public:
+    explicit RunObservers(std::vector<RunObserver*> observers)
+        : observers_(std::move(observers))
+    {
+    }
+    void FrameDone(const SimState& state, const FrameStats& stats) override;
+    void Yield() override;
+    bool StopRequested() override;
+
+private:
+    std::vector<RunObserver*> observers_;
+};
+
+struct RunOutcome {
+    RunEnd end = RunEnd::FrameLimit;
+    // The moves of the last frame of a Run that ended at its limit or without a move; 0 after a
+    // stop.
+    int lastMoves = 0;
+};
+
+// Runs at most `frameLimit` frames under `settings`, which are read anew at each frame: an
+// observer may change them between frames.
+RunOutcome RunHeadless(SimState& state, const Settings& settings, int frameLimit, RunObserver& observer);
+
+} // namespace quorvale

@@ -1,0 +1,76 @@
+#pragma once
+// The settings of a Run as every front end offers them, each written once: its name, its range
+// or its names, its help, and the field of Settings it sets (whose own initialiser is the
+// default). quorvale-cli makes its options from these, Python its argument checks and messages,
+// the page its lists.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/Mobility.h"
+#include "core/Rules.h"
+#include "core/Settings.h"
+#include "population/Fill.h"
+
+namespace quorvale {
+
+// A whole number within min..max.
+struct NumberSetting {
+    const char* name; // Python's; the command line's option is "--" and the name with '-' for '_'
+    std::int64_t min;
+    std::int64_t max;
+    const char* help;
+    int Settings::*field = nullptr; // the setting it is, when it is one of Settings
+    std::span<const char* const> items = {}; // the texts of the window's list, index by index
+};
+
+// One of a few names, stored as the name's index.
+struct NamedSetting {
+    const char* name;
+    std::span<const char* const> names;
+    const char* help;
+    int Settings::*field;
+};
+
+inline constexpr std::int64_t kMostInt = std::numeric_limits<int>::max();
+inline constexpr std::int64_t kMostInt64 = std::numeric_limits<std::int64_t>::max();
+
+inline constexpr std::array<const char*, 3> kShapeNames = { "moore", "tong", "vonneumann" };
+inline constexpr std::array<const char*, 2> kApplyToNames = { "destination", "home" };
+
+inline constexpr NumberSetting kRuleSetting { "rule", 0, kRuleCount - 1, "Relocation rule 0..19", &Settings::rule, kRuleItems };
+inline constexpr NumberSetting kPreferenceSetting { "preference", 0, 16, "Preference threshold 0..16", &Settings::preference };
+inline constexpr NumberSetting kMobilitySetting { "mobility", 0, kMobilityItemCount - 1, "Mobility item 0..9 (200 100 50 20 10 7 5 3 2 1)",
+    &Settings::mobility, kMobilityItems };
+inline constexpr NamedSetting kShapeSetting { "shape", kShapeNames, "Neighborhood shape: moore, tong or vonneumann", &Settings::shape };
+inline constexpr NamedSetting kApplyToSetting { "apply_to", kApplyToNames, "Apply the test to: destination or home (Home && Destination)",
+    &Settings::applyTo };
+inline constexpr NumberSetting kFramesSetting { "frames", 1, kMostInt, "Frame limit of the Run, 1 or more", &Settings::frames };
+
+// How a Run starts.
+inline constexpr NumberSetting kSeedSetting { "seed", 0, kMostInt64, "Seed of the random source (default: the clock in seconds)" };
+inline constexpr NumberSetting kPresetSetting { "preset", 0, kPresetCount - 1,
+    "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, C1:M2:Y4:E3, C1:M1:Y1:S1:E1)", nullptr, kFillPresetItems };
+inline constexpr NumberSetting kPercentSetting { "percent", 0, 100, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all" };
+
+// "--apply-to" for "apply_to".
+std::string OptionName(const char* name);
+
+// A whole number's text read as the command line reads it: the value within min..max, or why
+// it is none ("\"x\" is not a whole number", "17 is outside 0..16"). A number too large for
+// any integer is outside, never clamped.
+std::variant<std::int64_t, std::string> ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
+
+// The index of `name` among the setting's names, or why there is none
+// ("shape: \"hex\" is none of moore, tong, vonneumann").
+std::variant<int, std::string> IndexOfName(const NamedSetting& setting, std::string_view name);
+
+// "name: value is outside min..max", as every front end says it.
+std::string OutsideMessage(const NumberSetting& setting, std::int64_t value);
+
+} // namespace quorvale
