@@ -18,6 +18,9 @@ namespace quorvale {
 
 class PixelBuffer;
 
+// Draws a move's two cells, Destination first.
+void DrawMoveOnView(PixelBuffer& view, const WorldCells& world, Cell home, Cell destination);
+
 struct FrameRun {
     // `movesView`, when given, is the world view each move is drawn into as it happens.
     FrameRun(SimState& state, const Settings& settings, PixelBuffer* movesView = nullptr);
@@ -59,5 +62,16 @@ struct FrameRun {
 private:
     SimState& state_;
 };
+
+// Moves the agent from Home to Destination, counts the move and draws it into the MovesView.
+// Inline: the frame's loops make no call on their way.
+[[gnu::always_inline]] inline void MoveAgent(FrameRun& run)
+{
+    ++run.MovesAll;
+    if (IsAgent(run.MoverType)) ++run.MovesByType[std::size_t(run.MoverType - 1)];
+    run.World.Move(run.Home, run.Destination);
+    if (run.MovesView) [[unlikely]]
+        DrawMoveOnView(*run.MovesView, run.World, run.Home, run.Destination);
+}
 
 } // namespace quorvale

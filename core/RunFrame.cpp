@@ -62,15 +62,10 @@ void PerformAttempt(FrameRun& run)
     if (FindCandidatePair(run)) ApplyRule(run);
 }
 
-void MoveAgent(FrameRun& run)
+void DrawMoveOnView(PixelBuffer& view, const WorldCells& world, Cell home, Cell destination)
 {
-    ++run.MovesAll;
-    if (IsAgent(run.MoverType)) ++run.MovesByType[std::size_t(run.MoverType - 1)];
-    run.World.Move(run.Home, run.Destination);
-    if (run.MovesView) {
-        DrawWorldCell(*run.MovesView, run.World, run.Destination);
-        DrawWorldCell(*run.MovesView, run.World, run.Home);
-    }
+    DrawWorldCell(view, world, destination);
+    DrawWorldCell(view, world, home);
 }
 
 FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)

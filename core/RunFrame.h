@@ -44,7 +44,4 @@ FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink);
 // and benchmarks.
 void PerformAttempt(FrameRun& run);
 
-// Moves the agent from Home to Destination, counts the move and draws it into the MovesView.
-void MoveAgent(FrameRun& run);
-
 } // namespace quorvale

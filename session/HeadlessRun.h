@@ -14,10 +14,10 @@ struct SimState;
 // whether to go on.
 class RunObserver : public FrameSink {
 public:
-    void FrameDone(const SimState&, const FrameStats&) override {}
+    void FrameDone(const SimState&, const FrameStats&) override { }
     // After each frame that moved and once after the Run: where a front end lets in what it
     // waits for (a signal, the interpreter's turn).
-    virtual void Yield() {}
+    virtual void Yield() { }
     // Read at each frame start: true ends the Run there.
     virtual bool StopRequested() { return false; }
 };

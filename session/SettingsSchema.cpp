@@ -35,7 +35,8 @@ std::variant<int, std::string> IndexOfName(const NamedSetting& setting, std::str
 
 std::string OutsideMessage(const NumberSetting& setting, std::int64_t value)
 {
-    return std::string(setting.name) + ": " + std::to_string(value) + " is outside " + std::to_string(setting.min) + ".." + std::to_string(setting.max);
+    return std::string(setting.name) + ": " + std::to_string(value) + " is outside " + std::to_string(setting.min) + ".."
+        + std::to_string(setting.max);
 }
 
 } // namespace quorvale

@@ -27,6 +27,7 @@
 #include "planes/ColorPlanes.h"
 #include "population/FillButtons.h"
 #include "population/NibPainting.h"
+#include "session/SettingsSchema.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {
@@ -243,7 +244,7 @@ void Dispatch(int kind, int a, int b)
             Report(kNothingLoaded);
             break;
         }
-        CopyBitmapToPlanes(sim, Rows(form->bitmap));
+        CopyBitmapToPlanes(sim.State, Rows(form->bitmap));
         RenderBitmap(sim, Rows(form->bitmap));
         break;
     }
@@ -293,10 +294,9 @@ EMSCRIPTEN_KEEPALIVE void web_start(const char* seedText)
     umask(022);
     form = new WebForm();
     const std::string_view text = seedText != nullptr ? seedText : "";
-    std::int64_t seed = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seed);
-    const bool isSeed = !text.empty() && ec == std::errc() && end == text.data() + text.size() && seed >= 0;
-    if (isSeed) form->sim.CalendarSeconds = [seed] { return seed; };
+    const auto parsed = ParseWholeNumber(text, kSeedSetting.min, kSeedSetting.max);
+    const bool isSeed = std::holds_alternative<std::int64_t>(parsed);
+    if (isSeed) form->sim.CalendarSeconds = [seed = std::get<std::int64_t>(parsed)] { return seed; };
     form->sim.ProcessMessages = [] { Yield(); };
     FillWorld(form->sim);
     if (!text.empty() && !isSeed) {
@@ -383,7 +383,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_take_message()
     return message.c_str();
 }
 
-// The items of the lists: the fill presets, the rules and the mobility radii, as JSON.
+// The items of the lists (the fill presets, the rules and the mobility radii, as the settings
+// schema gives them) and the events' numbers, as JSON.
 EMSCRIPTEN_KEEPALIVE const char* web_items()
 {
     static std::string json;
@@ -400,7 +401,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_items()
         out.back() = ']';
         return out;
     };
-    json = "{" + list("fill", kFillPresetItems) + "," + list("rules", kRuleItems) + "," + list("mobility", kMobilityItems) + ","
+    json = "{" + list("fill", kPresetSetting.items) + "," + list("rules", kRuleSetting.items) + "," + list("mobility", kMobilitySetting.items) + ","
         + list("events", kEventNames) + "}";
     return json.c_str();
 }
