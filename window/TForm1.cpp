@@ -121,6 +121,15 @@ void TForm1::Report(const FileError& error)
 void TForm1::WireEvents()
 {
     sim_.ProcessMessages = [this] { Yield(); };
+    SetUpDialogs();
+    WireFileButtons();
+    WireRunControls();
+    WirePopulationControls();
+    WireSettingControls();
+}
+
+void TForm1::SetUpDialogs()
+{
     ChooseFile = [this](FileDialog dialog) -> std::optional<QString> {
         QString file;
         switch (dialog) {
@@ -132,7 +141,10 @@ void TForm1::WireEvents()
         return file;
     };
     ShowError = [this](const QString& message) { QMessageBox::critical(this, windowTitle(), message); };
+}
 
+void TForm1::WireFileButtons()
+{
     connect(ButtonSave, &QPushButton::clicked, this, [this] {
         Handle([this] {
             if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_.State.World, *path, Waiting::Never));
@@ -147,7 +159,10 @@ void TForm1::WireEvents()
         [this] { Handle([this] { Report(ImportBitmap(sim_, loadedBitmap_, Chosen(FileDialog::OpenPicture), Waiting::Never)); }); });
     connect(ButtonRenderBitmap, &QPushButton::clicked, this, [this] { Handle([this] { Report(RenderLoadedBitmap(sim_, loadedBitmap_)); }); });
     connect(ButtonBMPtoScreen, &QPushButton::clicked, this, [this] { Handle([this] { PlanesToWorld(sim_); }); });
+}
 
+void TForm1::WireRunControls()
+{
     connect(ButtonRunRandomCell, &QPushButton::clicked, this, [this] {
         ++runDepth_;
         Handle([this] {
@@ -160,7 +175,10 @@ void TForm1::WireEvents()
     connect(CheckBoxRenderEveryMove, &QCheckBox::toggled, this,
         [this](bool checked) { Handle([this, checked] { sim_.Form.CheckBoxRenderEveryMove = checked; }); });
     connect(ButtonRenderWorld, &QPushButton::clicked, this, [this] { Handle([this] { ButtonRenderWorldClick(sim_); }); });
+}
 
+void TForm1::WirePopulationControls()
+{
     connect(ComboBoxFill, &QComboBox::currentIndexChanged, this, [this](int index) {
         Handle([this, index] {
             sim_.Form.ComboBoxFill = { index, ComboBoxFill->itemText(index).toStdString() };
@@ -186,7 +204,10 @@ void TForm1::WireEvents()
     connect(PaintBox, &PixelView::mouseMoved, this, [this](QPoint p) { Handle([&] { PaintBoxMouseMove(sim_, p.x(), p.y()); }); });
     connect(PaintBox, &PixelView::mouseReleased, this, [this](QPoint) { Handle([this] { PaintBoxMouseUp(sim_); }); });
     connect(PaintBoxStats, &PixelView::doubleClicked, this, [this] { Handle([this] { PaintBoxStatsDblClick(sim_); }); });
+}
 
+void TForm1::WireSettingControls()
+{
     // The rule list, mobility and apply-to raise no events: the Run reads them at frame starts.
     connect(ComboBoxRules, &QComboBox::currentIndexChanged, this, [this](int index) {
         sim_.Form.ComboBoxRulesIndex = index;
@@ -199,7 +220,6 @@ void TForm1::WireEvents()
     connect(SpeedButtonMoore, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonMooreClick(sim_); }); });
     connect(SpeedButtonTong, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonTongClick(sim_); }); });
     connect(SpeedButtonVonNeumann, &SpeedButton::clicked, this, [this] { Handle([this] { SpeedButtonVonNeumannClick(sim_); }); });
-
     connect(ButtonCountAgents, &QPushButton::clicked, this, [this] { Handle([this] { ButtonCountAgentsClick(sim_); }); });
 }
 

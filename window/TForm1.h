@@ -60,6 +60,11 @@ private:
     void BuildRulesGroup();
     void BuildTotalsGroup();
     void WireEvents();
+    void SetUpDialogs(); // the file dialogs and the error box, which tests replace
+    void WireFileButtons();
+    void WireRunControls();
+    void WirePopulationControls(); // fills, the population sliders, the nib and painting
+    void WireSettingControls(); // what the Run reads: rules, mobility, apply-to, shape
     void ApplyTabOrder();
     void AppendTabStops(QWidget* parent, std::vector<QWidget*>& chain);
 

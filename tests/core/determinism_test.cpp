@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "form/FormRun.h"
+#include "planes/BitmapPlanes.h"
 #include "population/FillButtons.h"
+#include "session/HeadlessRun.h"
+#include "session/RunStart.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -24,6 +27,7 @@ TEST(Determinism, FixedSeedGivesAKnownWorld)
         { "2% agents under 3", { 1, 1, 0, 0 }, 0, 7, 591658117820050607ull },
     };
     for (const Case& c : cases) {
+        // The window's way: its controls, its Run.
         auto sim = testing::NewSimulation(2026);
         if (c.percent[0] > 0) SetFillPercentages(*sim, c.percent[0], c.percent[1], c.percent[2], c.percent[3]);
         else SelectFillPreset(*sim, c.preset);
@@ -31,7 +35,21 @@ TEST(Determinism, FixedSeedGivesAKnownWorld)
         sim->Form.RadioGroup1Index = c.mobility;
         sim->FrameLimit = 40;
         RunFrames(*sim);
-        EXPECT_EQ(testing::WorldHash(*sim), c.hash) << c.name;
+        EXPECT_EQ(testing::WorldHash(*sim), c.hash) << c.name << ", in the window";
+
+        // The command line's and Python's way: a start and a headless Run.
+        RunStart start;
+        start.seed = 2026;
+        start.preset = c.preset;
+        if (c.percent[0] > 0) start.percent = c.percent;
+        start.run.mobility = c.mobility;
+        start.run.frames = 40;
+        SimState state;
+        LoadedBitmap noBitmap;
+        ASSERT_FALSE(StartSimulation(state, noBitmap, start));
+        RunObserver nobody;
+        RunHeadless(state, start.run, start.run.frames, nobody);
+        EXPECT_EQ(testing::WorldHash(state.World), c.hash) << c.name << ", headless";
     }
 }
 

@@ -3,8 +3,8 @@
 // model is busy; events then wait in a queue that the Run's next yield takes.
 'use strict';
 
-(async function () {
-  // Said while the module loads, and instead of the form when it cannot.
+// The module, or nothing when it cannot load, said instead of the form.
+async function loadModule() {
   const loading = document.getElementById('Loading');
   let Module;
   try {
@@ -16,16 +16,22 @@
         ? 'A page opened as a file cannot load its module: serve the folder with a web server (./run web does).'
         : 'quorvale.js and quorvale.wasm must lie beside this page, and .wasm be served as application/wasm.');
     loading.setAttribute('role', 'alert');
-    return;
+    return null;
   }
   loading.remove();
+  return Module;
+}
+
+// The page's side of the model: the form's element, the controls by name, the lists and the
+// events' numbers the module gives, and sending events: at once while the model is idle, into
+// the queue that a Run's yield takes while one is under way.
+function makeUi(Module) {
   const form = document.getElementById('Form1');
   const controls = {};
   const items = JSON.parse(Module.UTF8ToString(Module._web_items()));
   // The events by name, numbered as the module numbers them.
   const E = Object.fromEntries(items.events.map((name, number) => [name, number]));
 
-  // --- The page's side of the model: events, the queue, the yield ---------------------------
 
   const page = { queue: [], busy: 0, idleWaiters: [], filesHandled: 0 };
   Module.quorvalePage = page;
@@ -73,7 +79,12 @@
     if (!page.busy) page.idleWaiters.splice(0).forEach(resolve => resolve());
   }
 
-  // --- Building the controls ------------------------------------------------------------------
+  return { Module, form, controls, items, E, page, send };
+}
+
+// The builders of the controls, each placing its control at the window's place.
+function controlBuilders(ui) {
+  const { form, controls, E, send } = ui;
 
   function place(element, parent, x, y, w, h) {
     element.style.left = x + 'px';
@@ -362,7 +373,15 @@
     return place(c, form, x, y);
   }
 
-  // --- The form -------------------------------------------------------------------------------
+  return { place, groupBox, button, edit, label, slider, combo, radioGroup, swatch, speedButton, canvasView };
+}
+
+// The form: every group and control at its place; the world view, the plot and the frame line
+// around the view.
+function buildForm(ui) {
+  const { form, controls, items, E, send } = ui;
+  const { place, groupBox, button, edit, label, slider, combo, radioGroup, swatch, speedButton, canvasView } = controlBuilders(ui);
+
 
   const frameLine = document.createElement('div');
   frameLine.id = 'WorldFrame';
@@ -454,7 +473,12 @@
   label('Label13', '=', totals, 262, 20);
   button('ButtonCountAgents', 'Count Agents', totals, [340, 18, 80, 21], E.CountAgents);
 
-  // --- The Tab order ----------------------------------------------------------------------------
+  return { world, stats, frameLine };
+}
+
+function setTabOrder(ui) {
+  const { form, controls } = ui;
+
 
   // The window's: the groups in the order of their tab numbers (" Rules ", " Initial Population ",
   // " Control ", the totals) and the controls of each in theirs. A radio group is one stop, its
@@ -486,8 +510,11 @@
     if (next < 0) document.activeElement.blur();
     else stops[next].focus();
   });
+}
 
-  // --- Painting with the mouse ----------------------------------------------------------------
+function wirePainting(ui, { world, stats }) {
+  const { E, send } = ui;
+
 
   // Every press paints, whatever the button and however quick the second press; a drag keeps
   // painting outside the view, as a captured mouse does.
@@ -505,8 +532,14 @@
   });
   world.addEventListener('contextmenu', event => event.preventDefault());
   stats.addEventListener('dblclick', () => send(E.StatsDoubleClick));
+}
 
-  // --- Files ----------------------------------------------------------------------------------
+// The buttons that read and write files; what tests give as a chosen picture, and the delivery
+// of a saved world once the module has written it.
+function wireFiles(ui) {
+  const { Module, controls, E, page, send } = ui;
+  const showMessage = text => ui.showMessage(text);
+
 
   // A chosen file goes into the module's memory file system in a folder of its own, under its
   // own name (so that messages name it as the user knows it); the module removes it once read.
@@ -649,7 +682,13 @@
   // For tests: a picture given as bytes, as if chosen.
   const importPicture = (name, bytes) => sendChosen(E.Import, new File([bytes], name), bitmapBytes);
 
-  // --- Showing the model ----------------------------------------------------------------------
+  return { importPicture, deliverSave };
+}
+
+// Showing the model: the message box, the texts and controls, the canvases brought up to date.
+function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
+  const { Module, controls, items, page } = ui;
+
 
   const messageBox = document.getElementById('MessageBox');
   function showMessage(text) {
@@ -744,7 +783,21 @@
     deliverSave();
   };
 
-  // --- Start ----------------------------------------------------------------------------------
+  ui.showMessage = showMessage;
+  return { refreshViews };
+}
+
+(async function main() {
+  const Module = await loadModule();
+  if (!Module) return;
+  const ui = makeUi(Module);
+  const { controls, E, page, send } = ui;
+  const views = buildForm(ui);
+  setTabOrder(ui);
+  wirePainting(ui, views);
+  const { importPicture, deliverSave } = wireFiles(ui);
+  const { refreshViews } = wireDisplay(ui, views, { deliverSave });
+
 
   // The seed's text goes to the module whole: a JavaScript number would round past 2^53.
   Module.ccall('web_start', null, ['string'], [new URLSearchParams(location.search).get('seed') ?? '']);
