@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int y = 0; y < kWorldSide; ++y)
         for (int x = 0; x < 3 * kWorldSide; ++x)
             if (picture.constScanLine(y)[x] != browser[std::size_t(3 * kWorldSide * y + x)]) std::abort();
-    CopyBitmapToPlanes(*sim, RowsOf(picture));
+    CopyBitmapToPlanes(sim->State, RowsOf(picture));
     PlanesToWorld(*sim);
     for (auto code : sim->State.World)
         if (code >= kCodeCount) std::abort();
