@@ -29,6 +29,14 @@ struct FrameRun {
     FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
 
+    // A copy for one loop over attempts, which writes nothing back itself: a loop working on an
+    // object of its own, whose address no call takes, keeps the World's place in a register
+    // instead of loading it again after every store to a cell.
+    struct LoopCopy { };
+    FrameRun(const FrameRun& other, LoopCopy);
+    // What a loop copy changed, taken back when its loop ends.
+    void TakeBack(const FrameRun& loop);
+
     WorldCells& World;
     const Plane& PlaneRed;
     const Plane& PlaneGreen;
@@ -60,7 +68,7 @@ struct FrameRun {
     PixelBuffer* const MovesView;
 
 private:
-    SimState& state_;
+    SimState* state_; // none for a loop copy
 };
 
 // Moves the agent from Home to Destination, counts the move and draws it into the MovesView.

@@ -271,9 +271,10 @@ void ApplyRuleToFoundPairs(FrameRun& run, int attempts)
     });
 }
 
-void ApplyRuleToWholeWorldPairs(FrameRun& run, int attempts)
+void ApplyRuleToWholeWorldPairs(FrameRun& shared, int attempts)
 {
-    WithRule(run.RuleIndex, [&run, attempts](auto rule) {
+    WithRule(shared.RuleIndex, [&shared, attempts](auto rule) {
+        FrameRun run(shared, FrameRun::LoopCopy {});
         // The rules draw nothing, so the draws can come from a copy of the random source that
         // stays in registers for the whole loop.
         RandomSource random = run.Random;
@@ -282,6 +283,7 @@ void ApplyRuleToWholeWorldPairs(FrameRun& run, int attempts)
             ApplyRuleOf<rule()>(run);
         }
         run.Random = random;
+        shared.TakeBack(run);
     });
 }
 

@@ -46,15 +46,53 @@ FrameRun::FrameRun(SimState& state, const Settings& settings, PixelBuffer* moves
     , Destination(state.Carry.Destination)
     , MoverType(state.Carry.MoverType)
     , MovesView(movesView)
-    , state_(state)
+    , state_(&state)
 {
+}
+
+FrameRun::FrameRun(const FrameRun& o, LoopCopy)
+    : World(o.World)
+    , PlaneRed(o.PlaneRed)
+    , PlaneGreen(o.PlaneGreen)
+    , Random(o.Random)
+    , SearchCache(o.SearchCache)
+    , RuleIndex(o.RuleIndex)
+    , ApplyTo(o.ApplyTo)
+    , ShapeSetting(o.ShapeSetting)
+    , Population(o.Population)
+    , Preference(o.Preference)
+    , MobilityIndex(o.MobilityIndex)
+    , NeighborhoodShape(o.NeighborhoodShape)
+    , Home(o.Home)
+    , Destination(o.Destination)
+    , MoverType(o.MoverType)
+    , MovesByType(o.MovesByType)
+    , MovesAll(o.MovesAll)
+    , MovesView(o.MovesView)
+    , state_(nullptr)
+{
+}
+
+void FrameRun::TakeBack(const FrameRun& loop)
+{
+    Random = loop.Random;
+    SearchCache = loop.SearchCache;
+    Preference = loop.Preference;
+    MobilityIndex = loop.MobilityIndex;
+    NeighborhoodShape = loop.NeighborhoodShape;
+    Home = loop.Home;
+    Destination = loop.Destination;
+    MoverType = loop.MoverType;
+    MovesByType = loop.MovesByType;
+    MovesAll = loop.MovesAll;
 }
 
 FrameRun::~FrameRun()
 {
-    state_.Random = Random;
-    state_.SearchCache = SearchCache;
-    state_.Carry = { NeighborhoodShape, Home, Destination, MoverType };
+    if (!state_) return;
+    state_->Random = Random;
+    state_->SearchCache = SearchCache;
+    state_->Carry = { NeighborhoodShape, Home, Destination, MoverType };
 }
 
 void PerformAttempt(FrameRun& run)

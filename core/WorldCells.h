@@ -58,7 +58,7 @@ public:
 
     // The agent at `home` moves to the empty cell `destination`; home becomes empty. Each list
     // keeps its length: the agent entry now names destination, the empty entry names home.
-    void Move(Cell home, Cell destination)
+    [[gnu::always_inline]] void Move(Cell home, Cell destination)
     {
         const std::uint16_t h = Pack(home), d = Pack(destination);
         const std::uint8_t mover = At(home);

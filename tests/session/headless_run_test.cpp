@@ -147,7 +147,7 @@ TEST(RunFrame, TheMovesViewShowsEveryMoveAsItHappens)
     class Drawing final : public FrameSink {
     public:
         PixelBuffer* MovesView() override { return &view; }
-        void FrameDone(const SimState&, const FrameStats&) override {}
+        void FrameDone(const SimState&, const FrameStats&) override { }
         PixelBuffer view { kWorldViewSize, kWorldViewSize, clGray };
     } drawing;
     for (int mobility : { 0, 6 }) {
