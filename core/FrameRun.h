@@ -13,13 +13,9 @@
 #include "CensusCounts.h"
 #include "Settings.h"
 #include "SimState.h"
+#include "WorldView.h"
 
 namespace quorvale {
-
-class PixelBuffer;
-
-// Draws a move's two cells, Destination first.
-void DrawMoveOnView(PixelBuffer& view, const WorldCells& world, Cell home, Cell destination);
 
 struct FrameRun {
     // `movesView`, when given, is the world view each move is drawn into as it happens.
@@ -71,15 +67,66 @@ private:
     SimState* state_; // none for a loop copy
 };
 
-// Moves the agent from Home to Destination, counts the move and draws it into the MovesView.
-// Inline: the frame's loops make no call on their way.
-[[gnu::always_inline]] inline void MoveAgent(FrameRun& run)
+// Inline, as the loops' own copies must be: a call that saw a copy would make every store to a
+// cell a possible change of it.
+inline FrameRun::FrameRun(const FrameRun& o, LoopCopy)
+    : World(o.World)
+    , PlaneRed(o.PlaneRed)
+    , PlaneGreen(o.PlaneGreen)
+    , Random(o.Random)
+    , SearchCache(o.SearchCache)
+    , RuleIndex(o.RuleIndex)
+    , ApplyTo(o.ApplyTo)
+    , ShapeSetting(o.ShapeSetting)
+    , Population(o.Population)
+    , Preference(o.Preference)
+    , MobilityIndex(o.MobilityIndex)
+    , NeighborhoodShape(o.NeighborhoodShape)
+    , Home(o.Home)
+    , Destination(o.Destination)
+    , MoverType(o.MoverType)
+    , MovesByType(o.MovesByType)
+    , MovesAll(o.MovesAll)
+    , MovesView(o.MovesView)
+    , state_(nullptr)
+{
+}
+
+inline void FrameRun::TakeBack(const FrameRun& loop)
+{
+    Random = loop.Random;
+    SearchCache = loop.SearchCache;
+    Preference = loop.Preference;
+    MobilityIndex = loop.MobilityIndex;
+    NeighborhoodShape = loop.NeighborhoodShape;
+    Home = loop.Home;
+    Destination = loop.Destination;
+    MoverType = loop.MoverType;
+    MovesByType = loop.MovesByType;
+    MovesAll = loop.MovesAll;
+}
+
+inline FrameRun::~FrameRun()
+{
+    if (!state_) return;
+    state_->Random = Random;
+    state_->SearchCache = SearchCache;
+    state_->Carry = { NeighborhoodShape, Home, Destination, MoverType };
+}
+
+// Moves the agent from Home to Destination and counts the move; `DrawsMoves` draws it into the
+// MovesView too, which the frame's loops decide once, so that neither way makes a call.
+template <bool DrawsMoves> [[gnu::always_inline]] inline void MoveAgent(FrameRun& run)
 {
     ++run.MovesAll;
     if (IsAgent(run.MoverType)) ++run.MovesByType[std::size_t(run.MoverType - 1)];
     run.World.Move(run.Home, run.Destination);
-    if (run.MovesView) [[unlikely]]
-        DrawMoveOnView(*run.MovesView, run.World, run.Home, run.Destination);
+    if constexpr (DrawsMoves) {
+        DrawWorldCell(*run.MovesView, run.World, run.Destination);
+        DrawWorldCell(*run.MovesView, run.World, run.Home);
+    }
 }
+
+inline void MoveAgent(FrameRun& run) { run.MovesView ? MoveAgent<true>(run) : MoveAgent<false>(run); }
 
 } // namespace quorvale

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "CandidateSearchSteps.h"
 #include "Census.h"
 #include "RunFrame.h"
 #include "FrameRun.h"
@@ -229,7 +230,7 @@ template <int R> [[gnu::always_inline]] inline bool RuleTest(FrameRun& run)
 }
 
 // One attempt's rule step under rule R (kRuleCount for a rule outside the list).
-template <int R> [[gnu::always_inline]] inline void ApplyRuleOf(FrameRun& run)
+template <int R, bool DrawsMoves> [[gnu::always_inline]] inline void ApplyRuleOf(FrameRun& run)
 {
     // Under rule 1 the green plane at this Destination chooses the mobility of the frame's
     // following draws.
@@ -244,7 +245,7 @@ template <int R> [[gnu::always_inline]] inline void ApplyRuleOf(FrameRun& run)
         run.NeighborhoodShape = run.ShapeSetting;
     }
 
-    if (RuleTest<R>(run)) MoveAgent(run);
+    if (RuleTest<R>(run)) MoveAgent<DrawsMoves>(run);
 }
 
 // Calls f with std::integral_constant<int, R> for R = rule, or R = kRuleCount for a rule outside
@@ -256,31 +257,45 @@ template <typename F, int... R> void WithRule(int rule, F&& f, std::integer_sequ
 
 template <typename F> void WithRule(int rule, F&& f) { WithRule(rule, std::forward<F>(f), std::make_integer_sequence<int, kRuleCount> {}); }
 
+// The frame's loops, with the rule and whether moves are drawn chosen once, outside the loop.
+template <typename Loop> void WithRuleAndDrawing(const FrameRun& run, Loop&& loop)
+{
+    WithRule(run.RuleIndex, [&](auto rule) {
+        if (run.MovesView) loop(rule, std::true_type {});
+        else loop(rule, std::false_type {});
+    });
+}
+
 } // namespace
 
 void ApplyRule(FrameRun& run)
 {
-    WithRule(run.RuleIndex, [&](auto rule) { ApplyRuleOf<rule()>(run); });
+    WithRule(run.RuleIndex, [&](auto rule) {
+        if (run.MovesView) ApplyRuleOf<rule(), true>(run);
+        else ApplyRuleOf<rule(), false>(run);
+    });
 }
 
-void ApplyRuleToFoundPairs(FrameRun& run, int attempts)
+void ApplyRuleToFoundPairs(FrameRun& shared, int attempts)
 {
-    WithRule(run.RuleIndex, [&run, attempts](auto rule) {
+    WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
+        FrameRun run(shared, FrameRun::LoopCopy {});
         for (int a = 0; a < attempts; ++a)
-            if (FindCandidatePair(run)) ApplyRuleOf<rule()>(run);
+            if (search_detail::FindPair(run)) ApplyRuleOf<rule(), draws()>(run);
+        shared.TakeBack(run);
     });
 }
 
 void ApplyRuleToWholeWorldPairs(FrameRun& shared, int attempts)
 {
-    WithRule(shared.RuleIndex, [&shared, attempts](auto rule) {
+    WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
         FrameRun run(shared, FrameRun::LoopCopy {});
         // The rules draw nothing, so the draws can come from a copy of the random source that
         // stays in registers for the whole loop.
         RandomSource random = run.Random;
         for (int a = 0; a < attempts; ++a) {
             DrawWholeWorldPair(run, random);
-            ApplyRuleOf<rule()>(run);
+            ApplyRuleOf<rule(), draws()>(run);
         }
         run.Random = random;
         shared.TakeBack(run);

@@ -50,60 +50,9 @@ FrameRun::FrameRun(SimState& state, const Settings& settings, PixelBuffer* moves
 {
 }
 
-FrameRun::FrameRun(const FrameRun& o, LoopCopy)
-    : World(o.World)
-    , PlaneRed(o.PlaneRed)
-    , PlaneGreen(o.PlaneGreen)
-    , Random(o.Random)
-    , SearchCache(o.SearchCache)
-    , RuleIndex(o.RuleIndex)
-    , ApplyTo(o.ApplyTo)
-    , ShapeSetting(o.ShapeSetting)
-    , Population(o.Population)
-    , Preference(o.Preference)
-    , MobilityIndex(o.MobilityIndex)
-    , NeighborhoodShape(o.NeighborhoodShape)
-    , Home(o.Home)
-    , Destination(o.Destination)
-    , MoverType(o.MoverType)
-    , MovesByType(o.MovesByType)
-    , MovesAll(o.MovesAll)
-    , MovesView(o.MovesView)
-    , state_(nullptr)
-{
-}
-
-void FrameRun::TakeBack(const FrameRun& loop)
-{
-    Random = loop.Random;
-    SearchCache = loop.SearchCache;
-    Preference = loop.Preference;
-    MobilityIndex = loop.MobilityIndex;
-    NeighborhoodShape = loop.NeighborhoodShape;
-    Home = loop.Home;
-    Destination = loop.Destination;
-    MoverType = loop.MoverType;
-    MovesByType = loop.MovesByType;
-    MovesAll = loop.MovesAll;
-}
-
-FrameRun::~FrameRun()
-{
-    if (!state_) return;
-    state_->Random = Random;
-    state_->SearchCache = SearchCache;
-    state_->Carry = { NeighborhoodShape, Home, Destination, MoverType };
-}
-
 void PerformAttempt(FrameRun& run)
 {
     if (FindCandidatePair(run)) ApplyRule(run);
-}
-
-void DrawMoveOnView(PixelBuffer& view, const WorldCells& world, Cell home, Cell destination)
-{
-    DrawWorldCell(view, world, destination);
-    DrawWorldCell(view, world, home);
 }
 
 FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)

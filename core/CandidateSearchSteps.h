@@ -1,0 +1,132 @@
+#pragma once
+// The steps of the candidate search (CandidateSearch.h), inline so that the frame's loops can
+// take them without a call: a loop whose working set no call sees keeps it in registers.
+
+#include "CandidateSearch.h"
+#include "FrameRun.h"
+#include "Mobility.h"
+#include "PortableMath.h"
+#include "WholeWorldPairs.h"
+
+namespace quorvale::search_detail {
+
+inline constexpr double kCells = kCellCount;
+
+// 53 random bits fall below the returned bound with the chance that every one of the search's
+// pairs fails, each being valid with chance q.
+std::uint64_t GiveUpBound(double q);
+
+
+// The odds of the designed search, whose pairs are each valid with chance agents/40000 x
+// emptyShare, where emptyShare is empties/40000, or 1 for a fixed empty Destination (empties 0
+// there). Worked out again only when the counts change.
+inline const CandidateSearchCache::Odds& OddsOf(CandidateSearchCache::Odds& odds, int agents, int empties)
+{
+    if (odds.agents != agents || odds.empties != empties) {
+        const double emptyShare = empties == 0 ? 1 : double(empties) / kCells;
+        odds = { agents, empties, GiveUpBound(double(agents) / kCells * emptyShare) };
+    }
+    return odds;
+}
+
+inline bool GivesUp(RandomSource& random, CandidateSearchCache::Odds& odds, int agents, int empties)
+{
+    const std::uint64_t giveUpBelow = OddsOf(odds, agents, empties).giveUpBelow;
+    // A chance of giving up below 2^-54 draws nothing.
+    return giveUpBelow != 0 && (random.Next64() >> 11) < giveUpBelow;
+}
+
+[[gnu::always_inline]] inline bool FindPairInWholeWorld(FrameRun& run)
+{
+    const WorldCells& w = run.World;
+    if (GivesUp(run.Random, run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount())) return false;
+    DrawWholeWorldPair(run);
+    return true;
+}
+
+// Every pair has the kept Destination; it is valid when its Home holds an agent.
+[[gnu::always_inline]] inline bool FindPairWithFixedDestination(FrameRun& run)
+{
+    const WorldCells& w = run.World;
+    if (w.At(run.Destination) != CellEmpty) return false;
+    const int agents = w.AgentCount();
+    if (GivesUp(run.Random, run.SearchCache.fixedDestination, agents, 0)) return false;
+    SetPair(run, w.AgentCell(int(run.Random.Below(std::uint32_t(agents)))), run.Destination);
+    return true;
+}
+
+// How many trials fail, each with chance exp(logMiss), before one succeeds.
+inline double GeometricFailures(RandomSource& random, double logMiss) { return double(std::int64_t(PortableLog(random.OpenClosedUnit()) / logMiss)); }
+
+// Under a radius item a pair is a Home drawn over the whole world and an offset drawn over the
+// n x n window, valid when Home holds an agent and Home + offset is empty. Drawing the
+// Destination over the whole world and taking Home = Destination - offset gives the same pairs
+// with the same chances, so each trial can start from either end; it starts from whichever of
+// agents and empty cells is scarcer, where fewer trials are wasted. A trial whose start is not
+// on that side fails at once; the search draws the starts that are on it straight from the
+// World's list (a "hit", uniform over the side, as a uniform cell that lies on it is) and
+// accounts for the failed trials between hits by their number alone.
+[[gnu::always_inline]] inline bool FindPairInRadius(FrameRun& run, const MobilityRadius& radius)
+{
+    const WorldCells& w = run.World;
+    RandomSource& random = run.Random;
+    const bool fromEmpty = w.EmptyCount() < w.AgentCount();
+    const int side = fromEmpty ? w.EmptyCount() : w.AgentCount();
+
+    // One hit: true, with the pair set, when it makes a valid pair.
+    const auto hit = [&] {
+        const int k = int(random.Below(std::uint32_t(side)));
+        const Cell start = fromEmpty ? w.EmptyCell(k) : w.AgentCell(k);
+        const Cell offset = DrawOffset(random, radius);
+        if (fromEmpty) {
+            const Cell home { WrapIndex(start.x - offset.x), WrapIndex(start.y - offset.y) };
+            if (!IsAgent(w.At(home))) return false;
+            SetPair(run, home, start);
+        } else {
+            const Cell destination { WrapIndex(start.x + offset.x), WrapIndex(start.y + offset.y) };
+            if (w.At(destination) != CellEmpty) return false;
+            SetPair(run, start, destination);
+        }
+        return true;
+    };
+
+    CandidateSearchCache& cache = run.SearchCache;
+    if (cache.side != side) {
+        cache.side = side;
+        cache.logMiss = PortableLog(1 - side / kCells);
+    }
+    // With mu = 100001 x side/40000 hits expected among the search's trials, the first mu/4 of
+    // them lie within the trials with a chance short of 1 by less than exp(-9 mu / 32) (a
+    // Chernoff bound), below 2^-64 once mu >= 160. Until then the failed trials between hits
+    // need not be counted, and most searches end before.
+    double tested = 0;
+    const double expectedHits = kMaxTestedPairs * (side / kCells);
+    if (expectedHits >= 160) {
+        const int uncounted = int(expectedHits / 4);
+        for (int h = 0; h < uncounted; ++h)
+            if (hit()) return true;
+        tested = uncounted;
+        for (int h = 0; h < uncounted; ++h) tested += GeometricFailures(random, cache.logMiss);
+        if (tested >= kMaxTestedPairs) return false;
+    }
+    for (;;) {
+        tested += GeometricFailures(random, cache.logMiss);
+        if (tested >= kMaxTestedPairs) return false;
+        ++tested;
+        if (hit()) return true;
+    }
+}
+
+
+[[gnu::always_inline]] inline bool FindPair(FrameRun& run)
+{
+    const WorldCells& w = run.World;
+    if (w.AgentCount() == 0 || w.EmptyCount() == 0) [[unlikely]]
+        return false;
+    const int mobility = run.MobilityIndex;
+    if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(run);
+    if (mobility == 0 || mobility == 1) return FindPairInWholeWorld(run);
+    return FindPairInRadius(run, kMobilityTable[mobility]);
+}
+
+} // namespace quorvale::search_detail
