@@ -16,7 +16,6 @@ inline constexpr double kCells = kCellCount;
 // pairs fails, each being valid with chance q.
 std::uint64_t GiveUpBound(double q);
 
-
 // The odds of the designed search, whose pairs are each valid with chance agents/40000 x
 // emptyShare, where emptyShare is empties/40000, or 1 for a fixed empty Destination (empties 0
 // there). Worked out again only when the counts change.
@@ -116,7 +115,6 @@ inline double GeometricFailures(RandomSource& random, double logMiss) { return d
         if (hit()) return true;
     }
 }
-
 
 [[gnu::always_inline]] inline bool FindPair(FrameRun& run)
 {

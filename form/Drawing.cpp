@@ -40,8 +40,6 @@ void ShowFrameMoves(FormSimulation& sim)
         { sim.MovesAll, clWhite },
     };
     for (const auto& s : series) f.PaintBoxStats.SetPixel(px, kPlotBaseRow - s.count / 100, s.color);
-
-    if (sim.FrameShown) sim.FrameShown();
 }
 
 void FormPaint(FormSimulation& sim)

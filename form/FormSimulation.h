@@ -43,9 +43,6 @@ struct FormSimulation {
 
     // The Run's yield: lets the window handle its pending events once per frame.
     std::function<void()> ProcessMessages;
-
-    // Called after every frame's display, the moveless last frame included.
-    std::function<void()> FrameShown;
 };
 
 } // namespace quorvale

@@ -10,6 +10,7 @@
 #include "form/FormRun.h"
 #include "core/Rules.h"
 #include "population/FillButtons.h"
+#include "support/MoveChecker.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -454,16 +455,9 @@ TEST(ApplyRule, EveryRuleMovesAtMostOnceAndKeepsTheAgents)
             sim->Form.RadioGroupApplyToIndex = applyTo;
             sim->Form.RadioGroup1Index = mobility;
             MoveSlider(*sim, sim->Form.TrackBarPreference, 1);
-            sim->FrameLimit = 2;
-            int attemptsLeft = 0;
-            sim->FrameShown = [&] {
-                EXPECT_LE(sim->MovesAll, sim->State.Population) << "rule " << rule;
-                const auto& m = sim->MovesByType;
-                EXPECT_EQ(m[0] + m[1] + m[2] + m[3], sim->MovesAll) << "rule " << rule;
-                ++attemptsLeft;
-            };
-            RunFrames(*sim);
-            EXPECT_GE(attemptsLeft, 1);
+            testing::MoveChecker checker;
+            for (int frame = 0; frame < 2; ++frame) RunFrame(sim->State, FormSettings(*sim), checker);
+            EXPECT_EQ(checker.frames, 2) << "rule " << rule;
             EXPECT_EQ(testing::CodeCounts(*sim), before) << "rule " << rule;
         }
     }

@@ -10,6 +10,7 @@
 #include "form/FormHandlers.h"
 #include "form/FormRun.h"
 #include "population/FillButtons.h"
+#include "support/MoveChecker.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -219,13 +220,9 @@ TEST(RunFrames, MovesKeepTheAgentsAndStayWithinTheAttempts)
     SelectFillPreset(*sim, 3);
     FillWorld(*sim);
     const auto before = testing::CodeCounts(*sim);
-    sim->FrameLimit = 20;
-    sim->FrameShown = [&] {
-        const auto& m = sim->MovesByType;
-        EXPECT_EQ(m[0] + m[1] + m[2] + m[3], sim->MovesAll);
-        EXPECT_LE(sim->MovesAll, sim->State.Population);
-    };
-    RunFrames(*sim);
+    testing::MoveChecker checker;
+    for (int frame = 0; frame < 20; ++frame) RunFrame(sim->State, FormSettings(*sim), checker);
+    EXPECT_EQ(checker.frames, 20);
     EXPECT_EQ(testing::CodeCounts(*sim), before);
 }
 
