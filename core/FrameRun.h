@@ -121,9 +121,10 @@ template <bool DrawsMoves> [[gnu::always_inline]] inline void MoveAgent(FrameRun
     ++run.MovesAll;
     if (IsAgent(run.MoverType)) ++run.MovesByType[std::size_t(run.MoverType - 1)];
     run.World.Move(run.Home, run.Destination);
+    // What the two cells now hold is known: the mover at the Destination, nothing at Home.
     if constexpr (DrawsMoves) {
-        DrawWorldCell(*run.MovesView, run.World, run.Destination);
-        DrawWorldCell(*run.MovesView, run.World, run.Home);
+        run.MovesView->FillSquare2(2 * run.Destination.x, 2 * run.Destination.y, kCellColors[std::size_t(run.MoverType)]);
+        run.MovesView->FillSquare2(2 * run.Home.x, 2 * run.Home.y, kCellColors[CellEmpty]);
     }
 }
 
