@@ -164,7 +164,9 @@ public:
         if (recorder_) recorder_->FrameDone(state, stats);
         if (showProgress_) ShowProgress(stats);
     }
-    bool StopRequested() override { return stopRequested.load(); }
+    // A stop signal is heard at the Run's yields and ends the Run at the next frame start.
+    void Yield() override { stop_ = stop_ || stopRequested.load(); }
+    bool StopRequested() override { return stop_; }
 
     long long frames = 0, moves = 0, attempts = 0;
     std::unique_ptr<MeasureScratch> scratch = std::make_unique<MeasureScratch>();
@@ -196,6 +198,7 @@ private:
     RunRecorder* recorder_;
     std::ostream& err_;
     const bool showProgress_;
+    bool stop_ = false;
     Clock::time_point lastProgress_ = Clock::now();
     long long framesAtLastProgress_ = 0;
 };

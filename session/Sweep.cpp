@@ -130,17 +130,20 @@ std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64
 
 SweepRow RunOne(const SweepRun& run, const std::atomic<bool>& interrupted)
 {
-    // Stops at the next frame start once the sweep is interrupted.
+    // An interruption is heard at the Run's yields, after a frame, and ends the Run at the next
+    // frame start: a Run under way when it comes finishes its frame first.
     class Interruption final : public RunObserver {
     public:
         explicit Interruption(const std::atomic<bool>& interrupted)
             : interrupted_(interrupted)
         {
         }
-        bool StopRequested() override { return interrupted_.load(std::memory_order_relaxed); }
+        void Yield() override { stop_ = stop_ || interrupted_.load(std::memory_order_relaxed); }
+        bool StopRequested() override { return stop_; }
 
     private:
         const std::atomic<bool>& interrupted_;
+        bool stop_ = false;
     } interruption(interrupted);
 
     auto state = std::make_unique<SimState>();
