@@ -22,7 +22,6 @@ struct FrameRun {
     FrameRun(SimState& state, const Settings& settings, PixelBuffer* movesView = nullptr);
     // Puts back the random source, the search's cache and what the attempts carry over.
     ~FrameRun();
-    FrameRun(const FrameRun&) = delete;
     FrameRun& operator=(const FrameRun&) = delete;
 
     // A copy for one loop over attempts, which writes nothing back itself: a loop working on an
@@ -64,32 +63,16 @@ struct FrameRun {
     PixelBuffer* const MovesView;
 
 private:
+    FrameRun(const FrameRun&) = default; // only as a loop copy, which writes nothing back
     SimState* state_; // none for a loop copy
 };
 
 // Inline, as the loops' own copies must be: a call that saw a copy would make every store to a
 // cell a possible change of it.
-inline FrameRun::FrameRun(const FrameRun& o, LoopCopy)
-    : World(o.World)
-    , PlaneRed(o.PlaneRed)
-    , PlaneGreen(o.PlaneGreen)
-    , Random(o.Random)
-    , SearchCache(o.SearchCache)
-    , RuleIndex(o.RuleIndex)
-    , ApplyTo(o.ApplyTo)
-    , ShapeSetting(o.ShapeSetting)
-    , Population(o.Population)
-    , Preference(o.Preference)
-    , MobilityIndex(o.MobilityIndex)
-    , NeighborhoodShape(o.NeighborhoodShape)
-    , Home(o.Home)
-    , Destination(o.Destination)
-    , MoverType(o.MoverType)
-    , MovesByType(o.MovesByType)
-    , MovesAll(o.MovesAll)
-    , MovesView(o.MovesView)
-    , state_(nullptr)
+inline FrameRun::FrameRun(const FrameRun& other, LoopCopy)
+    : FrameRun(other)
 {
+    state_ = nullptr;
 }
 
 inline void FrameRun::TakeBack(const FrameRun& loop)
