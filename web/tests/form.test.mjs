@@ -33,7 +33,8 @@ after(async () => {
 });
 
 // A fresh page of the form with this seed; page errors fail the test that made it.
-async function openForm(seed, t) {
+// Touch is set before the page loads: turning it on later reloads the page under the test.
+async function openForm(seed, t, { hasTouch = false } = {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', e => errors.push(e.message));
@@ -41,7 +42,7 @@ async function openForm(seed, t) {
     await page.close();
     assert.deepEqual(errors, [], 'no error on the page');
   });
-  await page.setViewport({ width: 887, height: 566 });
+  await page.setViewport({ width: 887, height: 566, hasTouch });
   await page.goto(`${base}?seed=${seed}`);
   await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
   return page;
@@ -548,8 +549,7 @@ test('the rule and fill lists drop down every item, by mouse and by keyboard', a
 });
 
 test('a finger drag paints as the mouse does, and the wheel moves a slider', async t => {
-  const page = await openForm(15, t);
-  await page.setViewport({ width: 887, height: 566, hasTouch: true });
+  const page = await openForm(15, t, { hasTouch: true });
   await page.click('#ShapeCyan');
   await idle(page);
   const [x0, y0] = await viewPoint(page, 20, 100), [x1, y1] = await viewPoint(page, 120, 100);
