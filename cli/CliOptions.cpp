@@ -108,8 +108,9 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     settings.push_back(named(kApplyToSetting, t.applyTo));
     settings.push_back(number(kFramesSetting, start.run.frames));
     t.measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
-    t.measureEvery = app.add_option("--measure-every", o.measureEvery, "Measure every K frames (blank columns between); implies --measures")
-                         ->check(WholeNumber(1, kMostInt));
+    t.measureEvery
+        = app.add_option("--measure-every", o.measureEvery, "Measure every K frames and the last (blank columns between); implies --measures")
+              ->check(WholeNumber(1, kMostInt));
     PathOption(app, "--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
     auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
     app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")->check(WholeNumber(1, kMostInt))->needs(gif);

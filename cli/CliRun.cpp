@@ -160,7 +160,7 @@ public:
         ++frames;
         moves += stats.movesAll;
         attempts += stats.attempts;
-        if (csv_) WriteCsvRow(state, stats);
+        if (csv_) KeepCsvRow(state, stats);
         if (recorder_) recorder_->FrameDone(state, stats);
         if (showProgress_) ShowProgress(stats);
     }
@@ -171,14 +171,26 @@ public:
     long long frames = 0, moves = 0, attempts = 0;
     std::unique_ptr<MeasureScratch> scratch = std::make_unique<MeasureScratch>();
 
-private:
-    void WriteCsvRow(const SimState& state, const FrameStats& stats)
+    // The last row, measured when it was not yet: the Run's last frame always is, and which frame
+    // that is becomes known only when the Run has ended.
+    void FinishCsv(const SimState& state)
     {
-        std::string row = std::to_string(stats.frame);
-        for (int count : stats.movesByType) row += ',' + std::to_string(count);
-        row += ',' + std::to_string(stats.movesAll);
-        if (o_.measures) row += ',' + (frames % o_.measureEvery == 0 ? MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch)) : ",,,");
-        csv_->Write(row + '\n');
+        if (!csv_ || pendingRow_.empty()) return;
+        if (o_.measures && !pendingMeasured_) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
+        csv_->Write(pendingRow_ + '\n');
+        pendingRow_.clear();
+    }
+
+private:
+    // A frame's row waits until the next frame has come: it may be the Run's last.
+    void KeepCsvRow(const SimState& state, const FrameStats& stats)
+    {
+        if (!pendingRow_.empty()) csv_->Write((o_.measures && !pendingMeasured_ ? pendingRow_ + ",,,," : pendingRow_) + '\n');
+        pendingRow_ = std::to_string(stats.frame);
+        for (int count : stats.movesByType) pendingRow_ += ',' + std::to_string(count);
+        pendingRow_ += ',' + std::to_string(stats.movesAll);
+        pendingMeasured_ = o_.measures && frames % o_.measureEvery == 0;
+        if (pendingMeasured_) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
     }
 
     void ShowProgress(const FrameStats& stats)
@@ -199,6 +211,8 @@ private:
     std::ostream& err_;
     const bool showProgress_;
     bool stop_ = false;
+    std::string pendingRow_;
+    bool pendingMeasured_ = false;
     Clock::time_point lastProgress_ = Clock::now();
     long long framesAtLastProgress_ = 0;
 };
@@ -326,6 +340,7 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (showProgress) err << '\n';
 
+    observer.FinishCsv(*state);
     if (recorder) failures.Check(recorder->Finish(*state));
     WriteFinalOutputs(o, digests, *state, observer, end, seconds, out, failures);
     if (csvFile) failures.Check(csvFile->Finish());

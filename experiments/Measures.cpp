@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #if defined(__SSE2__)
@@ -306,11 +307,21 @@ SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch
     return m;
 }
 
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string Exact(double value)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+} // namespace
+
 std::string MeasureCsvColumns(const SegregationMeasures& m)
 {
-    char text[96];
-    std::snprintf(text, sizeof text, "%.6f,%.6f,%d,%.6f", m.similar, m.interface, m.clusters, m.largest);
-    return text;
+    return Exact(m.similar) + ',' + Exact(m.interface) + ',' + std::to_string(m.clusters) + ',' + Exact(m.largest);
 }
 
 SegregationMeasures MeasureWorld(const WorldGrid& world)

@@ -42,7 +42,8 @@ struct MeasureScratch {
 
 SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch);
 
-// "similar,interface,clusters,largest" as CSV columns, shares to six decimals.
+// "similar,interface,clusters,largest" as CSV columns, each share in the shortest text that
+// reads back as the same double, so that a CSV holds exactly what was measured.
 std::string MeasureCsvColumns(const SegregationMeasures& m);
 SegregationMeasures MeasureWorld(const WorldGrid& world);
 

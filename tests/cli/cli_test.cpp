@@ -10,9 +10,12 @@
 #include <QImage>
 
 #include "core/Colors.h"
+#include "core/SimState.h"
+#include "experiments/Measures.h"
 #include "support/CliCall.h"
 #include "support/StringSink.h"
 #include "support/TempDir.h"
+#include "worldfile/WorldFile.h"
 
 namespace quorvale {
 namespace {
@@ -261,6 +264,16 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
     EXPECT_EQ(lines[1].substr(lines[1].size() - 4), ",,,,") << "frame 1 is not measured";
     EXPECT_NE(lines[2].substr(lines[2].size() - 4), ",,,,") << "frame 2 is";
     EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 9);
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 4), ",,,,") << "frame 3 is not measured";
+    // The Run's last frame is measured whatever K, exactly: the saved World's measures.
+    auto saved = std::make_unique<SimState>();
+    ASSERT_FALSE(OpenWorld(*saved, world));
+    const auto measuresOf = [](const std::string& line) {
+        std::size_t at = 0;
+        for (int field = 0; field < 6; ++field) at = line.find(',', at) + 1;
+        return line.substr(at);
+    };
+    EXPECT_EQ(measuresOf(lines[5]), MeasureCsvColumns(MeasureWorld(saved->World.Grid())));
 
     // The picture shows the saved World, cell by cell, in the window's colors.
     const QImage picture(QString::fromStdString(png));

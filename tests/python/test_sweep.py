@@ -12,12 +12,16 @@ COLUMNS = ["rule", "preference", "mobility", "shape", "apply_to", "preset", "see
            "similar", "interface", "clusters", "largest"]
 
 
-def csv_line(row):
-    def text(name):
-        value = row[name]
-        return f"{value:.6f}" if isinstance(value, float) else str(value)
+SHARES = {"similar", "interface", "largest"}
+TEXTS = {"shape", "apply_to", "end"}
 
-    return ",".join(text(name) for name in COLUMNS)
+
+def read_rows(text):
+    """The CLI's sweep CSV as the dicts Python gives: the shares read back exactly."""
+    lines = text.splitlines()
+    header = lines[0].split(",")
+    return [{name: float(value) if name in SHARES else value if name in TEXTS else int(value)
+             for name, value in zip(header, line.split(","))} for line in lines[1:]]
 
 
 @pytest.mark.parametrize(
@@ -34,9 +38,8 @@ def csv_line(row):
 def test_a_sweep_gives_the_clis_rows_whatever_the_jobs(cli, arguments, options):
     rows = qv.sweep(**arguments)
     said = cli("sweep", *options, "--quiet")
-    lines = said.stdout.splitlines()
-    assert lines[0] == ",".join(COLUMNS)
-    assert [csv_line(row) for row in rows] == lines[1:]
+    assert said.stdout.splitlines()[0] == ",".join(COLUMNS)
+    assert read_rows(said.stdout) == rows
     assert list(rows[0]) == COLUMNS
     assert qv.sweep(**{**arguments, "jobs": 3}) == rows
 
