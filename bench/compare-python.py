@@ -1,6 +1,9 @@
-"""The same Run from Python and from quorvale-cli, side by side, round after round: the Run's own
-time in each (the CLI's summary "seconds"; Python's clock around sim.run), and the ratio
-Python / CLI as median, min and max.
+"""Python against quorvale-cli and against itself, side by side, round after round; each ratio
+as median, min and max over the rounds:
+
+- run:      sim.run(frames) against the CLI's Run (the summary's "seconds");
+- measured: sim.run(frames, measure_every=1) against `--measure-every 1 --csv /dev/null`;
+- step:     `frames` calls of sim.step() against one sim.run(frames), both in Python.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/compare-python.py [build/cli/quorvale-cli] [--frames 300] [--rounds 11]
 """
@@ -14,6 +17,29 @@ import time
 import quorvale as qv
 
 
+def cli_seconds(cli, frames, *options):
+    said = subprocess.run([cli, "--seed", "1", "--frames", str(frames), "--quiet", "--summary", "-", *options],
+                          capture_output=True, text=True, check=True)
+    return json.loads(said.stdout)["seconds"]
+
+
+def timed(work):
+    start = time.perf_counter()
+    work()
+    return time.perf_counter() - start
+
+
+def stepped(frames):
+    sim = qv.Simulation(seed=1)
+    return lambda: [sim.step() for _ in range(frames)]
+
+
+def report(name, pairs):
+    ratios = [a / b for a, b in pairs]
+    print(f"{name:9} best {min(a for a, _ in pairs):.4f} s against {min(b for _, b in pairs):.4f} s; "
+          f"ratio median {statistics.median(ratios):.3f}, min {min(ratios):.3f}, max {max(ratios):.3f}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("cli", nargs="?", default="build/cli/quorvale-cli")
@@ -21,20 +47,17 @@ def main():
     parser.add_argument("--rounds", type=int, default=11)
     a = parser.parse_args()
 
-    ratios, cli_times, py_times = [], [], []
+    runs, measured, steps = [], [], []
     for _ in range(a.rounds):
-        said = subprocess.run([a.cli, "--seed", "1", "--frames", str(a.frames), "--quiet", "--summary", "-"],
-                              capture_output=True, text=True, check=True)
-        cli_seconds = json.loads(said.stdout)["seconds"]
-        sim = qv.Simulation(seed=1)
-        start = time.perf_counter()
-        sim.run(frames=a.frames)
-        py_seconds = time.perf_counter() - start
-        ratios.append(py_seconds / cli_seconds)
-        cli_times.append(cli_seconds)
-        py_times.append(py_seconds)
-    print(f"{a.frames} frames, {a.rounds} rounds: CLI best {min(cli_times):.4f} s, Python best {min(py_times):.4f} s")
-    print(f"Python / CLI: median {statistics.median(ratios):.3f}, min {min(ratios):.3f}, max {max(ratios):.3f}")
+        runs.append((timed(lambda: qv.Simulation(seed=1).run(a.frames)), cli_seconds(a.cli, a.frames)))
+        measured.append((timed(lambda: qv.Simulation(seed=1).run(a.frames, measure_every=1)),
+                         cli_seconds(a.cli, a.frames, "--measure-every", "1", "--csv", "/dev/null")))
+        whole = qv.Simulation(seed=1)
+        steps.append((timed(stepped(a.frames)), timed(lambda: whole.run(a.frames))))
+    print(f"{a.frames} frames, {a.rounds} rounds (Python's clock includes making the Simulation for run and measured)")
+    report("run", runs)
+    report("measured", measured)
+    report("step", steps)
 
 
 if __name__ == "__main__":

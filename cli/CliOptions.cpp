@@ -201,7 +201,7 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     start.run.applyTo = IndexOf(kApplyToSetting, t.applyTo);
     if (!t.percent.empty()) start.percent = std::array<int, 4> { t.percent[0], t.percent[1], t.percent[2], t.percent[3] };
     o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0;
-    if (o.measureEvery != 1) o.measures = true;
+    if (t.measureEvery->count() > 0) o.measures = true; // --measure-every 1 too
     if (!t.pngEvery.empty()) {
         std::string every = t.pngEvery[0];
         if (const std::string problem = WholeNumber(1, kMostInt)(every); !problem.empty()) return "--png-every: " + problem;

@@ -56,14 +56,31 @@ std::array<int, 4> PercentArgument(const py::object& value)
     return shares;
 }
 
-// What a Python Run keeps and tells: the moves of each frame, the pictures, the callback; a
-// callback's exception or Ctrl-C stops the Run at its next frame start.
+// What a Python Run keeps of its frames: every frame's moves (or, told not to keep them, only
+// the measured frames' and the last's), and the measures of every K-th frame and of the last.
+struct KeptFrame {
+    std::int64_t frame = 0;
+    std::array<std::int64_t, 5> moves {};
+    bool measured = false;
+    SegregationMeasures measures;
+};
+
+// What a Python Run keeps and tells: its frames, the pictures, the callback; a callback's
+// exception or Ctrl-C stops the Run at its next frame start.
 class PythonRunObserver final : public RunObserver {
 public:
-    PythonRunObserver(py::object self, const py::object& callback, RunRecorder* recorder, const bool& stopAsked, bool& stopRequested)
+    struct Keeping {
+        int measureEvery = 0; // 0: no measures
+        bool keepMoves = true;
+    };
+
+    PythonRunObserver(py::object self, const py::object& callback, RunRecorder* recorder, const Keeping& keeping, MeasureScratch& scratch,
+        const bool& stopAsked, bool& stopRequested)
         : self_(std::move(self))
         , callback_(callback)
         , recorder_(recorder)
+        , keeping_(keeping)
+        , scratch_(scratch)
         , stopAsked_(stopAsked)
         , stopRequested_(stopRequested)
     {
@@ -72,7 +89,14 @@ public:
     void FrameDone(const SimState& state, const FrameStats& stats) override
     {
         const auto& m = stats.movesByType;
-        rows.push_back({ m[0], m[1], m[2], m[3], stats.movesAll });
+        ++framesRun_;
+        last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, false, {} };
+        if (keeping_.measureEvery > 0 && framesRun_ % keeping_.measureEvery == 0) {
+            last_.measured = true;
+            last_.measures = MeasureWorld(state.World.Grid(), scratch_);
+        }
+        lastKept_ = keeping_.keepMoves || last_.measured;
+        if (lastKept_) frames.push_back(last_);
         if (recorder_) recorder_->FrameDone(state, stats);
         if (callback_.is_none() || failure) return;
         py::gil_scoped_acquire gil;
@@ -96,16 +120,81 @@ public:
     }
     bool StopRequested() override { return stopRequested_; }
 
-    std::vector<std::array<std::int64_t, 5>> rows;
+    // After the Run: its last frame kept and measured, as the Run left the World.
+    void Finish(const SimState& state)
+    {
+        if (framesRun_ == 0) return;
+        if (!lastKept_) frames.push_back(last_);
+        KeptFrame& kept = frames.back();
+        if (keeping_.measureEvery > 0 && !kept.measured) {
+            kept.measured = true;
+            kept.measures = MeasureWorld(state.World.Grid(), scratch_);
+        }
+    }
+
+    std::vector<KeptFrame> frames;
     std::optional<py::error_already_set> failure;
 
 private:
     py::object self_;
     const py::object& callback_;
     RunRecorder* recorder_;
+    const Keeping keeping_;
+    MeasureScratch& scratch_;
     const bool& stopAsked_;
     bool& stopRequested_;
+    long long framesRun_ = 0;
+    KeptFrame last_;
+    bool lastKept_ = false;
 };
+
+// The moves of a one-frame Run.
+struct FrameMoves final : RunObserver {
+    void FrameDone(const SimState&, const FrameStats& stats) override { last = stats; }
+    FrameStats last;
+};
+
+// The Run's result for Python (quorvale.RunResult): the kept frames' numbers and moves, and the
+// measured frames' measures.
+py::object RunResultOf(const std::vector<KeptFrame>& frames, bool measuring, RunEnd end)
+{
+    const auto n = py::ssize_t(frames.size());
+    py::array_t<std::int64_t> frame(n), moves({ n, py::ssize_t(5) });
+    auto f = frame.mutable_unchecked<1>();
+    auto out = moves.mutable_unchecked<2>();
+    py::ssize_t measured = 0;
+    for (py::ssize_t r = 0; r < n; ++r) {
+        const KeptFrame& kept = frames[std::size_t(r)];
+        f(r) = kept.frame;
+        for (py::ssize_t c = 0; c < 5; ++c) out(r, c) = kept.moves[std::size_t(c)];
+        measured += kept.measured;
+    }
+    py::object measures = py::none();
+    if (measuring) {
+        py::array_t<std::int64_t> at(measured), clusters(measured);
+        py::array_t<double> similar(measured), interface(measured), largest(measured);
+        auto a = at.mutable_unchecked<1>(), c = clusters.mutable_unchecked<1>();
+        auto s = similar.mutable_unchecked<1>(), i = interface.mutable_unchecked<1>(), l = largest.mutable_unchecked<1>();
+        py::ssize_t k = 0;
+        for (const KeptFrame& kept : frames) {
+            if (!kept.measured) continue;
+            a(k) = kept.frame;
+            s(k) = kept.measures.similar;
+            i(k) = kept.measures.interface;
+            c(k) = kept.measures.clusters;
+            l(k) = kept.measures.largest;
+            ++k;
+        }
+        py::dict d;
+        d["frame"] = at;
+        d["similar"] = similar;
+        d["interface"] = interface;
+        d["clusters"] = clusters;
+        d["largest"] = largest;
+        measures = d;
+    }
+    return py::module_::import("quorvale._results").attr("RunResult")(frame, moves, measures, RunEndName(end));
+}
 
 class PySimulation {
 public:
@@ -138,8 +227,9 @@ public:
         }
     }
 
-    // Frames until the frame limit, a frame without a move, or a stop; one row of moves a frame.
-    py::array_t<std::int64_t> Run(py::object self, const py::object& frames, const py::object& callback, const RecordingOptions& recording = {})
+    // Frames until the frame limit, a frame without a move, or a stop: a quorvale.RunResult.
+    py::object Run(py::object self, const py::object& frames, const py::object& callback, const PythonRunObserver::Keeping& keeping,
+        const RecordingOptions& recording = {})
     {
         CheckIdle();
         const int limit = frames.is_none() ? settings_.frames : SettingArgument(frames, kFramesSetting);
@@ -156,25 +246,45 @@ public:
         running_ = std::this_thread::get_id();
         stopAsked_ = false;
         stopRequested_ = false;
-        PythonRunObserver observer(self, callback, recorder.get(), stopAsked_, stopRequested_);
+        PythonRunObserver observer(self, callback, recorder.get(), keeping, *scratch_, stopAsked_, stopRequested_);
+        RunEnd end;
+        FileError recorded;
         {
             py::gil_scoped_release release;
-            end_ = RunHeadless(*state_, settings_, limit, observer).end;
+            end = RunHeadless(*state_, settings_, limit, observer).end;
+            observer.Finish(*state_);
+            // The pictures are closed whole, with the frames made so far, however the Run ended.
+            if (recorder) recorded = recorder->Finish(*state_);
+        }
+        end_ = end;
+        running_.reset();
+        py::object result = RunResultOf(observer.frames, keeping.measureEvery > 0, end);
+        if (observer.failure) {
+            // The finished frames go with the interruption or the callback's exception.
+            if (PyObject_SetAttrString(observer.failure->value().ptr(), "result", result.ptr()) != 0) PyErr_Clear();
+            throw std::move(*observer.failure);
+        }
+        Check(recorded, paths);
+        return result;
+    }
+
+    // One frame, with nothing kept or told but its moves: what step() costs is the frame's.
+    py::array_t<std::int64_t> Step()
+    {
+        CheckIdle();
+        running_ = std::this_thread::get_id();
+        stopRequested_ = false;
+        FrameMoves observer;
+        {
+            py::gil_scoped_release release;
+            end_ = RunHeadless(*state_, settings_, 1, observer).end;
         }
         running_.reset();
-        // The pictures are closed whole, with the frames made so far, however the Run ended.
-        FileError recorded;
-        if (recorder) {
-            py::gil_scoped_release release;
-            recorded = recorder->Finish(*state_);
-        }
-        if (observer.failure) throw std::move(*observer.failure);
-        Check(recorded, paths);
-        const auto& rows = observer.rows;
-        py::array_t<std::int64_t> moves({ py::ssize_t(rows.size()), py::ssize_t(5) });
-        auto out = moves.mutable_unchecked<2>();
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (py::ssize_t c = 0; c < 5; ++c) out(py::ssize_t(r), c) = rows[r][std::size_t(c)];
+        const FrameStats& m = observer.last;
+        py::array_t<std::int64_t> moves(5);
+        auto out = moves.mutable_unchecked<1>();
+        for (py::ssize_t c = 0; c < 4; ++c) out(c) = m.movesByType[std::size_t(c)];
+        out(4) = m.movesAll;
         return moves;
     }
 
@@ -397,8 +507,12 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
             py::arg("frames") = 5000, py::arg("open") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false)
         .def(
             "run",
-            [](py::object self, const py::object& frames, const py::object& callback, const py::object& gif, const py::object& gifEvery,
-                const py::object& gifScale, const py::object& pngFolder, const py::object& pngEvery) {
+            [](py::object self, const py::object& frames, const py::object& callback, const py::object& measureEvery, const py::object& keepMoves,
+                const py::object& gif, const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder,
+                const py::object& pngEvery) {
+                PythonRunObserver::Keeping keeping;
+                if (!measureEvery.is_none()) keeping.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
+                keeping.keepMoves = BoolArgument(keepMoves, "keep_moves");
                 RecordingOptions recording;
                 recording.gifPath = OptionalPath(gif, "gif").value_or("");
                 recording.pngFolder = OptionalPath(pngFolder, "png_dir").value_or("");
@@ -409,27 +523,30 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
                 if (!gifEvery.is_none()) recording.gifEvery = IntArgument(gifEvery, 1, INT_MAX, "gif_every");
                 if (!gifScale.is_none()) recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
                 if (!pngEvery.is_none()) recording.pngEvery = IntArgument(pngEvery, 1, INT_MAX, "png_every");
-                return self.cast<PySimulation&>().Run(self, frames, callback, recording);
+                return self.cast<PySimulation&>().Run(self, frames, callback, keeping, recording);
             },
-            py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only(), py::arg("gif") = py::none(),
-            py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(), py::arg("png_dir") = py::none(), py::arg("png_every") = py::none(),
+            py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only(), py::arg("measure_every") = py::none(),
+            py::arg("keep_moves") = true, py::arg("gif") = py::none(), py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(),
+            py::arg("png_dir") = py::none(), py::arg("png_every") = py::none(),
             R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
-without a move, or stop(). Returns an int64 array, one row a frame: the moves of cyan,
-magenta, yellow, silver agents and of all. `callback(sim, moves)` is called after every frame,
-with the frame's moves as a tuple; it may change settings, paint or call stop(). Ctrl-C stops
-the Run at the next frame and raises KeyboardInterrupt; the World stays as the last frame left it.
+without a move, or stop(), and returns a RunResult: it is the int64 array of moves (one row a
+frame: cyan, magenta, yellow, silver, all), and has .frame (the frames' numbers), .measures,
+.end, .records() and .to_frame() (a pandas DataFrame with quorvale-cli's CSV columns).
+
+`measure_every=K` measures the World (similar, interface, clusters, largest) every K-th frame of
+the Run and at its last frame, as `quorvale-cli --measure-every K`. `keep_moves=False` keeps
+only the measured frames and the last (for very long Runs).
+
+`callback(sim, moves)` is called after every frame, with the frame's moves as a tuple; it may
+change settings, paint or call stop(). Ctrl-C stops the Run at the next frame and raises
+KeyboardInterrupt; the World stays as the last frame left it. The exception (Ctrl-C's or the
+callback's) carries the finished frames as `.result`.
 
 Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the world view (the
 World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
 cell); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
 pictures are closed whole, with the frames made so far, however the Run ends.)")
-        .def(
-            "step",
-            [](py::object self) {
-                py::array_t<std::int64_t> rows = self.cast<PySimulation&>().Run(self, py::int_(1), py::none());
-                return rows.attr("__getitem__")(0);
-            },
-            "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
+        .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
         .def("measures", &PySimulation::Measures, "The segregation measures of the World: similar, interface, clusters, largest.")
         .def("picture", &PySimulation::Picture, "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell.")

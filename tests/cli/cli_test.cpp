@@ -275,6 +275,13 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
     };
     EXPECT_EQ(measuresOf(lines[5]), MeasureCsvColumns(MeasureWorld(saved->World.Grid())));
 
+    // K = 1 is no exception: it too implies the measures.
+    const Result everyFrame = RunCliWith({ "--seed", "8", "--frames", "2", "--measure-every", "1", "--csv", "-" });
+    ASSERT_EQ(everyFrame.code, 0) << everyFrame.err;
+    const auto measured = Lines(everyFrame.out);
+    EXPECT_EQ(measured[0], lines[0]);
+    EXPECT_NE(measured[1].substr(measured[1].size() - 4), ",,,,") << "frame 1 is measured";
+
     // The picture shows the saved World, cell by cell, in the window's colors.
     const QImage picture(QString::fromStdString(png));
     ASSERT_EQ(picture.size(), QSize(400, 400));

@@ -33,3 +33,21 @@ def bmp_24(path, pixel):
     info = struct.pack("<IiiHHIIiiII", 40, 200, 200, 1, 24, 0, len(data), 2835, 2835, 0, 0)
     with open(path, "wb") as f:
         f.write(header + info + data)
+
+
+def csv_records(text):
+    """quorvale-cli's CSV as dicts: whole numbers as int, other numbers as float (read back
+    exactly), blank columns as None, texts as they are."""
+    def value(field):
+        if field == "":
+            return None
+        for kind in (int, float):
+            try:
+                return kind(field)
+            except ValueError:
+                pass
+        return field
+
+    lines = text.splitlines()
+    header = lines[0].split(",")
+    return [dict(zip(header, map(value, line.split(",")))) for line in lines[1:]]
