@@ -2,6 +2,7 @@
 // The one random source of a simulation: xoshiro256++ seeded through SplitMix64. Fast enough
 // for the candidate search, which draws once or a few times per move attempt.
 
+#include <array>
 #include <cstdint>
 
 namespace quorvale {
@@ -49,6 +50,13 @@ public:
 
     // A double uniform over (0, 1], 53 bits.
     double OpenClosedUnit() { return double((Next64() >> 11) + 1) * 0x1.0p-53; }
+
+    // The whole state, to be kept and given back later (a saved simulation).
+    std::array<std::uint64_t, 4> State() const { return { s_[0], s_[1], s_[2], s_[3] }; }
+    void Restore(const std::array<std::uint64_t, 4>& state)
+    {
+        for (std::size_t k = 0; k < 4; ++k) s_[k] = state[k];
+    }
 
 private:
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }

@@ -82,6 +82,44 @@ void WorldCells::Assign(const WorldGrid& cells)
     assert(FollowersMatchCells());
 }
 
+std::vector<Cell> WorldCells::ListedCells() const
+{
+    std::vector<Cell> listed;
+    listed.reserve(std::size_t(agentCount_ + emptyCount_));
+    for (int k = 0; k < agentCount_; ++k) listed.push_back(Unpack(agents_[std::size_t(k)]));
+    for (int k = 0; k < emptyCount_; ++k) listed.push_back(Unpack(empties_[std::size_t(k)]));
+    return listed;
+}
+
+bool WorldCells::Restore(const WorldGrid& cells, const std::vector<Cell>& listed)
+{
+    int agents = 0;
+    std::size_t kinds = 0;
+    for (const std::uint8_t code : cells) {
+        agents += KindOf(code) == Kind::Agent;
+        kinds += KindOf(code) != Kind::Barrier;
+    }
+    if (listed.size() != kinds) return false;
+    std::vector<bool> seen(kCellCount);
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        const Cell c = listed[k];
+        if (c.x < 0 || c.x >= kWorldSide || c.y < 0 || c.y >= kWorldSide) return false;
+        const auto index = std::size_t(CellIndex(c.x, c.y));
+        const Kind expected = k < std::size_t(agents) ? Kind::Agent : Kind::Empty;
+        if (seen[index] || KindOf(cells[index]) != expected) return false;
+        seen[index] = true;
+    }
+    Assign(cells);
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+        const bool agent = k < std::size_t(agents);
+        const std::size_t slot = agent ? k : k - std::size_t(agents);
+        (agent ? agents_ : empties_)[slot] = Pack(listed[k]);
+        slot_[Pack(listed[k])] = std::uint16_t(slot);
+    }
+    assert(FollowersMatchCells());
+    return true;
+}
+
 void WorldCells::Fill(std::uint8_t code)
 {
     WorldGrid cells;

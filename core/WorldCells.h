@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "Grid.h"
 
@@ -54,6 +55,13 @@ public:
 
     void Set(Cell c, std::uint8_t code);
     void Assign(const WorldGrid& cells);
+
+    // The lists in their order, which decides what the candidate search draws: the agent cells,
+    // then the empty cells.
+    std::vector<Cell> ListedCells() const;
+    // The cells with the lists in the order given (as ListedCells gives them); false, changing
+    // nothing, unless `listed` holds exactly the agent cells and then the empty cells, each once.
+    bool Restore(const WorldGrid& cells, const std::vector<Cell>& listed);
     void Fill(std::uint8_t code);
 
     // The agent at `home` moves to the empty cell `destination`; home becomes empty. Each list

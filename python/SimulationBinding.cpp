@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/SimState.h"
+#include "core/SimStateSnapshot.h"
 #include "core/WorldView.h"
 #include "experiments/Measures.h"
 #include "planes/BitmapPlanes.h"
@@ -44,6 +45,32 @@ py::dict MeasuresDict(const SegregationMeasures& m)
 void Check(const FileError& error, const std::vector<std::string>& paths)
 {
     if (error) throw FileFailure(*error, paths);
+}
+
+// The cells of a 200 x 200 array of codes 0..5 [row, column], of any integer type.
+WorldGrid GridFromArray(const py::object& value, const char* name)
+{
+    const std::string what = std::string(name) + ": needs a 200 x 200 array of cell codes 0..5";
+    if (py::isinstance<py::str>(value) || (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value)))
+        throw py::type_error(what + ", not " + KindOf(value));
+    const py::array cells = py::array::ensure(value);
+    if (!cells) throw py::type_error(what + ", not " + KindOf(value));
+    if (cells.ndim() != 2 || cells.shape(0) != kWorldSide || cells.shape(1) != kWorldSide) throw BadSetting(what);
+    const char kind = cells.dtype().kind();
+    if (kind != 'i' && kind != 'u' && kind != 'b')
+        throw BadSetting(std::string(name) + ": cell codes are whole numbers 0..5, not " + std::string(py::str(cells.dtype())));
+    const auto codes = py::array_t<std::int64_t, py::array::forcecast>::ensure(cells);
+    const auto at = codes.unchecked<2>();
+    WorldGrid grid {};
+    for (int y = 0; y < kWorldSide; ++y)
+        for (int x = 0; x < kWorldSide; ++x) {
+            const std::int64_t code = at(y, x);
+            if (code < 0 || code >= kCodeCount)
+                throw BadSetting(std::string(name) + ": " + std::to_string(code) + " at row " + std::to_string(y) + ", column " + std::to_string(x)
+                    + " is no cell code 0..5");
+            grid[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
+        }
+    return grid;
 }
 
 std::array<int, 4> PercentArgument(const py::object& value)
@@ -200,7 +227,7 @@ class PySimulation {
 public:
     PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule, const py::object& preference,
         const py::object& mobility, const py::object& shape, const py::object& applyTo, const py::object& frames, const py::object& open,
-        const py::object& bitmap, const py::object& bitmapWorld)
+        const py::object& world, const py::object& bitmap, const py::object& bitmapWorld)
         : state_(std::make_unique<SimState>())
         , scratch_(std::make_unique<MeasureScratch>())
     {
@@ -211,8 +238,11 @@ public:
         start.seed = seed_ = seed.is_none() ? ClockSeconds() : WholeSettingArgument(seed, kSeedSetting);
         // The starts exclude each other as quorvale-cli's options do.
         if (!preset.is_none() && !percent.is_none()) throw BadSetting("preset and percent exclude each other");
-        if (!open.is_none() && !(preset.is_none() && percent.is_none()))
-            throw BadSetting(std::string("open excludes ") + (preset.is_none() ? "percent" : "preset"));
+        for (const auto& [given, name] : { std::pair { &open, "open" }, std::pair { &world, "world" } })
+            if (!given->is_none() && !(preset.is_none() && percent.is_none()))
+                throw BadSetting(std::string(name) + " excludes " + (preset.is_none() ? "percent" : "preset"));
+        if (!open.is_none() && !world.is_none()) throw BadSetting("open and world exclude each other");
+        if (!world.is_none()) start.world = std::make_shared<const WorldGrid>(GridFromArray(world, "world"));
         start.preset = preset.is_none() ? 0 : SettingArgument(preset, kPresetSetting);
         if (!percent.is_none()) start.percent = PercentArgument(percent);
         start.openPath = OptionalPath(open, "open").value_or("");
@@ -225,6 +255,44 @@ public:
             if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
             throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
         }
+    }
+
+    // A branch: the same World (lists in their order), planes, random state, frame number and
+    // settings; it continues exactly as the original would. Made between frames only.
+    std::unique_ptr<PySimulation> Copy() const
+    {
+        CheckIdleOrCallback();
+        return std::unique_ptr<PySimulation>(new PySimulation(*this));
+    }
+
+    // What pickle keeps: the format, the seed, the settings, the last Run's end and the state.
+    py::tuple GetState() const
+    {
+        CheckIdleOrCallback();
+        const Settings& s = settings_;
+        return py::make_tuple(1, seed_, s.rule, s.preference, s.mobility, s.shape, s.applyTo, s.frames, End(), py::bytes(SnapshotOf(*state_)));
+    }
+    static std::unique_ptr<PySimulation> FromState(const py::tuple& kept)
+    {
+        if (kept.size() != 10 || !py::isinstance<py::int_>(kept[0]) || kept[0].cast<int>() != 1)
+            throw BadSetting("not a pickled Simulation of this version");
+        std::unique_ptr<PySimulation> sim(new PySimulation());
+        sim->seed_ = WholeSettingArgument(kept[1], kSeedSetting);
+        Settings& s = sim->settings_;
+        s.rule = SettingArgument(kept[2], kRuleSetting);
+        s.preference = SettingArgument(kept[3], kPreferenceSetting);
+        s.mobility = SettingArgument(kept[4], kMobilitySetting);
+        s.shape = IntArgument(kept[5], 0, int(kShapeNames.size()) - 1, "shape");
+        s.applyTo = IntArgument(kept[6], 0, int(kApplyToNames.size()) - 1, "apply_to");
+        s.frames = SettingArgument(kept[7], kFramesSetting);
+        if (!kept[8].is_none()) {
+            const std::string end = TextArgument(kept[8], "end");
+            for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop })
+                if (end == RunEndName(e)) sim->end_ = e;
+        }
+        if (!py::isinstance<py::bytes>(kept[9])) throw BadSetting("not a pickled Simulation: its state is no bytes");
+        if (auto problem = RestoreSnapshot(*sim->state_, kept[9].cast<std::string>())) throw BadSetting("not a pickled Simulation: " + *problem);
+        return sim;
     }
 
     // Frames until the frame limit, a frame without a move, or a stop: a quorvale.RunResult.
@@ -301,27 +369,7 @@ public:
     void SetWorld(const py::object& value)
     {
         CheckIdleOrCallback();
-        if (py::isinstance<py::str>(value) || (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value)))
-            throw py::type_error("world: needs a 200 x 200 array of cell codes 0..5, not " + KindOf(value));
-        const py::array cells = py::array::ensure(value);
-        if (!cells) throw py::type_error("world: needs a 200 x 200 array of cell codes 0..5, not " + KindOf(value));
-        if (cells.ndim() != 2 || cells.shape(0) != kWorldSide || cells.shape(1) != kWorldSide)
-            throw BadSetting("world: needs a 200 x 200 array of cell codes 0..5");
-        const char kind = cells.dtype().kind();
-        if (kind != 'i' && kind != 'u' && kind != 'b')
-            throw BadSetting("world: cell codes are whole numbers 0..5, not " + std::string(py::str(cells.dtype())));
-        const auto codes = py::array_t<std::int64_t, py::array::forcecast>::ensure(cells);
-        const auto at = codes.unchecked<2>();
-        WorldGrid grid {};
-        for (int y = 0; y < kWorldSide; ++y)
-            for (int x = 0; x < kWorldSide; ++x) {
-                const std::int64_t code = at(y, x);
-                if (code < 0 || code >= kCodeCount)
-                    throw BadSetting("world: " + std::to_string(code) + " at row " + std::to_string(y) + ", column " + std::to_string(x)
-                        + " is no cell code 0..5");
-                grid[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
-            }
-        state_->World.Assign(grid);
+        state_->World.Assign(GridFromArray(value, "world"));
         CountPopulation(*state_);
     }
 
@@ -436,6 +484,20 @@ public:
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
 private:
+    PySimulation()
+        : state_(std::make_unique<SimState>())
+        , scratch_(std::make_unique<MeasureScratch>())
+    {
+    }
+    PySimulation(const PySimulation& other)
+        : state_(std::make_unique<SimState>(*other.state_))
+        , settings_(other.settings_)
+        , scratch_(std::make_unique<MeasureScratch>())
+        , seed_(other.seed_)
+        , end_(other.end_)
+    {
+    }
+
     static std::int64_t ClockSeconds()
     {
         return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -496,15 +558,18 @@ PYBIND11_MODULE(_quorvale, m)
     py::class_<PySimulation>(m, "Simulation", R"(A 200 x 200 torus of cyan, magenta, yellow and silver agents, empty cells and barriers.
 
 The keywords are quorvale-cli's options: the World is filled from `preset` (0..3) or from
-`percent=(cyan, magenta, yellow, silver)`, or opened from the world file `open`; `bitmap` imports
+`percent=(cyan, magenta, yellow, silver)`, or opened from the world file `open`, or taken from
+`world`, a 200 x 200 array of cell codes (as from a world file holding it); `bitmap` imports
 a BMP as the color planes, `bitmap_world` turns them into the World. `seed` (default: the
 clock in whole seconds) makes runs repeatable: the same seed and settings give the same World,
 byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is given none.)")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                 const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&>(),
+                 const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                 const py::object&>(),
             py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("rule") = 0,
             py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore", py::arg("apply_to") = "destination",
-            py::arg("frames") = 5000, py::arg("open") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false)
+            py::arg("frames") = 5000, py::arg("open") = py::none(), py::arg("world") = py::none(), py::arg("bitmap") = py::none(),
+            py::arg("bitmap_world") = false)
         .def(
             "run",
             [](py::object self, const py::object& frames, const py::object& callback, const py::object& measureEvery, const py::object& keepMoves,
@@ -546,6 +611,13 @@ Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the wor
 World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
 cell); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
 pictures are closed whole, with the frames made so far, however the Run ends.)")
+        .def("copy", &PySimulation::Copy,
+            "A branch of the simulation: the same World, settings, frame number and random state. Run\n"
+            "the same way, the original and the copy make the same Worlds.")
+        .def("__copy__", &PySimulation::Copy)
+        .def(
+            "__deepcopy__", [](const PySimulation& sim, const py::object&) { return sim.Copy(); }, py::arg("memo"))
+        .def(py::pickle([](const PySimulation& sim) { return sim.GetState(); }, [](py::tuple kept) { return PySimulation::FromState(kept); }))
         .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
         .def("measures", &PySimulation::Measures, "The segregation measures of the World: similar, interface, clusters, largest.")
@@ -576,6 +648,21 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def_property_readonly("population", &PySimulation::Population, "The number of agents.")
         .def_property_readonly("frame_number", &PySimulation::FrameNumber, "Frames since the last fill or open.")
         .def_property_readonly("end", &PySimulation::End, "How the last Run ended: \"limit\", \"no-move\" or \"stop\"; None before the first.");
+
+    m.def(
+        "measures",
+        [](const py::object& world) {
+            const WorldGrid grid = GridFromArray(world, "world");
+            SegregationMeasures measured;
+            {
+                py::gil_scoped_release release;
+                measured = MeasureWorld(grid);
+            }
+            return MeasuresDict(measured);
+        },
+        py::arg("world"),
+        "The segregation measures (similar, interface, clusters, largest) of any 200 x 200 array of\n"
+        "cell codes [row, column]: a saved World, a map; the numbers Simulation.measures() gives.");
 
     BindSweep(m);
 }

@@ -33,7 +33,10 @@ std::optional<StartFailure> StartSimulation(
     const bool digest = options.digests || options.expected;
     state.Random.Seed(std::uint64_t(start.seed));
     state.FrameNumber = 0;
-    if (!start.openPath.empty()) {
+    if (start.world) {
+        state.World.Assign(*start.world);
+        CountPopulation(state);
+    } else if (!start.openPath.empty()) {
         if (digest) {
             if (auto failure = Digest(start.openPath, options.expected ? &options.expected->open : nullptr, found.open)) return failure;
         }

@@ -5,9 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "core/Grid.h"
 #include "core/Settings.h"
 
 namespace quorvale {
@@ -20,6 +22,8 @@ struct RunStart {
     int preset = 0; // the fill preset, unless `percent` or `openPath` is given
     std::optional<std::array<int, 4>> percent; // cyan, magenta, yellow, silver
     std::string openPath; // start from this world file instead of a fill
+    // Or from these cells, as from a world file that holds them (no file is read).
+    std::shared_ptr<const WorldGrid> world;
     std::string bitmapPath; // import these color planes before the Run
     bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
     Settings run; // what the Run then does

@@ -11,10 +11,10 @@ import inspect
 
 from ._errors import BadSetting, FileFailure
 from ._results import RunResult
-from ._quorvale import Simulation, __version__
+from ._quorvale import Simulation, __version__, measures
 from ._quorvale import sweep as _sweep
 
-__all__ = ["Simulation", "RunResult", "sweep", "BadSetting", "FileFailure", "CELL_CODES", "__version__"]
+__all__ = ["Simulation", "RunResult", "measures", "sweep", "BadSetting", "FileFailure", "CELL_CODES", "__version__"]
 
 # The World's cell codes.
 CELL_CODES = {"empty": 0, "cyan": 1, "magenta": 2, "yellow": 3, "silver": 4, "barrier": 5}

@@ -1,6 +1,9 @@
 """A study's tools: measures over a Run, any world's measures, branching, and what a Run's
 result holds however the Run ends."""
 
+import copy
+import pickle
+
 import numpy as np
 import pandas
 import pytest
@@ -67,3 +70,90 @@ def test_an_interruption_carries_the_finished_frames():
     plain = qv.Simulation(seed=9).run(4, measure_every=3)
     assert result.end == "stop" and result.records() == plain.records()
     assert sim.frame_number == 4
+
+
+def branch_point(rule):
+    sim = qv.Simulation(seed=11, rule=rule, preset=3, mobility=6 if rule == 4 else 0)
+    sim.run(60)
+    return sim
+
+
+@pytest.mark.parametrize("rule", [0, 4, 14])
+@pytest.mark.parametrize("branch", [
+    lambda sim: sim.copy(),
+    lambda sim: copy.copy(sim),
+    lambda sim: copy.deepcopy(sim),
+    lambda sim: pickle.loads(pickle.dumps(sim)),
+], ids=["copy", "copy.copy", "copy.deepcopy", "pickle"])
+def test_a_branch_continues_exactly_as_the_original(rule, branch):
+    original = branch_point(rule)
+    other = branch(original)
+    assert other is not original
+    assert (other.frame_number, other.seed, other.population, other.rule, other.mobility) == \
+        (original.frame_number, original.seed, original.population, original.rule, original.mobility)
+    assert np.array_equal(other.world, original.world)
+    ahead, behind = original.run(40, measure_every=10), other.run(40, measure_every=10)
+    assert ahead.records() == behind.records()
+    assert np.array_equal(other.world, original.world)
+    assert other.end == original.end
+
+
+def test_a_branch_under_other_settings_leaves_the_original_alone():
+    sim = branch_point(0)
+    reference = branch_point(0)
+    branch = sim.copy()
+    branch.preference = 6
+    branch.run(30)
+    sim.run(30)
+    reference.run(30)
+    assert np.array_equal(sim.world, reference.world)
+    assert not np.array_equal(branch.world, sim.world)
+    assert (branch.preference, sim.preference) == (6, 3)
+
+
+@pytest.mark.parametrize("kept, message", [
+    ((2,) + (0,) * 9, "not a pickled Simulation of this version"),
+    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"nonsense"), "not a saved simulation"),
+    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 1\n" + bytes(100)), "cut short"),
+    ((1, 1, 99, 3, 0, 0, 0, 5000, None, b""), "rule: 99 is outside"),
+])
+def test_a_damaged_pickle_is_refused(kept, message):
+    state = list(qv.Simulation(seed=1).__getstate__())
+    assert len(state) == len(kept)
+    with pytest.raises(qv.BadSetting, match=message):
+        qv.Simulation.__new__(qv.Simulation).__setstate__(kept)
+
+
+def test_a_world_start_is_the_world_file_start(cli, tmp_path):
+    city = np.zeros((200, 200), np.int8)
+    city[20:180, 20:180] = np.random.default_rng(4).integers(0, 5, (160, 160))
+    city[100, :] = 5
+    path = tmp_path / "city.txt"
+    qv.Simulation(seed=1, world=city).save(path)
+    from_array = qv.Simulation(seed=7, world=city, rule=13)
+    assert np.array_equal(from_array.world, city) and from_array.frame_number == 0
+    assert from_array.population == np.count_nonzero((city >= 1) & (city <= 4))
+    result = from_array.run(20, measure_every=5)
+    said = cli("--seed", "7", "--open", str(path), "--rule", "13", "--frames", "20", "--measure-every", "5", "--csv", "-", "--quiet")
+    assert result.records() == csv_records(said.stdout)
+    with pytest.raises(qv.BadSetting, match="world excludes preset"):
+        qv.Simulation(world=city, preset=1)
+    with pytest.raises(qv.BadSetting, match="open and world exclude each other"):
+        qv.Simulation(world=city, open=path)
+    with pytest.raises(qv.BadSetting, match="world: 7 at row 0, column 0"):
+        qv.Simulation(world=np.full((200, 200), 7))
+
+
+def test_any_worlds_measures_are_the_simulations():
+    sim = qv.Simulation(seed=12, preset=2)
+    sim.run(25)
+    for world in (sim.world, sim.world.astype(np.int64).tolist(), sim.world.T.copy().T):
+        assert qv.measures(world) == sim.measures()
+    # A known world: two vertical halves, cyan and magenta, with an empty column between them.
+    halves = np.zeros((200, 200), np.uint8)
+    halves[:, 1:100], halves[:, 101:200] = 1, 2
+    m = qv.measures(halves)
+    assert m["clusters"] == 2 and isinstance(m["clusters"], int)
+    assert (m["similar"], m["largest"], m["interface"]) == (1.0, 0.5, 0.0)
+    with pytest.raises(qv.BadSetting, match="200 x 200"):
+        qv.measures(np.zeros((10, 10), np.uint8))

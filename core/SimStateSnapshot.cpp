@@ -1,0 +1,109 @@
+#include "SimStateSnapshot.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "SimState.h"
+
+namespace quorvale {
+namespace {
+
+constexpr std::string_view kMagic = "quorvale state 1\n";
+
+class Writer {
+public:
+    void Bytes(const void* data, std::size_t size) { text.append(static_cast<const char*>(data), size); }
+    void Word(std::uint64_t value, int bytes = 8)
+    {
+        for (int k = 0; k < bytes; ++k) text.push_back(char(value >> (8 * k)));
+    }
+    std::string text;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes)
+        : rest_(bytes)
+    {
+    }
+    bool Bytes(void* data, std::size_t size)
+    {
+        if (rest_.size() < size) return false;
+        std::memcpy(data, rest_.data(), size);
+        rest_.remove_prefix(size);
+        return true;
+    }
+    bool Word(std::uint64_t& value, int bytes = 8)
+    {
+        unsigned char b[8];
+        if (!Bytes(b, std::size_t(bytes))) return false;
+        value = 0;
+        for (int k = 0; k < bytes; ++k) value |= std::uint64_t(b[k]) << (8 * k);
+        return true;
+    }
+    bool Int(int& value, std::int64_t min, std::int64_t max, int bytes = 8)
+    {
+        std::uint64_t word;
+        if (!Word(word, bytes) || std::int64_t(word) < min || std::int64_t(word) > max) return false;
+        value = int(std::int64_t(word));
+        return true;
+    }
+    bool AtEnd() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+} // namespace
+
+std::string SnapshotOf(const SimState& state)
+{
+    Writer w;
+    w.Bytes(kMagic.data(), kMagic.size());
+    w.Bytes(state.World.Grid().data(), kCellCount);
+    const std::vector<Cell> listed = state.World.ListedCells();
+    for (const Cell c : listed) w.Word(std::uint64_t(CellIndex(c.x, c.y)), 2); // a cell's index fits in 16 bits
+    for (const Plane* plane : { &state.PlaneRed, &state.PlaneGreen, &state.PlaneBlue }) w.Bytes(plane->data(), kCellCount);
+    for (const std::uint64_t word : state.Random.State()) w.Word(word);
+    const AttemptCarry& c = state.Carry;
+    for (const int value : { state.FrameNumber, state.Population, c.NeighborhoodShape, c.Home.x, c.Home.y, c.Destination.x, c.Destination.y, c.MoverType })
+        w.Word(std::uint64_t(std::int64_t(value)));
+    return std::move(w.text);
+}
+
+std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view bytes)
+{
+    if (bytes.substr(0, kMagic.size()) != kMagic) return "not a saved simulation of this version";
+    Reader r(bytes.substr(kMagic.size()));
+    auto restored = std::make_unique<SimState>();
+    auto grid = std::make_unique<WorldGrid>();
+    if (!r.Bytes(grid->data(), kCellCount)) return "the saved simulation is cut short";
+    std::size_t listedCount = 0;
+    for (const std::uint8_t code : *grid) {
+        if (code >= kCodeCount) return "the saved World holds a code outside 0..5";
+        listedCount += code != CellBarrier;
+    }
+    std::vector<Cell> listed(listedCount);
+    for (Cell& c : listed) {
+        int index = 0;
+        if (!r.Int(index, 0, kCellCount - 1, 2)) return "the saved lists are cut short or name no cell";
+        c = { index / kWorldSide, index % kWorldSide };
+    }
+    if (!restored->World.Restore(*grid, listed)) return "the saved lists do not agree with the saved World";
+    for (Plane* plane : { &restored->PlaneRed, &restored->PlaneGreen, &restored->PlaneBlue })
+        if (!r.Bytes(plane->data(), kCellCount)) return "the saved planes are cut short";
+    std::array<std::uint64_t, 4> random {};
+    for (std::uint64_t& word : random)
+        if (!r.Word(word)) return "the saved random state is cut short";
+    restored->Random.Restore(random);
+    AttemptCarry& c = restored->Carry;
+    const bool read = r.Int(restored->FrameNumber, 0, INT32_MAX) && r.Int(restored->Population, 0, kCellCount)
+        && r.Int(c.NeighborhoodShape, Moore, VonNeumann) && r.Int(c.Home.x, 0, kWorldSide - 1) && r.Int(c.Home.y, 0, kWorldSide - 1)
+        && r.Int(c.Destination.x, 0, kWorldSide - 1) && r.Int(c.Destination.y, 0, kWorldSide - 1) && r.Int(c.MoverType, 0, kCodeCount - 1);
+    if (!read || !r.AtEnd()) return "the saved frame, population or carry-over is cut short or out of range";
+    state = *restored;
+    return std::nullopt;
+}
+
+} // namespace quorvale

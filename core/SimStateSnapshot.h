@@ -1,0 +1,19 @@
+#pragma once
+// A simulation's whole state as bytes, and back: the World with its lists in their order, the
+// planes, the random source, the frame number, the population and what attempts carry over. A
+// state restored from its snapshot continues exactly as the original would.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvale {
+
+struct SimState;
+
+std::string SnapshotOf(const SimState& state);
+
+// Restores `state` from a snapshot; or says why the bytes are none, leaving `state` alone.
+std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view bytes);
+
+} // namespace quorvale
