@@ -67,7 +67,8 @@ std::string SnapshotOf(const SimState& state)
     for (const Plane* plane : { &state.PlaneRed, &state.PlaneGreen, &state.PlaneBlue }) w.Bytes(plane->data(), kCellCount);
     for (const std::uint64_t word : state.Random.State()) w.Word(word);
     const AttemptCarry& c = state.Carry;
-    for (const int value : { state.FrameNumber, state.Population, c.NeighborhoodShape, c.Home.x, c.Home.y, c.Destination.x, c.Destination.y, c.MoverType })
+    for (const int value :
+        { state.FrameNumber, state.Population, c.NeighborhoodShape, c.Home.x, c.Home.y, c.Destination.x, c.Destination.y, c.MoverType })
         w.Word(std::uint64_t(std::int64_t(value)));
     return std::move(w.text);
 }

@@ -12,32 +12,45 @@
 namespace quorvale {
 namespace {
 
-// Encoded in memory, so that the file's own failures are the operating system's to name.
-FileError WritePng(const QImage& image, const std::string& path)
+QByteArray EncodePng(const QImage& image, std::string& refusal)
 {
-    auto opened = OutputFile::Open(path);
-    if (auto* error = std::get_if<std::string>(&opened)) return *error;
     QByteArray png;
-    std::string refusal;
     OnImageCodecThread([&] {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
         if (!writer.write(image)) refusal = writer.errorString().toStdString();
     });
+    return png;
+}
+
+// Encoded in memory, so that the file's own failures are the operating system's to name.
+FileError WritePng(const QImage& image, const std::string& path)
+{
+    auto opened = OutputFile::Open(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    std::string refusal;
+    const QByteArray png = EncodePng(image, refusal);
     if (!refusal.empty()) return ShownPath(path) + ": cannot encode the picture: " + refusal;
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
     out.Write(std::string_view(png.constData(), std::size_t(png.size())));
     return out.Finish();
 }
 
+QImage ImageOf(const PixelBuffer& pixels)
+{
+    return QImage(
+        reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(), pixels.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
+}
+
 } // namespace
 
-FileError SavePng(const PixelBuffer& pixels, const std::string& path)
+FileError SavePng(const PixelBuffer& pixels, const std::string& path) { return WritePng(ImageOf(pixels), path); }
+
+std::string PngBytes(const PixelBuffer& pixels, std::string& refusal)
 {
-    const QImage image(
-        reinterpret_cast<const uchar*>(pixels.Data()), pixels.Width(), pixels.Height(), pixels.Width() * int(sizeof(Rgb)), QImage::Format_RGB32);
-    return WritePng(image, path);
+    const QByteArray png = EncodePng(ImageOf(pixels), refusal);
+    return refusal.empty() ? std::string(png.constData(), std::size_t(png.size())) : std::string();
 }
 
 FileError SaveCellsPng(const WorldGrid& cells, int scale, const std::string& path)

@@ -21,6 +21,10 @@
 #include "planes/ColorPlanes.h"
 #include "population/NibPainting.h"
 #include "recording/BuildVersion.h"
+#include "recording/RunRecord.h"
+#include "planes/WorldPicture.h"
+#include "core/Colors.h"
+#include "core/Rules.h"
 #include "recording/RunRecorder.h"
 #include "session/HeadlessRun.h"
 #include "session/RunStart.h"
@@ -390,6 +394,29 @@ public:
         return MeasuresDict(MeasureWorld(state_->World.Grid(), *scratch_));
     }
 
+    // The world view as a PNG file's bytes: how a notebook shows the simulation.
+    py::bytes Png() const
+    {
+        CheckIdleOrCallback();
+        PixelBuffer pixels(kWorldViewSize, kWorldViewSize, clBlack);
+        DrawWorldView(pixels, state_->World);
+        std::string refusal;
+        std::string png;
+        {
+            py::gil_scoped_release release;
+            png = PngBytes(pixels, refusal);
+        }
+        if (!refusal.empty()) throw std::runtime_error("cannot encode the picture: " + refusal);
+        return py::bytes(png);
+    }
+
+    std::string Repr() const
+    {
+        return "<quorvale.Simulation seed=" + std::to_string(seed_) + " rule=" + std::to_string(settings_.rule)
+            + " preference=" + std::to_string(settings_.preference) + " frame=" + std::to_string(state_->FrameNumber)
+            + " population=" + std::to_string(state_->Population) + ">";
+    }
+
     py::array_t<std::uint8_t> Picture() const
     {
         CheckIdleOrCallback();
@@ -534,6 +561,16 @@ PYBIND11_MODULE(_quorvale, m)
 {
     m.doc() = "Quorvale's segregation model: the simulation core, its measures and sweeps.";
     m.attr("__version__") = kBuildVersion.version;
+    m.attr("_build") = VersionJson().dump();
+    py::list rules, colors;
+    for (const char* item : kRuleItems) rules.append(item);
+    m.attr("RULES") = py::tuple(rules);
+    for (const Rgb color : kCellColors) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "#%06x", unsigned(color & 0xFFFFFF));
+        colors.append(hex);
+    }
+    m.attr("CELL_COLORS") = py::tuple(colors);
     // numpy is set up here, while the import holds the interpreter alone: set up at first use
     // instead, threads starting Simulations together would wait on each other for ever.
     py::module_::import("numpy");
@@ -621,6 +658,8 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
         .def("measures", &PySimulation::Measures, "The segregation measures of the World: similar, interface, clusters, largest.")
+        .def("_repr_png_", &PySimulation::Png, "The world view as PNG bytes (how Jupyter shows a Simulation).")
+        .def("__repr__", &PySimulation::Repr)
         .def("picture", &PySimulation::Picture, "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell.")
         .def("paint", &PySimulation::Paint, py::arg("x"), py::arg("y"), py::arg("code"), py::arg("size") = 1,
             "Paints as the mouse nib does: cell (x, y) (x the column, y the row) and the square of a\n"

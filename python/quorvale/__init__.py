@@ -8,16 +8,32 @@
 """
 
 import inspect
+import json
 
 from ._errors import BadSetting, FileFailure
 from ._results import RunResult
-from ._quorvale import Simulation, __version__, measures
+from ._quorvale import CELL_COLORS, RULES, Simulation, __version__, measures
+from ._quorvale import _build
 from ._quorvale import sweep as _sweep
 
-__all__ = ["Simulation", "RunResult", "measures", "sweep", "BadSetting", "FileFailure", "CELL_CODES", "__version__"]
+__all__ = ["Simulation", "RunResult", "measures", "sweep", "colormap", "BadSetting", "FileFailure", "CELL_CODES", "CELL_COLORS",
+           "RULES", "build", "__version__"]
 
-# The World's cell codes.
+# The World's cell codes; CELL_COLORS[code] is the window's color of each ("#rrggbb"), and
+# RULES[rule] the rule list's text.
 CELL_CODES = {"empty": 0, "cyan": 1, "magenta": 2, "yellow": 3, "silver": 4, "barrier": 5}
+
+# What this package was built from, as quorvale-cli's summaries record it: the version, the
+# commit (None outside a git checkout) and whether the tree had uncommitted changes.
+build = json.loads(_build)
+
+
+def colormap():
+    """The window's six cell colors as a matplotlib ListedColormap, so that
+    `plt.imshow(sim.world, cmap=qv.colormap(), vmin=0, vmax=5)` shows a World as the window does."""
+    from matplotlib.colors import ListedColormap
+
+    return ListedColormap(CELL_COLORS, name="quorvale")
 
 
 def sweep(*, as_frame=False, **settings):

@@ -2,6 +2,7 @@
 result holds however the Run ends."""
 
 import copy
+import json
 import pickle
 
 import numpy as np
@@ -157,3 +158,24 @@ def test_any_worlds_measures_are_the_simulations():
     assert (m["similar"], m["largest"], m["interface"]) == (1.0, 0.5, 0.0)
     with pytest.raises(qv.BadSetting, match="200 x 200"):
         qv.measures(np.zeros((10, 10), np.uint8))
+
+
+def test_a_notebook_shows_the_window_colors(cli):
+    import io
+
+    import matplotlib.image
+
+    sim = qv.Simulation(seed=3, rule=13, preference=5)
+    sim.run(5)
+    shown = matplotlib.image.imread(io.BytesIO(sim._repr_png_()), format="png")
+    assert np.array_equal((shown[..., :3] * 255).round().astype(np.uint8), sim.picture())
+    assert repr(sim) == f"<quorvale.Simulation seed=3 rule=13 preference=5 frame=5 population={sim.population}>"
+
+    colors = qv.colormap()(np.arange(6) / 5)[:, :3]
+    picture = sim.picture()
+    for r, c in [(0, 0), (50, 120), (199, 7)]:
+        assert tuple((colors[sim.world[r, c]] * 255).round().astype(int)) == tuple(picture[2 * r, 2 * c])
+
+    assert len(qv.RULES) == 20 and qv.RULES[13].startswith("13) ")
+    said = json.loads(cli("--frames", "1", "--summary", "-", "--quiet").stdout)
+    assert qv.build == said["version"] and qv.build["quorvale"] == qv.__version__
