@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <filesystem>
 #include <ctime>
 #include <limits>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "session/SettingsSchema.h"
@@ -132,6 +134,8 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
 struct SweepOptionTexts {
     std::string rules = "0", preferences = "3", mobilities = "0", presets = "0", seeds = "1", shard = "1/1";
     std::vector<std::string> shapeNames { "moore" }, applyToNames { "destination" };
+    std::vector<std::string> percents;
+    CLI::Option* preset = nullptr;
 };
 
 CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
@@ -143,14 +147,46 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
     sweep->add_option("--mobility", t.mobilities, "Mobility items, e.g. 0,6");
     sweep->add_option("--shape", t.shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(CLI::IsMember(NamesOf(kShapeSetting)));
     sweep->add_option("--apply-to", t.applyToNames, "destination, home")->delimiter(',')->check(CLI::IsMember(NamesOf(kApplyToSetting)));
-    sweep->add_option("--preset", t.presets, "Fill presets, 0-3");
+    t.preset = sweep->add_option("--preset", t.presets, "Fill presets, 0-3 (default 0 unless --percent or --open is given)");
+    sweep->add_option("--percent", t.percents, "Fill percentages C,M,Y,S, one start each time the option is given")
+        ->expected(1)
+        ->take_all()
+        ->type_name("C,M,Y,S");
+    sweep->add_option("--open", sw.openPaths, "Start from a world file, one start each time the option is given")
+        ->expected(1)
+        ->take_all()
+        ->check(kNotEmpty);
+    auto* bitmap = PathOption(*sweep, "--bitmap", sw.bitmapPath, "Import a 200 x 200 BMP as the color planes of every run");
+    sweep->add_flag("--bitmap-world", sw.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
     sweep->add_option("--seeds", t.seeds, "Seeds, e.g. 1-30");
     sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(kFramesSetting));
     PathOption(*sweep, "--out", sw.outPath, "Write the rows to FILE (- for stdout)");
+    auto* every = sweep->add_option("--measure-every", sw.spec.measureEvery, "Measure every K-th frame of each run and its last, into --frames-out")
+                      ->check(WholeNumber(1, kMostInt));
+    PathOption(*sweep, "--frames-out", sw.framesOutPath, "Write the measured frames' rows to FILE (- for stdout), one a run and frame")->needs(every);
+    every->needs("--frames-out");
     sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(WholeNumber(1, 256));
     sweep->add_option("--shard", t.shard, "Run only the I-th of N equal slices of the sweep, as I/N");
     sweep->add_flag("--quiet", sw.quiet, "No progress bar on stderr");
     return sweep;
+}
+
+// Four shares "C,M,Y,S" within the percent setting's range that add up to at most 100.
+std::variant<std::array<int, 4>, std::string> PercentShares(const std::string& text)
+{
+    std::array<int, 4> shares {};
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t comma = text.find(',', from);
+        if ((k < 3) == (comma == std::string::npos)) return "\"" + text + "\" is not four shares C,M,Y,S";
+        std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (const std::string problem = WholeNumber(kPercentSetting)(item); !problem.empty()) return "\"" + text + "\": " + problem;
+        shares[k] = std::stoi(item);
+        from = comma + 1;
+    }
+    if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100)
+        return "TOO MANY: the shares add up to " + std::to_string(sum) + ", more than 100";
+    return shares;
 }
 
 // The sweep's lists and shard read from their texts; the problem, said with its option, or
@@ -170,7 +206,19 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     sw.spec.rules = list("--rules", t.rules, kRuleSetting.min, kRuleSetting.max);
     sw.spec.preferences = list("--preference", t.preferences, kPreferenceSetting.min, kPreferenceSetting.max);
     sw.spec.mobilities = list("--mobility", t.mobilities, kMobilitySetting.min, kMobilitySetting.max);
-    sw.spec.presets = list("--preset", t.presets, kPresetSetting.min, kPresetSetting.max);
+    // The starts: the presets (preset 0 when no other start is given), the percentages, and the
+    // world files, which are read before the sweep runs.
+    sw.spec.starts.clear();
+    if (t.preset->count() > 0 || (t.percents.empty() && sw.openPaths.empty())) {
+        const NumberList presets = list("--preset", t.presets, kPresetSetting.min, kPresetSetting.max);
+        for (std::uint64_t k = 0; k < presets.Count(); ++k) sw.spec.starts.push_back(SweepStart::Preset(int(presets.At(k))));
+    }
+    for (const std::string& text : t.percents) {
+        if (!error.empty()) break;
+        const auto shares = PercentShares(text);
+        if (auto* problem = std::get_if<std::string>(&shares)) error = "--percent: " + *problem;
+        else sw.spec.starts.push_back(SweepStart::Percent(std::get<std::array<int, 4>>(shares)));
+    }
     sw.spec.seeds = list("--seeds", t.seeds, kSeedSetting.min, kSeedSetting.max);
     // The names given on a command line are far fewer than a list can hold.
     sw.spec.shapes = {};
@@ -178,6 +226,9 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     sw.spec.applyTos = {};
     for (const auto& name : t.applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyToSetting, name), IndexOf(kApplyToSetting, name));
     if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
+    if (error.empty()) error = SameOutputTwice({ { "--out", &sw.outPath }, { "--frames-out", &sw.framesOutPath } });
+    if (error.empty() && sw.outPath == "-" && sw.framesOutPath == "-")
+        error = "--frames-out: standard output already takes the runs' rows (give --out FILE or --frames-out FILE)";
 
     const std::size_t slash = t.shard.find('/');
     std::string shardError;

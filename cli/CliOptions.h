@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "recording/RunRecorder.h"
 #include "session/RunStart.h"
@@ -30,8 +31,12 @@ struct CliOptions {
 
 // `quorvale-cli sweep`: the runs, where the rows go, and how the work is spread.
 struct SweepOptions {
-    SweepSpec spec;
+    SweepSpec spec; // its world-file starts and planes are added when the files are read
+    std::vector<std::string> openPaths; // world files to start from, each a start of its own
+    std::string bitmapPath; // the color planes of every run
+    bool bitmapWorld = false;
     std::string outPath = "-";
+    std::string framesOutPath; // the measured frames' rows, with spec.measureEvery
     int jobs = 1;
     std::uint64_t shardIndex = 1; // 1..shardCount
     std::uint64_t shardCount = 1;

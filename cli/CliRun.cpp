@@ -348,12 +348,15 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     return signalExit;
 }
 
-int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool showProgress)
+int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, bool showProgress)
 {
     // Before any output is opened: a stop asked for from here on leaves every output whole.
     const StopSignals stopSignals;
     Failures failures(err);
-    std::unique_ptr<OutputFile> file;
+    SweepOptions o = given;
+    // The files the runs start from are read once, before any output is made.
+    if (!failures.Check(LoadSweepFiles(o.spec, o.openPaths, o.bitmapPath, o.bitmapWorld))) return 1;
+    std::unique_ptr<OutputFile> file, framesFile;
     auto opened = OpenText(o.outPath, out, file);
     if (auto* error = std::get_if<std::string>(&opened)) {
         failures.Check(*error);
@@ -361,12 +364,32 @@ int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool sh
     }
     TextSink& rows = *std::get<TextSink*>(opened);
     if (!failures.Check(rows.CanWrite())) return 1;
+    TextSink* frameRows = nullptr;
+    if (!o.framesOutPath.empty()) {
+        auto framesOpened = OpenText(o.framesOutPath, out, framesFile);
+        if (auto* error = std::get_if<std::string>(&framesOpened)) {
+            failures.Check(*error);
+            return 1;
+        }
+        frameRows = std::get<TextSink*>(framesOpened);
+        if (!failures.Check(frameRows->CanWrite())) return 1;
+        frameRows->Write(SweepFramesCsvHeader(o.spec));
+    }
 
-    const auto [from, to] = ShardOf(*SweepRunCount(o.spec), o.shardIndex, o.shardCount);
-    rows.Write(SweepCsvHeader());
+    const std::optional<std::uint64_t> runs = SweepRunCount(o.spec);
+    if (!runs) {
+        err << "quorvale-cli: sweep the sweep has more than 18446744073709551615 runs\n";
+        return 2;
+    }
+    const auto [from, to] = ShardOf(*runs, o.shardIndex, o.shardCount);
+    rows.Write(SweepCsvHeader(o.spec));
     const auto start = std::chrono::steady_clock::now();
     const SweepOutcome outcome = RunSweep(
-        o.spec, from, to, o.jobs, stopRequested, [&](const SweepRow& row) { rows.Write(SweepCsvRow(row)); },
+        o.spec, from, to, o.jobs, stopRequested,
+        [&](const SweepRow& row) {
+            rows.Write(SweepCsvRow(o.spec, row));
+            if (frameRows) frameRows->Write(SweepFramesCsvRows(o.spec, row));
+        },
         [&](SweepProgress p) {
             if (!showProgress || p.total == 0) return;
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -387,6 +410,7 @@ int RunSweepCli(const SweepOptions& o, TextSink& out, std::ostream& err, bool sh
         err << '\n';
     }
     if (file) failures.Check(file->Finish());
+    if (framesFile) failures.Check(framesFile->Finish());
     if (failures.Any()) return 1;
     return StopSignals::ExitCode();
 }

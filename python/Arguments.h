@@ -3,13 +3,16 @@
 // that stands for one (numpy's integers), paths from str or os.PathLike. A value of the wrong
 // kind is a TypeError, one out of range a BadSetting; both name the argument.
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "Settings.h"
+#include "core/Grid.h"
 #include "session/SettingsSchema.h"
 
 namespace quorvale {
@@ -93,6 +96,42 @@ inline std::optional<std::string> OptionalPath(const py::handle& value, const ch
 {
     if (value.is_none()) return std::nullopt;
     return PathArgument(value, name);
+}
+
+// The cells of a 200 x 200 array of codes 0..5 [row, column], of any integer type.
+inline WorldGrid GridFromArray(const py::object& value, const char* name)
+{
+    const std::string what = std::string(name) + ": needs a 200 x 200 array of cell codes 0..5";
+    if (py::isinstance<py::str>(value) || (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value)))
+        throw py::type_error(what + ", not " + KindOf(value));
+    const py::array cells = py::array::ensure(value);
+    if (!cells) throw py::type_error(what + ", not " + KindOf(value));
+    if (cells.ndim() != 2 || cells.shape(0) != kWorldSide || cells.shape(1) != kWorldSide) throw BadSetting(what);
+    const char kind = cells.dtype().kind();
+    if (kind != 'i' && kind != 'u' && kind != 'b')
+        throw BadSetting(std::string(name) + ": cell codes are whole numbers 0..5, not " + std::string(py::str(cells.dtype())));
+    const auto codes = py::array_t<std::int64_t, py::array::forcecast>::ensure(cells);
+    const auto at = codes.unchecked<2>();
+    WorldGrid grid {};
+    for (int y = 0; y < kWorldSide; ++y)
+        for (int x = 0; x < kWorldSide; ++x) {
+            const std::int64_t code = at(y, x);
+            if (code < 0 || code >= kCodeCount)
+                throw BadSetting(std::string(name) + ": " + std::to_string(code) + " at row " + std::to_string(y) + ", column " + std::to_string(x)
+                    + " is no cell code 0..5");
+            grid[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
+        }
+    return grid;
+}
+
+inline std::array<int, 4> PercentArgument(const py::object& value)
+{
+    if (py::isinstance<py::str>(value) || !py::isinstance<py::sequence>(value))
+        throw py::type_error("percent: needs four whole numbers (cyan, magenta, yellow, silver), not " + KindOf(value));
+    if (py::len(value) != 4) throw BadSetting("percent: needs four shares (cyan, magenta, yellow, silver), not " + std::to_string(py::len(value)));
+    std::array<int, 4> shares {};
+    for (std::size_t k = 0; k < 4; ++k) shares[k] = SettingArgument(value[py::int_(k)], kPercentSetting);
+    return shares;
 }
 
 } // namespace quorvale

@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -81,29 +82,110 @@ NumberList NamesOf(const py::handle& value, const NamedSetting& setting)
     return list;
 }
 
-py::dict RowDict(const SweepRow& row)
+// The run's columns: its settings, its start (by preset number, or by name when the starts are
+// not all presets) and its seed.
+py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
 {
-    const Settings& s = row.run.settings;
+    const Settings& s = run.settings;
     py::dict d;
     d["rule"] = s.rule;
     d["preference"] = s.preference;
     d["mobility"] = s.mobility;
     d["shape"] = kShapeNames[std::size_t(s.shape)];
     d["apply_to"] = kApplyToNames[std::size_t(s.applyTo)];
-    d["preset"] = row.run.preset;
-    d["seed"] = row.run.seed;
-    d["end"] = RunEndName(row.end);
-    d["frames"] = row.frames;
-    d["last_moves"] = row.lastMoves;
-    d["similar"] = row.measures.similar;
-    d["interface"] = row.measures.interface;
-    d["clusters"] = row.measures.clusters;
-    d["largest"] = row.measures.largest;
+    const SweepStart& start = spec.starts[run.start];
+    if (StartsArePresets(spec)) d["preset"] = start.preset;
+    else d["start"] = start.name;
+    d["seed"] = run.seed;
     return d;
 }
 
-py::list Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape, const py::object& applyTo,
-    const py::object& preset, const py::object& seeds, const py::object& frames, const py::object& jobs, const py::object& shard)
+void AddMeasures(py::dict& d, const SegregationMeasures& m)
+{
+    d["similar"] = m.similar;
+    d["interface"] = m.interface;
+    d["clusters"] = m.clusters;
+    d["largest"] = m.largest;
+}
+
+py::dict RowDict(const SweepSpec& spec, const SweepRow& row)
+{
+    py::dict d = RunDict(spec, row.run);
+    d["end"] = RunEndName(row.end);
+    d["frames"] = row.frames;
+    d["last_moves"] = row.lastMoves;
+    AddMeasures(d, row.measures);
+    return d;
+}
+
+void AppendFrameDicts(py::list& out, const SweepSpec& spec, const SweepRow& row)
+{
+    static constexpr const char* kMoves[] = { "cyan", "magenta", "yellow", "silver", "all" };
+    for (const SweepFrame& f : row.measured) {
+        py::dict d = RunDict(spec, row.run);
+        d["frame"] = f.frame;
+        for (std::size_t k = 0; k < 5; ++k) d[kMoves[k]] = f.moves[k];
+        AddMeasures(d, f.measures);
+        out.append(d);
+    }
+}
+
+// The sweep's fills: the presets (preset 0 when no other start is given) and the percentages;
+// and in `files` the world files to start from.
+std::vector<SweepStart> FillStarts(
+    const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds, std::vector<std::string>& files)
+{
+    std::vector<SweepStart> starts;
+    if (!preset.is_none() || (percent.is_none() && open.is_none() && worlds.is_none())) {
+        const NumberList presets = ListOf(preset.is_none() ? py::int_(0) : preset, kPresetSetting.min, kPresetSetting.max, "preset");
+        for (std::uint64_t k = 0; k < presets.Count(); ++k) starts.push_back(SweepStart::Preset(int(presets.At(k))));
+    }
+    if (!percent.is_none()) {
+        // One set of four shares, or a list of such sets.
+        const bool one
+            = py::isinstance<py::sequence>(percent) && !py::isinstance<py::str>(percent) && py::len(percent) > 0 && IsWhole(percent[py::int_(0)]);
+        const py::list sets = one ? py::list(py::make_tuple(percent)) : py::list(percent);
+        for (const py::handle set : sets) {
+            const std::array<int, 4> shares = PercentArgument(py::reinterpret_borrow<py::object>(set));
+            if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100)
+                throw BadSetting("percent: TOO MANY: the shares add up to " + std::to_string(sum) + ", more than 100");
+            starts.push_back(SweepStart::Percent(shares));
+        }
+        if (sets.empty()) throw BadSetting("percent: the list is empty");
+    }
+    if (!open.is_none()) {
+        const bool one = py::isinstance<py::str>(open) || py::isinstance<py::bytes>(open) || py::hasattr(open, "__fspath__");
+        for (const py::handle path : one ? py::list(py::make_tuple(open)) : py::list(open)) files.push_back(PathArgument(path, "open"));
+        if (files.empty()) throw BadSetting("open: the list is empty");
+    }
+    return starts;
+}
+
+// The arrays to start from, named by their keys, or by their places in a list.
+void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds)
+{
+    if (!worlds.is_none()) {
+        const std::size_t before = starts.size();
+        if (py::isinstance<py::dict>(worlds)) {
+            for (const auto& [name, cells] : worlds.cast<py::dict>())
+                starts.push_back(SweepStart::World(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds")));
+        } else if (py::isinstance<py::array>(worlds) && worlds.cast<py::array>().ndim() == 2) {
+            starts.push_back(SweepStart::World("0", GridFromArray(worlds, "worlds")));
+        } else if (py::isinstance<py::iterable>(worlds) && !py::isinstance<py::str>(worlds)) {
+            int k = 0;
+            for (const py::handle cells : worlds)
+                starts.push_back(SweepStart::World(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds")));
+        } else {
+            throw py::type_error("worlds: needs a dict of names to 200 x 200 arrays, or a list of such arrays, not " + KindOf(worlds));
+        }
+        if (starts.size() == before) throw BadSetting("worlds: the list is empty");
+    }
+}
+
+py::object Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
+    const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
+    const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
+    const py::object& jobs, const py::object& shard, const py::object& callback, const py::object& progress)
 {
     SweepSpec spec;
     spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
@@ -111,10 +193,32 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
     spec.mobilities = ListOf(mobility, kMobilitySetting.min, kMobilitySetting.max, "mobility");
     spec.shapes = NamesOf(shape, kShapeSetting);
     spec.applyTos = NamesOf(applyTo, kApplyToSetting);
-    spec.presets = ListOf(preset, kPresetSetting.min, kPresetSetting.max, "preset");
+    std::vector<std::string> files;
+    spec.starts = FillStarts(preset, percent, open, worlds, files);
+    std::vector<SweepStart> arrays;
+    AddWorldStarts(arrays, worlds);
     spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
     spec.frames = SettingArgument(frames, kFramesSetting);
+    if (!measureEvery.is_none()) spec.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
+    const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
+    const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
+    if (toWorld && bitmapPath.empty()) throw BadSetting("bitmap_world needs a bitmap");
+    for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
+        if (!given->is_none() && !PyCallable_Check(given->ptr()))
+            throw py::type_error(std::string(name) + ": needs a callable or None, not " + KindOf(*given));
     const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : IntArgument(jobs, 1, 256, "jobs");
+    {
+        // The world files (even a pipe) are read once, before any run.
+        py::gil_scoped_release release;
+        if (FileError error = LoadSweepFiles(spec, files, bitmapPath, toWorld)) {
+            py::gil_scoped_acquire gil;
+            std::vector<std::string> paths = files;
+            paths.push_back(bitmapPath);
+            throw FileFailure(*error, paths);
+        }
+    }
+    // The starts in the order promised: fills, world files, arrays.
+    spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
     std::uint64_t from = 0, to = *count;
@@ -126,29 +230,49 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
         std::tie(from, to) = ShardOf(*count, std::uint64_t(index), std::uint64_t(of));
     }
 
-    std::vector<SweepRow> rows;
+    py::list out, frameRows;
     std::atomic<bool> interrupted { false };
     std::optional<py::error_already_set> failure;
     SweepOutcome outcome;
     {
         py::gil_scoped_release release;
-        // The progress report comes on this thread a few times a second: Ctrl-C is heard there.
+        // Rows, the callback and the progress report come on this thread, in the sweep's order;
+        // Ctrl-C is heard there, a few times a second. A failure of the callback or the progress
+        // report stops the sweep as Ctrl-C does.
+        const auto stopFor = [&](py::error_already_set e) {
+            failure = std::move(e);
+            interrupted = true;
+        };
         outcome = RunSweep(
-            spec, from, to, workers, interrupted, [&](const SweepRow& row) { rows.push_back(row); },
-            [&](SweepProgress) {
+            spec, from, to, workers, interrupted,
+            [&](const SweepRow& row) {
+                py::gil_scoped_acquire gil;
+                py::dict d = RowDict(spec, row);
+                out.append(d);
+                AppendFrameDicts(frameRows, spec, row);
+                if (callback.is_none() || failure) return;
+                try {
+                    callback(d);
+                } catch (py::error_already_set& e) {
+                    stopFor(std::move(e));
+                }
+            },
+            [&](SweepProgress p) {
                 if (interrupted.load()) return;
                 py::gil_scoped_acquire gil;
-                if (PyErr_CheckSignals() != 0) {
-                    failure = py::error_already_set();
-                    interrupted = true;
+                if (PyErr_CheckSignals() != 0) return stopFor(py::error_already_set());
+                if (progress.is_none()) return;
+                try {
+                    progress(p.done, p.total);
+                } catch (py::error_already_set& e) {
+                    stopFor(std::move(e));
                 }
             });
     }
-    py::list out;
-    for (const SweepRow& row : rows) out.append(RowDict(row));
     if (failure) {
         // The finished rows go with the interruption, so that nothing done is lost.
         failure->value().attr("rows") = out;
+        if (spec.measureEvery > 0) failure->value().attr("frame_rows") = frameRows;
         // And which runs are missing, by index in the sweep's order, so that they can be run again.
         py::list cutOff;
         for (const std::uint64_t index : outcome.cutOff) cutOff.append(index);
@@ -156,6 +280,7 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
         failure->value().attr("not_started") = py::module_::import("builtins").attr("range")(outcome.unstartedFrom, to);
         throw std::move(*failure);
     }
+    if (spec.measureEvery > 0) return py::make_tuple(out, frameRows);
     return out;
 }
 
@@ -164,15 +289,8 @@ py::list Sweep(const py::object& rules, const py::object& preference, const py::
 void BindSweep(py::module_& m)
 {
     m.def("sweep", &Sweep, py::kw_only(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore",
-        py::arg("apply_to") = "destination", py::arg("preset") = 0, py::arg("seeds") = 1, py::arg("frames") = 5000, py::arg("jobs") = py::none(),
-        py::arg("shard") = py::none(),
-        R"(Runs every combination of the listed settings, each with every seed, on `jobs` threads
-(default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts in
-the sweep's order: rule, preference, mobility, shape, apply_to, preset, seed, end, frames,
-last_moves, similar, interface, clusters, largest. Lists are an int, a range, an iterable of
-ints, or the command line's text ("0-8,13"); shape and apply_to take names. `shard=(i, n)`
-runs the i-th of n slices. Ctrl-C stops at the next frame of each run and raises
-KeyboardInterrupt, whose `rows` holds the finished rows, `cut_off` the indexes (in the sweep's
-order, from 0) of the runs stopped while under way and `not_started` the range of those that
-never started.)");
+        py::arg("apply_to") = "destination", py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("open") = py::none(),
+        py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false, py::arg("seeds") = 1,
+        py::arg("frames") = 5000, py::arg("measure_every") = py::none(), py::arg("jobs") = py::none(), py::arg("shard") = py::none(),
+        py::arg("callback") = py::none(), py::arg("progress") = py::none(), "The sweep itself; quorvale.sweep documents it.");
 }

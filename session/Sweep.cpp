@@ -15,6 +15,8 @@
 #include "core/SimState.h"
 #include "files/FileReader.h"
 #include "planes/BitmapPlanes.h"
+#include "planes/ColorPlanes.h"
+#include "worldfile/WorldFile.h"
 
 namespace quorvale {
 namespace {
@@ -96,8 +98,9 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
 std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec)
 {
     std::uint64_t total = 1;
-    for (const NumberList* list : { &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos, &spec.presets, &spec.seeds })
+    for (const NumberList* list : { &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos, &spec.seeds })
         if (__builtin_mul_overflow(total, list->Count(), &total)) return std::nullopt;
+    if (__builtin_mul_overflow(total, std::uint64_t(spec.starts.size()), &total)) return std::nullopt;
     return total;
 }
 
@@ -112,7 +115,8 @@ SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index)
     };
     SweepRun run;
     run.seed = digit(spec.seeds);
-    run.preset = int(digit(spec.presets));
+    run.start = std::size_t(index % spec.starts.size());
+    index /= spec.starts.size();
     run.settings.applyTo = int(digit(spec.applyTos));
     run.settings.shape = int(digit(spec.shapes));
     run.settings.mobility = int(digit(spec.mobilities));
@@ -128,53 +132,184 @@ std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64
     return { std::uint64_t(Wide(total) * (index - 1) / count), std::uint64_t(Wide(total) * index / count) };
 }
 
-SweepRow RunOne(const SweepRun& run, const std::atomic<bool>& interrupted)
+SweepStart SweepStart::Preset(int preset)
 {
-    // An interruption is heard at the Run's yields, after a frame, and ends the Run at the next
-    // frame start: a Run under way when it comes finishes its frame first.
-    class Interruption final : public RunObserver {
-    public:
-        explicit Interruption(const std::atomic<bool>& interrupted)
-            : interrupted_(interrupted)
-        {
-        }
-        void Yield() override { stop_ = stop_ || interrupted_.load(std::memory_order_relaxed); }
-        bool StopRequested() override { return stop_; }
+    SweepStart start;
+    start.name = "preset " + std::to_string(preset);
+    start.preset = preset;
+    return start;
+}
 
-    private:
-        const std::atomic<bool>& interrupted_;
-        bool stop_ = false;
-    } interruption(interrupted);
+SweepStart SweepStart::Percent(const std::array<int, 4>& shares)
+{
+    SweepStart start;
+    start.name = "percent " + std::to_string(shares[0]) + ':' + std::to_string(shares[1]) + ':' + std::to_string(shares[2]) + ':'
+        + std::to_string(shares[3]);
+    start.percent = shares;
+    return start;
+}
 
+SweepStart SweepStart::World(std::string name, WorldGrid cells)
+{
+    SweepStart start;
+    start.name = std::move(name);
+    start.world = std::make_shared<const WorldGrid>(cells);
+    return start;
+}
+
+FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld)
+{
+    for (const std::string& path : worldFiles) {
+        WorldGrid cells;
+        if (FileError error = ReadWorldFile(path, cells)) return error;
+        spec.starts.push_back(SweepStart::World(path, cells));
+    }
+    if (bitmapPath.empty()) return std::nullopt;
     auto state = std::make_unique<SimState>();
-    RunStart start;
-    start.seed = run.seed;
-    start.preset = run.preset;
-    start.run = run.settings;
-    LoadedBitmap noBitmap;
-    (void)StartSimulation(*state, noBitmap, start); // a preset fill reads no file and cannot fail
+    LoadedBitmap loaded;
+    if (FileError error = ImportBitmap(*state, loaded, bitmapPath)) return error;
+    auto planes = std::make_shared<SweepPlanes>();
+    planes->red = state->PlaneRed;
+    planes->green = state->PlaneGreen;
+    planes->blue = state->PlaneBlue;
+    planes->toWorld = bitmapWorld;
+    spec.planes = std::move(planes);
+    return std::nullopt;
+}
+
+bool StartsArePresets(const SweepSpec& spec)
+{
+    return std::all_of(spec.starts.begin(), spec.starts.end(), [](const SweepStart& s) { return !s.percent && !s.world; });
+}
+
+namespace {
+
+// What a sweep's run hears and keeps: an interruption, heard at the Run's yields, ends the Run at
+// the next frame start (a Run under way when it comes finishes its frame first); with K > 0, the
+// moves and measures of every K-th frame and of the last.
+class SweepRunObserver final : public RunObserver {
+public:
+    SweepRunObserver(const std::atomic<bool>& interrupted, int measureEvery, std::vector<SweepFrame>& measured)
+        : interrupted_(interrupted)
+        , measureEvery_(measureEvery)
+        , measured_(measured)
+    {
+    }
+    void FrameDone(const SimState& state, const FrameStats& stats) override
+    {
+        if (measureEvery_ == 0) return;
+        ++framesRun_;
+        last_ = { stats.frame, { stats.movesByType[0], stats.movesByType[1], stats.movesByType[2], stats.movesByType[3], stats.movesAll }, {} };
+        if (framesRun_ % measureEvery_ != 0) return;
+        last_.measures = MeasureWorld(state.World.Grid(), Scratch());
+        measured_.push_back(last_);
+    }
+    void Yield() override { stop_ = stop_ || interrupted_.load(std::memory_order_relaxed); }
+    bool StopRequested() override { return stop_; }
+
+    // The last frame, measured unless it was.
+    void Finish(const SegregationMeasures& final)
+    {
+        if (framesRun_ == 0 || (!measured_.empty() && measured_.back().frame == last_.frame)) return;
+        last_.measures = final;
+        measured_.push_back(last_);
+    }
+    MeasureScratch& Scratch()
+    {
+        if (!scratch_) scratch_ = std::make_unique<MeasureScratch>();
+        return *scratch_;
+    }
+
+private:
+    const std::atomic<bool>& interrupted_;
+    const int measureEvery_;
+    std::vector<SweepFrame>& measured_;
+    bool stop_ = false;
+    long long framesRun_ = 0;
+    SweepFrame last_;
+    std::unique_ptr<MeasureScratch> scratch_;
+};
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
+}
+
+std::string RunColumns(const SweepSpec& spec, const SweepRun& run)
+{
+    const Settings& s = run.settings;
+    const SweepStart& start = spec.starts[run.start];
+    return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ','
+        + kApplyToNames[s.applyTo] + ',' + (StartsArePresets(spec) ? std::to_string(start.preset) : CsvField(start.name)) + ','
+        + std::to_string(run.seed);
+}
+
+std::string RunHeader(const SweepSpec& spec)
+{
+    return std::string("rule,preference,mobility,shape,apply_to,") + (StartsArePresets(spec) ? "preset" : "start") + ",seed";
+}
+
+} // namespace
+
+SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bool>& interrupted)
+{
     SweepRow row;
     row.run = run;
-    const RunOutcome outcome = RunHeadless(*state, run.settings, run.settings.frames, interruption);
+    SweepRunObserver observer(interrupted, spec.measureEvery, row.measured);
+
+    auto state = std::make_unique<SimState>();
+    const SweepStart& from = spec.starts[run.start];
+    RunStart start;
+    start.seed = run.seed;
+    start.preset = from.preset;
+    start.percent = from.percent;
+    start.world = from.world;
+    start.run = run.settings;
+    LoadedBitmap noBitmap;
+    // Neither reads a file, and the shares were checked when the sweep was made: no start fails.
+    (void)StartSimulation(*state, noBitmap, start);
+    if (spec.planes) {
+        state->PlaneRed = spec.planes->red;
+        state->PlaneGreen = spec.planes->green;
+        state->PlaneBlue = spec.planes->blue;
+        if (spec.planes->toWorld) PlanesToWorld(*state);
+    }
+    const RunOutcome outcome = RunHeadless(*state, run.settings, run.settings.frames, observer);
     row.end = outcome.end;
     row.frames = state->FrameNumber;
     row.lastMoves = outcome.lastMoves;
-    auto scratch = std::make_unique<MeasureScratch>();
-    row.measures = MeasureWorld(state->World.Grid(), *scratch);
+    row.measures = MeasureWorld(state->World.Grid(), observer.Scratch());
+    observer.Finish(row.measures);
     return row;
 }
 
-std::string SweepCsvHeader()
+std::string SweepCsvHeader(const SweepSpec& spec) { return RunHeader(spec) + ",end,frames,last_moves,similar,interface,clusters,largest\n"; }
+
+std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row)
 {
-    return "rule,preference,mobility,shape,apply_to,preset,seed,end,frames,last_moves,similar,interface,clusters,largest\n";
+    return RunColumns(spec, row.run) + ',' + RunEndName(row.end) + ',' + std::to_string(row.frames) + ',' + std::to_string(row.lastMoves) + ','
+        + MeasureCsvColumns(row.measures) + '\n';
 }
 
-std::string SweepCsvRow(const SweepRow& row)
+std::string SweepFramesCsvHeader(const SweepSpec& spec)
 {
-    const Settings& s = row.run.settings;
-    return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ','
-        + kApplyToNames[s.applyTo] + ',' + std::to_string(row.run.preset) + ',' + std::to_string(row.run.seed) + ',' + RunEndName(row.end) + ','
-        + std::to_string(row.frames) + ',' + std::to_string(row.lastMoves) + ',' + MeasureCsvColumns(row.measures) + '\n';
+    return RunHeader(spec) + ",frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest\n";
+}
+
+std::string SweepFramesCsvRows(const SweepSpec& spec, const SweepRow& row)
+{
+    const std::string run = RunColumns(spec, row.run);
+    std::string rows;
+    for (const SweepFrame& f : row.measured) {
+        rows += run + ',' + std::to_string(f.frame);
+        for (const int moves : f.moves) rows += ',' + std::to_string(moves);
+        rows += ',' + MeasureCsvColumns(f.measures) + '\n';
+    }
+    return rows;
 }
 
 std::string MissingRuns(const SweepOutcome& outcome, std::uint64_t to)
@@ -221,7 +356,7 @@ SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t t
                 if (interrupted.load() || next >= to) break;
                 i = next++;
             }
-            SweepRow row = RunOne(SweepRunAt(spec, i), interrupted);
+            SweepRow row = RunOne(spec, SweepRunAt(spec, i), interrupted);
             const std::lock_guard lock(mutex);
             Slot& slot = slotOf(i);
             if (row.end != RunEnd::Stop) {

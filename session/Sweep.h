@@ -4,19 +4,23 @@
 // are never listed: the i-th run is worked out from i, so a sweep of any size starts at once and
 // holds memory in proportion to its jobs.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/Grid.h"
 #include "core/RunFrame.h"
 #include "core/Settings.h"
 #include "experiments/Measures.h"
+#include "files/FileReader.h"
 
 namespace quorvale {
 
@@ -42,21 +46,59 @@ private:
 // reason in `error`, when the text is no such list or holds more than 2^63 values.
 std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t min, std::int64_t max, std::string& error);
 
+// Where a sweep's runs start: a fill (a preset, or percentages) or a World (a world file's
+// cells, read once before the sweep, or an array's), as a single Run would start from them.
+struct SweepStart {
+    std::string name; // how the rows name it
+    int preset = 0;
+    std::optional<std::array<int, 4>> percent; // shares that add up to at most 100
+    std::shared_ptr<const WorldGrid> world;
+
+    static SweepStart Preset(int preset);
+    static SweepStart Percent(const std::array<int, 4>& shares);
+    static SweepStart World(std::string name, WorldGrid cells);
+};
+
+// A bitmap's color planes, imported before every run; `toWorld` makes the World from them, as
+// "BMP to Screen".
+struct SweepPlanes {
+    Plane red {}, green {}, blue {};
+    bool toWorld = false;
+};
+
 struct SweepSpec {
     NumberList rules { 0 };
     NumberList preferences { 3 };
     NumberList mobilities { 0 };
     NumberList shapes { 0 };
     NumberList applyTos { 0 };
-    NumberList presets { 0 };
+    std::vector<SweepStart> starts { SweepStart::Preset(0) };
     NumberList seeds { 1 };
     int frames = 5000;
+    std::shared_ptr<const SweepPlanes> planes; // none: no bitmap
+    int measureEvery = 0; // K > 0: each run's rows of every K-th frame and its last, beside its final row
 };
+
+// Reads each world file into a start of its own, named by its path as given, and the bitmap's
+// color planes (none for an empty path); or the first failure, "path: reason", keeping the
+// starts read before it.
+FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld);
+
+// Whether every start is a preset: the rows then name it by number in a "preset" column, as
+// they always have; otherwise by name in a "start" column.
+bool StartsArePresets(const SweepSpec& spec);
 
 struct SweepRun {
     Settings settings;
-    int preset = 0;
+    std::size_t start = 0; // in the spec's starts
     std::int64_t seed = 0;
+};
+
+// A measured frame of a run.
+struct SweepFrame {
+    int frame = 0;
+    std::array<int, 5> moves {}; // cyan, magenta, yellow, silver, all
+    SegregationMeasures measures;
 };
 
 struct SweepRow {
@@ -65,6 +107,7 @@ struct SweepRow {
     int frames = 0;
     int lastMoves = 0;
     SegregationMeasures measures;
+    std::vector<SweepFrame> measured; // with the spec's measureEvery
 };
 
 // How many runs the sweep has: the product of its lists' lengths; nothing when that passes
@@ -72,19 +115,24 @@ struct SweepRow {
 std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec);
 
 // Run `index` (0-based) in the sweep's fixed order: rule, preference, mobility, shape,
-// apply-to, preset, seed, the last varying fastest.
+// apply-to, start, seed, the last varying fastest.
 SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index);
 
 // The runs of shard `index` (1..count) of `total`: a contiguous slice [from, to), so that the
 // shards' outputs in turn make the whole sweep's.
 std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64_t index, std::uint64_t count);
 
-// One run from its fill to its end, with the measures of the final World. A run stopped by
-// `interrupted` ends with RunEnd::Stop.
-SweepRow RunOne(const SweepRun& run, const std::atomic<bool>& interrupted);
+// One run from its start to its end, with the measures of the final World (and of its
+// measured frames). A run stopped by `interrupted` ends with RunEnd::Stop.
+SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bool>& interrupted);
 
-std::string SweepCsvHeader();
-std::string SweepCsvRow(const SweepRow& row);
+// The final rows: one a run.
+std::string SweepCsvHeader(const SweepSpec& spec);
+std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row);
+// The measured frames' rows: the run's settings, start and seed, then the frame's number, moves
+// and measures, as a single Run's CSV has them.
+std::string SweepFramesCsvHeader(const SweepSpec& spec);
+std::string SweepFramesCsvRows(const SweepSpec& spec, const SweepRow& row);
 
 struct SweepProgress {
     std::uint64_t done = 0;

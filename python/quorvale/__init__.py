@@ -7,16 +7,15 @@
     rows = qv.sweep(rules=[0, 13, 14], preference=range(9), seeds=range(1, 31), frames=1000)
 """
 
-import inspect
 import json
 
 from ._errors import BadSetting, FileFailure
 from ._results import RunResult
 from ._quorvale import CELL_COLORS, RULES, Simulation, __version__, measures
 from ._quorvale import _build
-from ._quorvale import sweep as _sweep
+from ._sweeps import SweepResult, sweep
 
-__all__ = ["Simulation", "RunResult", "measures", "sweep", "colormap", "BadSetting", "FileFailure", "CELL_CODES", "CELL_COLORS",
+__all__ = ["Simulation", "RunResult", "SweepResult", "measures", "sweep", "colormap", "BadSetting", "FileFailure", "CELL_CODES", "CELL_COLORS",
            "RULES", "build", "__version__"]
 
 # The World's cell codes; CELL_COLORS[code] is the window's color of each ("#rrggbb"), and
@@ -34,19 +33,3 @@ def colormap():
     from matplotlib.colors import ListedColormap
 
     return ListedColormap(CELL_COLORS, name="quorvale")
-
-
-def sweep(*, as_frame=False, **settings):
-    """Runs a sweep as `quorvale-cli sweep` does and returns its rows: a list of dicts, or a
-    pandas DataFrame with `as_frame=True` (pandas must be installed).
-
-    Settings: rules, preference, mobility, shape, apply_to, preset, seeds, frames, jobs, shard.
-    """
-    if as_frame:
-        import pandas  # only needed for this form; an ImportError says it is missing
-
-        return pandas.DataFrame(_sweep(**settings))
-    return _sweep(**settings)
-
-
-sweep.__doc__ = inspect.cleandoc(sweep.__doc__) + "\n\n" + (_sweep.__doc__ or "")

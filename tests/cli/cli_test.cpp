@@ -338,6 +338,13 @@ TEST(Cli, SweepsRefuseBadListsUpFront)
         { "sweep", "--shard", "2" },
         { "sweep", "--jobs", "0" },
         { "sweep", "--preset", "1,4" },
+        { "sweep", "--percent", "60,50,0,0" },
+        { "sweep", "--percent", "5,5" },
+        { "sweep", "--percent", "5,5,x,5" },
+        { "sweep", "--measure-every", "3" },
+        { "sweep", "--frames-out", "frames.csv" },
+        { "sweep", "--frames-out", "-", "--measure-every", "2" },
+        { "sweep", "--bitmap-world" },
     };
     for (const auto& args : bad) {
         const Result r = RunCliWith(args);
@@ -345,6 +352,16 @@ TEST(Cli, SweepsRefuseBadListsUpFront)
         EXPECT_NE(r.err.find(args[1]), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << "nothing ran for " << args[1];
     }
+}
+
+TEST(Cli, ASweepsWorldFileThatCannotBeReadStopsItBeforeAnyOutput)
+{
+    testing::TempDir dir;
+    const std::string out = dir.File("runs.csv");
+    const Result r = RunCliWith({ "sweep", "--open", dir.File("missing.txt"), "--out", out, "--frames", "1" });
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("missing.txt: cannot open it"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out)) << "no output is made";
 }
 
 TEST(Cli, AnUnwritableOutputIsReportedWithItsName)

@@ -1,3 +1,5 @@
+import csv
+import io
 import os
 import struct
 import subprocess
@@ -48,6 +50,4 @@ def csv_records(text):
                 pass
         return field
 
-    lines = text.splitlines()
-    header = lines[0].split(",")
-    return [dict(zip(header, map(value, line.split(",")))) for line in lines[1:]]
+    return [{name: value(field) for name, field in row.items()} for row in csv.DictReader(io.StringIO(text))]

@@ -3,6 +3,10 @@
 #include <chrono>
 #include <limits>
 
+#include "core/SimState.h"
+#include "planes/BitmapPlanes.h"
+#include "session/HeadlessRun.h"
+#include "session/RunStart.h"
 #include "session/Sweep.h"
 
 namespace quorvale {
@@ -27,7 +31,7 @@ std::string Rows(const SweepSpec& spec, int jobs, std::uint64_t from = 0, std::u
     std::string out;
     if (to == 0) to = *SweepRunCount(spec);
     RunSweep(
-        spec, from, to, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(row); }, [](SweepProgress) {});
+        spec, from, to, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(spec, row); }, [](SweepProgress) {});
     return out;
 }
 
@@ -60,7 +64,7 @@ TEST(Sweep, RowsDependOnlyOnTheRunNotOnTheJobs)
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 24);
     // Each row is the run alone.
     std::atomic<bool> never { false };
-    EXPECT_EQ(one.substr(0, one.find('\n') + 1), SweepCsvRow(RunOne(SweepRunAt(spec, 0), never)));
+    EXPECT_EQ(one.substr(0, one.find('\n') + 1), SweepCsvRow(spec, RunOne(spec, SweepRunAt(spec, 0), never)));
 }
 
 TEST(Sweep, ShardsMakeTheWholeSweepInTurn)
@@ -98,7 +102,7 @@ TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
     RunSweep(
         spec, 0, *SweepRunCount(spec), 2, interrupted,
         [&](const SweepRow& row) {
-            rows.push_back(SweepCsvRow(row));
+            rows.push_back(SweepCsvRow(spec, row));
             interrupted = true; // Ctrl-C after the first row
         },
         [](SweepProgress) {});
@@ -197,6 +201,80 @@ TEST(Sweep, ParsesListsAndRangesAndRefusesTheRest)
     EXPECT_FALSE(built.Add(std::numeric_limits<std::int64_t>::min(), kMostInt64)) << "2^64 values";
     EXPECT_EQ(built.Count(), NumberList::kMostValues);
     EXPECT_EQ(built.At(NumberList::kMostValues - 1), kMostInt64);
+}
+
+} // namespace
+} // namespace quorvale
+
+namespace quorvale {
+namespace {
+
+// The measured frames of a single Run from `start`: every `every`-th frame and the last.
+std::vector<SweepFrame> MeasuredAlone(const RunStart& start, int every)
+{
+    struct Measuring final : RunObserver {
+        int every = 0;
+        std::vector<SweepFrame> frames;
+        void FrameDone(const SimState& state, const FrameStats& s) override
+        {
+            SweepFrame f { s.frame, { s.movesByType[0], s.movesByType[1], s.movesByType[2], s.movesByType[3], s.movesAll }, {} };
+            f.measures = MeasureWorld(state.World.Grid());
+            frames.push_back(f);
+        }
+    } measuring;
+    auto state = std::make_unique<SimState>();
+    LoadedBitmap bitmap;
+    EXPECT_FALSE(StartSimulation(*state, bitmap, start));
+    RunHeadless(*state, start.run, start.run.frames, measuring);
+    std::vector<SweepFrame> kept;
+    for (std::size_t k = 0; k < measuring.frames.size(); ++k)
+        if ((k + 1) % std::size_t(every) == 0 || k + 1 == measuring.frames.size()) kept.push_back(measuring.frames[k]);
+    return kept;
+}
+
+std::string Text(const std::vector<SweepFrame>& frames)
+{
+    std::string text;
+    for (const SweepFrame& f : frames) {
+        text += std::to_string(f.frame);
+        for (int m : f.moves) text += ',' + std::to_string(m);
+        text += ',' + MeasureCsvColumns(f.measures) + '\n';
+    }
+    return text;
+}
+
+TEST(Sweep, EachStartRunsAsASingleRunFromIt)
+{
+    WorldGrid city {};
+    for (std::size_t i = 0; i < city.size(); ++i)
+        city[i] = std::uint8_t(i % 7 == 0 ? int(CellBarrier) : i % 3 == 0 ? int(CellEmpty) : int(1 + i % 4));
+    SweepSpec spec;
+    spec.starts = { SweepStart::Preset(2), SweepStart::Percent({ 10, 20, 30, 5 }), SweepStart::World("city, old", city) };
+    spec.rules = { 0, 13 };
+    spec.seeds = { 4, 5 };
+    spec.frames = 7;
+    spec.measureEvery = 3;
+    std::atomic<bool> never { false };
+    std::string frameRows;
+    for (std::uint64_t i = 0; i < *SweepRunCount(spec); ++i) {
+        const SweepRun run = SweepRunAt(spec, i);
+        const SweepRow row = RunOne(spec, run, never);
+        RunStart start;
+        start.seed = run.seed;
+        start.preset = spec.starts[run.start].preset;
+        start.percent = spec.starts[run.start].percent;
+        start.world = spec.starts[run.start].world;
+        start.run = run.settings;
+        const std::vector<SweepFrame> alone = MeasuredAlone(start, 3);
+        EXPECT_EQ(Text(row.measured), Text(alone)) << "run " << i;
+        ASSERT_EQ(row.measured.size(), 3u) << "frames 3, 6 and the last, 7";
+        EXPECT_EQ(MeasureCsvColumns(row.measures), MeasureCsvColumns(alone.back().measures));
+        frameRows += SweepFramesCsvRows(spec, row);
+    }
+    // Starts other than presets are named in a "start" column, quoted where CSV needs it.
+    EXPECT_EQ(SweepCsvHeader(spec).substr(0, 51), "rule,preference,mobility,shape,apply_to,start,seed,");
+    EXPECT_NE(frameRows.find("\n0,3,0,moore,destination,\"city, old\",4,3,"), std::string::npos);
+    EXPECT_NE(frameRows.find("\n13,3,0,moore,destination,percent 10:20:30:5,5,7,"), std::string::npos);
 }
 
 } // namespace

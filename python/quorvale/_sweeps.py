@@ -1,0 +1,102 @@
+"""Sweeps as Python gives them: rows as dicts or DataFrames, a progress bar, per-frame rows."""
+
+import sys
+
+from ._quorvale import sweep as _sweep
+
+
+class SweepResult:
+    """A sweep that measured frames: `runs`, one row a run (as a sweep without measure_every
+    gives), and `frames`, one row a run and measured frame (the run's columns, then frame, cyan,
+    magenta, yellow, silver, all, similar, interface, clusters, largest). Unpacks as
+    `runs, frames = result`."""
+
+    def __init__(self, runs, frames):
+        self.runs = runs
+        self.frames = frames
+
+    def __iter__(self):
+        return iter((self.runs, self.frames))
+
+    def __repr__(self):
+        return f"SweepResult({len(self.runs)} runs, {len(self.frames)} measured frames)"
+
+
+class _Progress:
+    """A bar on stderr: tqdm's where it is installed, else a plain line."""
+
+    def __init__(self):
+        try:
+            from tqdm import tqdm
+        except ImportError:
+            tqdm = None
+        self.bar = None if tqdm is None else tqdm(total=0, unit="run", file=sys.stderr)
+        self.shown = False
+
+    def __call__(self, done, total):
+        if self.bar is not None:
+            self.bar.total = total
+            self.bar.update(done - self.bar.n)
+        else:
+            print(f"\r{done}/{total} runs", end="", file=sys.stderr, flush=True)
+            self.shown = True
+
+    def close(self):
+        if self.bar is not None:
+            self.bar.close()
+        elif self.shown:
+            print(file=sys.stderr)
+
+
+def sweep(*, as_frame=False, progress=False, **settings):
+    """Runs every combination of the listed settings, each with every seed, on `jobs` threads
+    (default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts
+    in the sweep's order: rule, preference, mobility, shape, apply_to, preset, seed, end,
+    frames, last_moves, similar, interface, clusters, largest. With `as_frame=True`, a pandas
+    DataFrame instead (pandas must be installed).
+
+    Lists (rules, preference, mobility, preset, seeds) are an int, a range, an iterable of ints,
+    or the command line's text ("0-8,13"); shape and apply_to take names.
+
+    The starts, each run with every combination: `preset` (0 unless another start is given),
+    `percent` (four shares, or a list of such), `open` (a world file, or a list of them; each is
+    read once), `worlds` (a dict of names to 200 x 200 arrays of cell codes, or a list of
+    arrays, named "0", "1", ...), in that order. When a start is not a preset, the rows name it
+    in a "start" column instead of "preset": "preset 1", "percent 40:40:10:0", a file's path as
+    given, an array's name. `bitmap` imports a BMP's color planes into every run, and
+    `bitmap_world=True` makes the World from them, as Simulation does.
+
+    `measure_every=K` also measures every K-th frame of each run and its last, and returns a
+    SweepResult: `.runs` (the rows above) and `.frames` (one row a run and measured frame, as
+    `quorvale-cli sweep --measure-every K --frames-out` writes).
+
+    `callback(row)` is called with each run's row as it is finished, in the sweep's order.
+    `progress=True` shows a progress bar on stderr (tqdm's when installed).
+    `shard=(i, n)` runs the i-th of n slices.
+
+    Ctrl-C (KeyboardInterrupt) or an exception of the callback stops each run at its next frame
+    and is raised,
+    the exception holding `rows` (the finished rows), `frame_rows` (with measure_every),
+    `cut_off` (the indexes, in the sweep's order from 0, of the runs stopped while under way)
+    and `not_started` (the range of those that never started).
+    """
+    report = _Progress() if progress is True else None
+    if progress not in (True, False, None):
+        raise TypeError(f"progress: needs True or False, not {type(progress).__name__}")
+    try:
+        rows = _sweep(progress=report, **settings)
+    finally:
+        if report is not None:
+            report.close()
+    if isinstance(rows, tuple):
+        runs, frames = rows
+        if as_frame:
+            import pandas
+
+            runs, frames = pandas.DataFrame(runs), pandas.DataFrame(frames)
+        return SweepResult(runs, frames)
+    if as_frame:
+        import pandas  # only needed for this form; an ImportError says it is missing
+
+        return pandas.DataFrame(rows)
+    return rows
