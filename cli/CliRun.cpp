@@ -66,11 +66,6 @@ private:
     struct sigaction previous_[std::size(kSignals)] {};
 };
 
-nlohmann::json MeasuresJson(const SegregationMeasures& m)
-{
-    return { { "similar", m.similar }, { "interface", m.interface }, { "clusters", m.clusters }, { "largest", m.largest } };
-}
-
 std::string Duration(double seconds)
 {
     const long s = long(seconds + 0.5);
@@ -253,18 +248,8 @@ std::variant<TextSink*, std::string> OpenCsv(const CliOptions& o, TextSink& out,
 
 nlohmann::json Summary(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds)
 {
-    return {
-        { "version", VersionJson() },
-        { "settings", SettingsJson(o.start, digests, o.measures ? std::optional<int>(o.measureEvery) : std::nullopt) },
-        { "seed", o.start.seed },
-        { "population", state.Population },
-        { "frames", run.frames },
-        { "end", RunEndName(end) },
-        { "moves", run.moves },
-        { "seconds", seconds },
-        { "attempts_per_second", seconds > 0 ? double(run.attempts) / seconds : 0.0 },
-        { "measures", MeasuresJson(MeasureWorld(state.World.Grid(), *run.scratch)) },
-    };
+    return RunSummaryJson(o.start, digests, o.measures ? std::optional<int>(o.measureEvery) : std::nullopt, state,
+        { run.frames, run.moves, run.attempts, seconds, end, {} });
 }
 
 // The outputs written when the Run has ended: the world file, the picture, the summary.

@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "session/RunStart.h"
 #include "worldfile/WorldFile.h"
 #include "Arguments.h"
+#include "Provenance.h"
 
 namespace py = pybind11;
 using namespace quorvale;
@@ -85,6 +87,8 @@ public:
     {
         const auto& m = stats.movesByType;
         ++framesRun_;
+        moves += stats.movesAll;
+        attempts += stats.attempts;
         last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, false, {} };
         if (keeping_.measureEvery > 0 && framesRun_ % keeping_.measureEvery == 0) {
             last_.measured = true;
@@ -129,6 +133,8 @@ public:
 
     std::vector<KeptFrame> frames;
     std::optional<py::error_already_set> failure;
+    long long moves = 0, attempts = 0;
+    long long FramesRun() const { return framesRun_; }
 
 private:
     py::object self_;
@@ -218,11 +224,29 @@ public:
         start.bitmapWorld = BoolArgument(bitmapWorld, "bitmap_world");
         if (start.bitmapWorld && bitmap.is_none()) throw BadSetting("bitmap_world needs a bitmap");
         settings_ = start.run;
-        py::gil_scoped_release release;
-        if (auto failure = StartSimulation(*state_, bitmap_, start)) {
-            if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
-            throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
+        StartDigests digests;
+        {
+            py::gil_scoped_release release;
+            if (auto failure = StartSimulation(*state_, bitmap_, start, { true, nullptr }, &digests)) {
+                py::gil_scoped_acquire gil;
+                if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
+                throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
+            }
         }
+        provenance_ = Provenance(start, digests);
+    }
+
+    // The summary quorvale-cli writes for the same Run, as a dict (its JSON read by Python).
+    py::object Summary() const
+    {
+        CheckIdleOrCallback();
+        return py::module_::import("json").attr("loads")(provenance_.Summary(*state_, settings_).dump());
+    }
+    void SaveSummary(const py::object& pathArg) const
+    {
+        CheckIdleOrCallback();
+        const std::string path = PathArgument(pathArg, "path");
+        Check(provenance_.SaveSummary(path, *state_, settings_), { path, std::filesystem::path(path).replace_extension(".world.txt").string() });
     }
 
     // A branch: the same World (lists in their order), planes, random state, frame number and
@@ -238,11 +262,12 @@ public:
     {
         CheckIdleOrCallback();
         const Settings& s = settings_;
-        return py::make_tuple(1, seed_, s.rule, s.preference, s.mobility, s.shape, s.applyTo, s.frames, End(), py::bytes(SnapshotOf(*state_)));
+        return py::make_tuple(
+            1, seed_, s.rule, s.preference, s.mobility, s.shape, s.applyTo, s.frames, End(), py::bytes(SnapshotOf(*state_)), provenance_.Kept());
     }
     static std::unique_ptr<PySimulation> FromState(const py::tuple& kept)
     {
-        if (kept.size() != 10 || !py::isinstance<py::int_>(kept[0]) || kept[0].cast<int>() != 1)
+        if (kept.size() != 11 || !py::isinstance<py::int_>(kept[0]) || kept[0].cast<int>() != 1)
             throw BadSetting("not a pickled Simulation of this version");
         std::unique_ptr<PySimulation> sim(new PySimulation());
         sim->seed_ = WholeSettingArgument(kept[1], kSeedSetting);
@@ -260,6 +285,9 @@ public:
         }
         if (!py::isinstance<py::bytes>(kept[9])) throw BadSetting("not a pickled Simulation: its state is no bytes");
         if (auto problem = RestoreSnapshot(*sim->state_, kept[9].cast<std::string>())) throw BadSetting("not a pickled Simulation: " + *problem);
+        auto provenance = Provenance::FromKept(TextArgument(kept[10], "provenance"));
+        if (!provenance) throw BadSetting("not a pickled Simulation: its start is unreadable");
+        sim->provenance_ = std::move(*provenance);
         return sim;
     }
 
@@ -283,17 +311,23 @@ public:
         stopAsked_ = false;
         stopRequested_ = false;
         PythonRunObserver observer(self, callback, recorder.get(), keeping, *scratch_, stopAsked_, stopRequested_);
+        provenance_.RunStarting(state_->FrameNumber);
         RunEnd end;
         FileError recorded;
+        double seconds = 0;
         {
             py::gil_scoped_release release;
+            const auto began = std::chrono::steady_clock::now();
             end = RunHeadless(*state_, settings_, limit, observer).end;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             observer.Finish(*state_);
             // The pictures are closed whole, with the frames made so far, however the Run ended.
             if (recorder) recorded = recorder->Finish(*state_);
         }
         end_ = end;
         running_.reset();
+        provenance_.RunDone({ observer.FramesRun(), observer.moves, observer.attempts, seconds, end, {} },
+            keeping.measureEvery > 0 ? std::optional<int>(keeping.measureEvery) : std::nullopt);
         py::object result = RunResultOf(observer.frames, keeping.measureEvery > 0, end);
         if (observer.failure) {
             // The finished frames go with the interruption or the callback's exception.
@@ -311,12 +345,17 @@ public:
         running_ = std::this_thread::get_id();
         stopRequested_ = false;
         FrameMoves observer;
+        provenance_.RunStarting(state_->FrameNumber);
+        double seconds = 0;
         {
             py::gil_scoped_release release;
+            const auto began = std::chrono::steady_clock::now();
             end_ = RunHeadless(*state_, settings_, 1, observer).end;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         }
         running_.reset();
         const FrameStats& m = observer.last;
+        provenance_.RunDone({ 1, m.movesAll, m.attempts, seconds, *end_, {} }, std::nullopt);
         py::array_t<std::int64_t> moves(5);
         auto out = moves.mutable_unchecked<1>();
         for (py::ssize_t c = 0; c < 4; ++c) out(c) = m.movesByType[std::size_t(c)];
@@ -339,6 +378,7 @@ public:
         CheckIdleOrCallback();
         state_->World.Assign(GridFromArray(value, "world"));
         CountPopulation(*state_);
+        provenance_.Diverged("the World was assigned", state_->FrameNumber);
     }
 
     void Paint(const py::object& xArg, const py::object& yArg, const py::object& codeArg, const py::object& sizeArg)
@@ -350,6 +390,7 @@ public:
         const int size = IntArgument(sizeArg, 1, 10, "size");
         StampNib(state_->World, nullptr, { x, y }, code, size, true);
         CountPopulation(*state_);
+        provenance_.Diverged("the World was painted", state_->FrameNumber);
     }
 
     py::dict Measures() const
@@ -409,6 +450,7 @@ public:
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
+        provenance_.Diverged("a world file was opened", state_->FrameNumber);
         state_->FrameNumber = 0;
         Check(OpenWorld(*state_, path), { path });
     }
@@ -416,11 +458,13 @@ public:
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
+        provenance_.Diverged("a bitmap was imported", state_->FrameNumber);
         Check(ImportBitmap(*state_, bitmap_, path), { path });
     }
     void BitmapToWorld()
     {
         CheckIdleOrCallback();
+        provenance_.Diverged("the bitmap was turned into the World", state_->FrameNumber);
         PlanesToWorld(*state_);
     }
     // From the Run's own callback, Stop is pressed at once; from another thread it is pressed at
@@ -435,19 +479,19 @@ public:
     void SetRule(const py::object& rule)
     {
         CheckIdleOrCallback();
-        settings_.rule = SettingArgument(rule, kRuleSetting);
+        Change(&Settings::rule, SettingArgument(rule, kRuleSetting));
     }
     int Preference() const { return settings_.preference; }
     void SetPreference(const py::object& p)
     {
         CheckIdleOrCallback();
-        settings_.preference = SettingArgument(p, kPreferenceSetting);
+        Change(&Settings::preference, SettingArgument(p, kPreferenceSetting));
     }
     int Mobility() const { return settings_.mobility; }
     void SetMobility(const py::object& m)
     {
         CheckIdleOrCallback();
-        settings_.mobility = SettingArgument(m, kMobilitySetting);
+        Change(&Settings::mobility, SettingArgument(m, kMobilitySetting));
     }
     std::string Shape() const { return kShapeNames[std::size_t(settings_.shape)]; }
     // As a speed button's click: a new shape is in force at once, also for what rule 4 leaves to
@@ -457,14 +501,14 @@ public:
         CheckIdleOrCallback();
         const int shape = NamedArgument(name, kShapeSetting);
         if (shape == settings_.shape) return;
-        settings_.shape = shape;
+        Change(&Settings::shape, shape);
         state_->Carry.NeighborhoodShape = shape;
     }
     std::string ApplyTo() const { return kApplyToNames[std::size_t(settings_.applyTo)]; }
     void SetApplyTo(const py::object& name)
     {
         CheckIdleOrCallback();
-        settings_.applyTo = NamedArgument(name, kApplyToSetting);
+        Change(&Settings::applyTo, NamedArgument(name, kApplyToSetting));
     }
     int Frames() const { return settings_.frames; }
     void SetFrames(const py::object& frames) { settings_.frames = SettingArgument(frames, kFramesSetting); }
@@ -475,6 +519,15 @@ public:
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
 private:
+    // A setting changes: what the summary can say of the Runs follows.
+    void Change(int Settings::*field, int value)
+    {
+        Settings next = settings_;
+        next.*field = value;
+        provenance_.SettingsChange(settings_, next, state_->FrameNumber);
+        settings_ = next;
+    }
+
     PySimulation()
         : state_(std::make_unique<SimState>())
         , scratch_(std::make_unique<MeasureScratch>())
@@ -486,6 +539,7 @@ private:
         , scratch_(std::make_unique<MeasureScratch>())
         , seed_(other.seed_)
         , end_(other.end_)
+        , provenance_(other.provenance_)
     {
     }
 
@@ -512,6 +566,7 @@ private:
     LoadedBitmap bitmap_;
     std::int64_t seed_ = 0;
     std::optional<RunEnd> end_;
+    Provenance provenance_;
     std::optional<std::thread::id> running_;
     bool stopAsked_ = false; // by another thread, read and written with the interpreter held
     bool stopRequested_ = false; // read at each frame start
@@ -622,6 +677,17 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
         .def("measures", &PySimulation::Measures, "The segregation measures of the World: similar, interface, clusters, largest.")
+        .def("summary", &PySimulation::Summary,
+            "The summary quorvale-cli --summary writes for the same Run, as a dict: the version, the\n"
+            "settings (with the files read and their SHA-256), the seed, the frames since the start,\n"
+            "how the last Run ended, the moves, the time, the measures. A World given as an array is\n"
+            "recorded by the SHA-256 of the world file holding it. When the Runs cannot be made again\n"
+            "from the start and the settings (the World was painted, a setting changed after the first\n"
+            "frame, ...), \"not_replayable\" says why.")
+        .def("save_summary", &PySimulation::SaveSummary, py::arg("path"),
+            "Writes summary() to `path` as JSON, which `quorvale-cli --replay PATH` makes again (the same\n"
+            "CSV as the Run's rows). A World given as an array is written beside it first, as the world\n"
+            "file the summary names (`path` with the extension .world.txt).")
         .def("_repr_png_", &PySimulation::Png, "The world view as PNG bytes (how Jupyter shows a Simulation).")
         .def("__repr__", &PySimulation::Repr)
         .def("picture", &PySimulation::Picture, "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell.")

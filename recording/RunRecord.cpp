@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "BuildVersion.h"
+#include "core/SimState.h"
+#include "experiments/Measures.h"
 #include "session/SettingsSchema.h"
 #include "files/FileReader.h"
 
@@ -111,6 +113,7 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, std::optio
         { kFramesSetting.name, start.run.frames },
     };
     if (!start.openPath.empty()) settings["open"] = FileJson(start.openPath, digests.open);
+    else if (start.world) settings["open"] = { { "path", nullptr }, { "sha256", OrNull(digests.open) } };
     else if (start.percent) settings["percent"] = *start.percent;
     else settings["preset"] = start.preset;
     settings["bitmap"] = start.bitmapPath.empty()
@@ -120,10 +123,32 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, std::optio
     return settings;
 }
 
+json RunSummaryJson(
+    const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery, const SimState& state, const RunTotals& totals)
+{
+    const SegregationMeasures m = MeasureWorld(state.World.Grid());
+    json summary = {
+        { "version", VersionJson() },
+        { "settings", SettingsJson(start, digests, measureEvery) },
+        { "seed", start.seed },
+        { "population", state.Population },
+        { "frames", totals.frames },
+        { "end", RunEndName(totals.end) },
+        { "moves", totals.moves },
+        { "seconds", totals.seconds },
+        { "attempts_per_second", totals.seconds > 0 ? double(totals.attempts) / totals.seconds : 0.0 },
+        { "measures", { { "similar", m.similar }, { "interface", m.interface }, { "clusters", m.clusters }, { "largest", m.largest } } },
+    };
+    if (!totals.notReplayable.empty()) summary["not_replayable"] = totals.notReplayable;
+    return summary;
+}
+
 std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
 {
     if (!summary.is_object() || !summary.contains("settings") || !summary["settings"].is_object())
         return std::string("holds no \"settings\"; only summaries that record them can be replayed");
+    if (summary.contains("not_replayable"))
+        return summary["not_replayable"].is_string() ? summary["not_replayable"].get<std::string>() : std::string("it says it cannot be");
     const json& s = summary["settings"];
     Reader read(s);
     RecordedRun r;

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "core/RunFrame.h"
 #include "session/RunStart.h"
 
 namespace quorvale {
@@ -16,8 +17,27 @@ namespace quorvale {
 nlohmann::json VersionJson();
 
 // Every setting that decided the Run, the files it read with their full paths and SHA-256, and
-// the measuring that shaped its CSV rows (nothing when the rows carried no measures).
+// the measuring that shaped its CSV rows (nothing when the rows carried no measures). A World
+// given as cells is recorded as a world file holding them: its digest, and its path once it is
+// saved beside the summary (none before).
 nlohmann::json SettingsJson(const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery);
+
+// What a Run (or the Runs a simulation has made since its start) came to.
+struct RunTotals {
+    long long frames = 0;
+    long long moves = 0;
+    long long attempts = 0;
+    double seconds = 0;
+    RunEnd end = RunEnd::FrameLimit;
+    // Why the Runs cannot be made again from their start and settings (the World was painted,
+    // a setting changed between frames, ...); empty when they can.
+    std::string notReplayable;
+};
+
+// The summary of a Run: the version, the settings, the seed, the population, the frames, how it
+// ended, the moves, the time, the measures of the final World.
+nlohmann::json RunSummaryJson(
+    const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery, const SimState& state, const RunTotals& totals);
 
 struct RecordedRun {
     RunStart start;

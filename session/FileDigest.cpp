@@ -21,4 +21,9 @@ FileDigest Sha256OfFile(const std::string& path)
     return { hash.result().toHex().toStdString(), std::nullopt };
 }
 
+std::string Sha256Of(std::string_view bytes)
+{
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
 } // namespace quorvale

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace quorvale {
@@ -16,5 +17,8 @@ struct FileDigest {
 };
 
 FileDigest Sha256OfFile(const std::string& path);
+
+// The SHA-256 of bytes in memory, as 64 lowercase hex digits.
+std::string Sha256Of(std::string_view bytes);
 
 } // namespace quorvale

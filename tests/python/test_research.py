@@ -2,6 +2,7 @@
 result holds however the Run ends."""
 
 import copy
+import hashlib
 import json
 import pickle
 
@@ -113,10 +114,10 @@ def test_a_branch_under_other_settings_leaves_the_original_alone():
 
 
 @pytest.mark.parametrize("kept, message", [
-    ((2,) + (0,) * 9, "not a pickled Simulation of this version"),
-    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"nonsense"), "not a saved simulation"),
-    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 1\n" + bytes(100)), "cut short"),
-    ((1, 1, 99, 3, 0, 0, 0, 5000, None, b""), "rule: 99 is outside"),
+    ((2,) + (0,) * 10, "not a pickled Simulation of this version"),
+    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"nonsense", "{}"), "not a saved simulation"),
+    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 1\n" + bytes(100), "{}"), "cut short"),
+    ((1, 1, 99, 3, 0, 0, 0, 5000, None, b"", "{}"), "rule: 99 is outside"),
 ])
 def test_a_damaged_pickle_is_refused(kept, message):
     state = list(qv.Simulation(seed=1).__getstate__())
@@ -179,3 +180,89 @@ def test_a_notebook_shows_the_window_colors(cli):
     assert len(qv.RULES) == 20 and qv.RULES[13].startswith("13) ")
     said = json.loads(cli("--frames", "1", "--summary", "-", "--quiet").stdout)
     assert qv.build == said["version"] and qv.build["quorvale"] == qv.__version__
+
+
+def replayed(cli, summary, tmp_path):
+    out = tmp_path / "replayed.csv"
+    said = cli("--replay", str(summary), "--csv", str(out), "--quiet", check=False)
+    return said, (csv_records(out.read_text()) if said.returncode == 0 else None)
+
+
+def test_a_summary_is_the_clis_and_replays_to_the_same_rows(cli, tmp_path):
+    sim = qv.Simulation(seed=5, preset=1, rule=13, preference=5)
+    result = sim.run(40, measure_every=5)
+    mine = sim.summary()
+    theirs = json.loads(cli("--seed", "5", "--preset", "1", "--rule", "13", "--preference", "5", "--frames", "40",
+                            "--measure-every", "5", "--summary", "-", "--quiet").stdout)
+    for timing in ("seconds", "attempts_per_second"):
+        assert mine.pop(timing) > 0 and theirs.pop(timing) > 0
+    assert mine == theirs
+    sim.save_summary(tmp_path / "run.json")
+    said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
+    assert said.returncode == 0, said.stderr
+    assert rows == result.records()
+
+
+@pytest.mark.parametrize("runs", [[25], [10, 15], [1, 1, 23]])
+def test_runs_in_several_calls_replay_as_one(cli, tmp_path, runs):
+    sim = qv.Simulation(seed=9, rule=14, mobility=6)
+    records = [row for frames in runs for row in sim.run(frames).records()]
+    sim.save_summary(tmp_path / "run.json")
+    assert replayed(cli, tmp_path / "run.json", tmp_path)[1] == records
+    assert sim.summary()["frames"] == 25 and "not_replayable" not in sim.summary()
+
+
+def test_a_world_given_as_an_array_is_saved_beside_its_summary(cli, tmp_path):
+    city = np.random.default_rng(2).integers(0, 6, (200, 200))
+    sim = qv.Simulation(seed=3, world=city, rule=0)
+    records = sim.run(30, callback=lambda s, moves: s.frame_number == 12 and s.stop()).records()
+    assert sim.summary()["settings"]["open"]["path"] is None and sim.summary()["end"] == "stop"
+    sim.save_summary(tmp_path / "city.json")
+    beside = tmp_path / "city.world.txt"
+    assert np.array_equal(qv.Simulation(seed=1, open=beside).world, city)
+    assert sim.summary()["settings"]["open"]["sha256"] == hashlib.sha256(beside.read_bytes()).hexdigest()
+    saved = json.loads((tmp_path / "city.json").read_text())
+    assert saved["settings"]["open"]["path"] == str(beside)
+    said, rows = replayed(cli, tmp_path / "city.json", tmp_path)
+    assert said.returncode == 0, said.stderr
+    assert rows == records and len(rows) == 12
+
+
+@pytest.mark.parametrize("change, why", [
+    (lambda s: s.paint(3, 4, 1), "the World was painted at frame 3"),
+    (lambda s: setattr(s, "preference", 5), "the preference was changed at frame 3"),
+    (lambda s: setattr(s, "world", s.world.copy()), "the World was assigned at frame 3"),
+])
+def test_what_a_summary_cannot_replay_is_said_and_refused(cli, tmp_path, change, why):
+    sim = qv.Simulation(seed=4)
+    sim.run(3)
+    change(sim)
+    sim.run(2)
+    assert sim.summary()["not_replayable"] == why
+    sim.save_summary(tmp_path / "run.json")
+    said, _ = replayed(cli, tmp_path / "run.json", tmp_path)
+    assert said.returncode == 1 and f"cannot replay it: {why}" in said.stderr
+
+
+def test_settings_chosen_before_the_first_frame_are_the_runs(cli, tmp_path):
+    sim = qv.Simulation(seed=4)
+    sim.rule, sim.shape, sim.preference = 13, "tong", 6
+    records = sim.run(8).records()
+    summary = sim.summary()
+    assert "not_replayable" not in summary and summary["settings"]["rule"] == 13 and summary["settings"]["shape"] == "tong"
+    sim.save_summary(tmp_path / "run.json")
+    assert replayed(cli, tmp_path / "run.json", tmp_path)[1] == records
+
+
+def test_a_branch_keeps_where_it_came_from(cli, tmp_path):
+    sim = qv.Simulation(seed=6, percent=(30, 30, 20, 5), rule=4)
+    sim.run(10)
+    for branch in (sim.copy(), pickle.loads(pickle.dumps(sim))):
+        first = branch.run(5).records()
+        branch.save_summary(tmp_path / "branch.json")
+        whole = qv.Simulation(seed=6, percent=(30, 30, 20, 5), rule=4).run(15).records()
+        assert replayed(cli, tmp_path / "branch.json", tmp_path)[1] == whole and whole[-5:] == first
+    city = np.zeros((200, 200), np.uint8)
+    city[::2, ::3] = 2
+    kept = pickle.loads(pickle.dumps(qv.Simulation(seed=1, world=city)))
+    assert kept.summary()["settings"]["open"]["sha256"] == qv.Simulation(seed=1, world=city).summary()["settings"]["open"]["sha256"]

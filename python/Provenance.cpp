@@ -1,0 +1,140 @@
+#include "Provenance.h"
+
+#include <filesystem>
+
+#include "core/SimState.h"
+#include "files/Output.h"
+#include "session/FileDigest.h"
+#include "session/SettingsSchema.h"
+#include "worldfile/WorldFile.h"
+#include "worldfile/WorldText.h"
+
+namespace quorvale {
+namespace {
+
+std::string Full(const std::string& path)
+{
+    if (path.empty()) return path;
+    std::error_code ignored;
+    const auto full = std::filesystem::absolute(path, ignored);
+    return full.empty() ? path : full.lexically_normal().string();
+}
+
+const char* const kSettingNames[] = { "rule", "preference", "mobility", "shape", "apply_to" };
+
+} // namespace
+
+Provenance::Provenance(const RunStart& start, const StartDigests& digests)
+    : start_(start)
+    , digests_(digests)
+{
+    start_.openPath = Full(start.openPath);
+    start_.bitmapPath = Full(start.bitmapPath);
+    if (start_.world) digests_.open = Sha256Of(WorldText(*start_.world));
+}
+
+void Provenance::Diverged(const std::string& what, int frame)
+{
+    if (totals_.notReplayable.empty()) totals_.notReplayable = what + " at frame " + std::to_string(frame);
+}
+
+void Provenance::SettingsChange(const Settings& before, const Settings& after, int frame)
+{
+    const int was[] = { before.rule, before.preference, before.mobility, before.shape, before.applyTo };
+    const int is[] = { after.rule, after.preference, after.mobility, after.shape, after.applyTo };
+    for (std::size_t k = 0; k < std::size(was); ++k)
+        if (was[k] != is[k] && frame > 0) Diverged(std::string("the ") + kSettingNames[k] + " was changed", frame);
+}
+
+void Provenance::RunStarting(int frame)
+{
+    if (totals_.frames > 0 && totals_.end == RunEnd::NoMove) Diverged("a Run went on after a frame without a move", frame);
+}
+
+void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery)
+{
+    totals_.frames += run.frames;
+    totals_.moves += run.moves;
+    totals_.attempts += run.attempts;
+    totals_.seconds += run.seconds;
+    totals_.end = run.end;
+    measureEvery_ = measureEvery;
+}
+
+nlohmann::json Provenance::Summary(const SimState& state, const Settings& settings) const
+{
+    RunStart start = start_;
+    start.run = settings;
+    // The frame limit that makes the same frames again; before any frame, a Run stopped at once.
+    RunTotals totals = totals_;
+    if (totals.frames > 0) start.run.frames = int(totals.frames);
+    else totals.end = RunEnd::Stop;
+    return RunSummaryJson(start, digests_, measureEvery_, state, totals);
+}
+
+FileError Provenance::SaveSummary(const std::string& path, const SimState& state, const Settings& settings) const
+{
+    nlohmann::json summary = Summary(state, settings);
+    if (start_.world) {
+        const std::string beside = std::filesystem::path(path).replace_extension(".world.txt").string();
+        WorldCells cells;
+        cells.Assign(*start_.world);
+        if (FileError error = SaveWorld(cells, beside)) return error;
+        summary["settings"]["open"]["path"] = Full(beside);
+    }
+    auto opened = OutputFile::Open(path);
+    if (auto* error = std::get_if<std::string>(&opened)) return *error;
+    OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
+    out.Write(summary.dump(2) + '\n');
+    return out.Finish();
+}
+
+std::string Provenance::Kept() const
+{
+    nlohmann::json kept = {
+        { "settings", SettingsJson(start_, digests_, measureEvery_) },
+        { "seed", start_.seed },
+        { "world", start_.world ? nlohmann::json(WorldText(*start_.world)) : nlohmann::json(nullptr) },
+        { "totals", { totals_.frames, totals_.moves, totals_.attempts, totals_.seconds, RunEndName(totals_.end), totals_.notReplayable } },
+    };
+    return kept.dump();
+}
+
+std::optional<Provenance> Provenance::FromKept(const std::string& text)
+{
+    const nlohmann::json kept = nlohmann::json::parse(text, nullptr, false);
+    if (kept.is_discarded() || !kept.is_object()) return std::nullopt;
+    try {
+        // The settings are read as a summary's are; a World given as cells has no file yet.
+        nlohmann::json summary = { { "settings", kept.at("settings") }, { "seed", kept.at("seed") }, { "frames", 0 }, { "end", "stop" } };
+        const bool world = !kept.at("world").is_null();
+        if (world) summary["settings"]["open"]["path"] = "-";
+        auto read = ReadRecordedRun(summary);
+        if (!std::holds_alternative<RecordedRun>(read)) return std::nullopt;
+        RecordedRun& run = std::get<RecordedRun>(read);
+        Provenance p;
+        p.start_ = run.start;
+        p.digests_ = run.digests;
+        p.measureEvery_ = run.measureEvery;
+        if (world) {
+            auto cells = ParseWorldText(kept.at("world").get<std::string>());
+            if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
+            p.start_.openPath.clear();
+            p.start_.world = std::make_shared<const WorldGrid>(std::get<WorldGrid>(cells));
+        }
+        const nlohmann::json& t = kept.at("totals");
+        p.totals_.frames = t.at(0).get<long long>();
+        p.totals_.moves = t.at(1).get<long long>();
+        p.totals_.attempts = t.at(2).get<long long>();
+        p.totals_.seconds = t.at(3).get<double>();
+        const std::string end = t.at(4).get<std::string>();
+        for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop })
+            if (end == RunEndName(e)) p.totals_.end = e;
+        p.totals_.notReplayable = t.at(5).get<std::string>();
+        return p;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace quorvale
