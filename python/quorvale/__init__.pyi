@@ -1,18 +1,32 @@
 import os
-from typing import Any, Callable, Iterable, Literal, Optional, SupportsIndex, Union
+from typing import Any, Callable, Iterable, Iterator, Literal, Mapping, Optional, SupportsIndex, TypedDict, Union, overload
 
 import numpy as np
 import numpy.typing as npt
+from numpy.lib.mixins import NDArrayOperatorsMixin
 
-Shape = Literal["moore", "tong", "vonneumann"]
-ApplyTo = Literal["destination", "home"]
-End = Literal["limit", "no-move", "stop"]
-Whole = SupportsIndex  # an int, or numpy's integers
-Path = Union[str, os.PathLike[str]]
-NumberList = Union[Whole, str, range, Iterable[Whole]]
-NameList = Union[str, Iterable[str]]
+_Shape = Literal["moore", "tong", "vonneumann"]
+_ApplyTo = Literal["destination", "home"]
+_End = Literal["limit", "no-move", "stop"]
+_Whole = SupportsIndex  # an int, or numpy's integers
+_Path = Union[str, os.PathLike[str]]
+_NumberList = Union[_Whole, str, range, Iterable[_Whole]]
+_NameList = Union[str, Iterable[str]]
+_Shares = Iterable[_Whole]  # cyan, magenta, yellow, silver
+# Any 200 x 200 array of cell codes 0..5, of any integer type, or nested sequences of them.
+_WorldArray = Union[npt.NDArray[np.integer[Any]], npt.NDArray[np.bool_], Iterable[Iterable[_Whole]]]
+_Row = dict[str, Any]
+
+class _Measures(TypedDict):
+    similar: float
+    interface: float
+    clusters: int
+    largest: float
 
 CELL_CODES: dict[str, int]
+CELL_COLORS: tuple[str, ...]
+RULES: tuple[str, ...]
+build: dict[str, Any]
 __version__: str
 
 class BadSetting(ValueError): ...
@@ -21,50 +35,107 @@ class FileFailure(OSError):
     message: str
     def __init__(self, message: str, error: Optional[int] = ..., filename: Optional[str] = ...) -> None: ...
 
+class RunResult(NDArrayOperatorsMixin):
+    frame: npt.NDArray[np.int64]
+    moves: npt.NDArray[np.int64]
+    measures: Optional[dict[str, npt.NDArray[Any]]]
+    end: _End
+    def __init__(
+        self, frame: npt.NDArray[np.int64], moves: npt.NDArray[np.int64], measures: Optional[dict[str, npt.NDArray[Any]]], end: _End
+    ) -> None: ...
+    @property
+    def columns(self) -> tuple[str, ...]: ...
+    def records(self) -> list[_Row]: ...
+    def to_frame(self) -> Any: ...
+    def __array__(self, dtype: Any = ..., copy: Optional[bool] = ...) -> npt.NDArray[Any]: ...
+    def __array_ufunc__(self, ufunc: Any, method: str, *inputs: Any, **kwargs: Any) -> Any: ...
+    def __getitem__(self, key: Any) -> Any: ...
+    def __len__(self) -> int: ...
+    def __iter__(self) -> Iterator[npt.NDArray[np.int64]]: ...
+    def __getattr__(self, name: str) -> Any: ...
+
+class SweepResult:
+    runs: Any  # a list of dicts, or a pandas DataFrame
+    frames: Any
+    def __init__(self, runs: Any, frames: Any) -> None: ...
+    def __iter__(self) -> Iterator[Any]: ...
+
 class Simulation:
     def __init__(
         self,
         *,
-        seed: Optional[Whole] = None,
-        preset: Optional[Whole] = None,
-        percent: Optional[Iterable[Whole]] = None,
-        rule: Whole = 0,
-        preference: Whole = 3,
-        mobility: Whole = 0,
-        shape: Shape = "moore",
-        apply_to: ApplyTo = "destination",
-        frames: Whole = 5000,
-        open: Optional[Path] = None,
-        bitmap: Optional[Path] = None,
+        seed: Optional[_Whole] = None,
+        preset: Optional[_Whole] = None,
+        percent: Optional[_Shares] = None,
+        rule: _Whole = 0,
+        preference: _Whole = 3,
+        mobility: _Whole = 0,
+        shape: _Shape = "moore",
+        apply_to: _ApplyTo = "destination",
+        frames: _Whole = 5000,
+        open: Optional[_Path] = None,
+        world: Optional[_WorldArray] = None,
+        bitmap: Optional[_Path] = None,
         bitmap_world: bool = False,
     ) -> None: ...
     def run(
         self,
-        frames: Optional[Whole] = None,
+        frames: Optional[_Whole] = None,
         callback: Optional[Callable[["Simulation", tuple[int, int, int, int, int]], Any]] = None,
         *,
-        gif: Optional[Path] = None,
-        gif_every: Optional[Whole] = None,
-        gif_scale: Optional[Whole] = None,
-        png_dir: Optional[Path] = None,
-        png_every: Optional[Whole] = None,
-    ) -> npt.NDArray[np.int64]: ...
+        measure_every: Optional[_Whole] = None,
+        keep_moves: bool = True,
+        gif: Optional[_Path] = None,
+        gif_every: Optional[_Whole] = None,
+        gif_scale: Optional[_Whole] = None,
+        png_dir: Optional[_Path] = None,
+        png_every: Optional[_Whole] = None,
+    ) -> RunResult: ...
     def step(self) -> npt.NDArray[np.int64]: ...
     def stop(self) -> None: ...
-    def measures(self) -> dict[str, float]: ...
+    def copy(self) -> "Simulation": ...
+    def __copy__(self) -> "Simulation": ...
+    def __deepcopy__(self, memo: Any) -> "Simulation": ...
+    def __getstate__(self) -> tuple[Any, ...]: ...
+    def __setstate__(self, state: tuple[Any, ...]) -> None: ...
+    def measures(self) -> _Measures: ...
+    def summary(self) -> dict[str, Any]: ...
+    def save_summary(self, path: _Path) -> None: ...
+    def _repr_png_(self) -> bytes: ...
     def picture(self) -> npt.NDArray[np.uint8]: ...
-    def paint(self, x: Whole, y: Whole, code: Whole, size: Whole = 1) -> None: ...
-    def save(self, path: Path) -> None: ...
-    def open(self, path: Path) -> None: ...
-    def import_bitmap(self, path: Path) -> None: ...
+    def paint(self, x: _Whole, y: _Whole, code: _Whole, size: _Whole = 1) -> None: ...
+    def save(self, path: _Path) -> None: ...
+    def open(self, path: _Path) -> None: ...
+    def import_bitmap(self, path: _Path) -> None: ...
     def bitmap_to_world(self) -> None: ...
-    world: npt.NDArray[np.uint8]
-    rule: int
-    preference: int
-    mobility: int
-    shape: Shape
-    apply_to: ApplyTo
-    frames: int
+    @property
+    def world(self) -> npt.NDArray[np.uint8]: ...
+    @world.setter
+    def world(self, value: _WorldArray) -> None: ...
+    @property
+    def rule(self) -> int: ...
+    @rule.setter
+    def rule(self, value: _Whole) -> None: ...
+    @property
+    def preference(self) -> int: ...
+    @preference.setter
+    def preference(self, value: _Whole) -> None: ...
+    @property
+    def mobility(self) -> int: ...
+    @mobility.setter
+    def mobility(self, value: _Whole) -> None: ...
+    @property
+    def shape(self) -> _Shape: ...
+    @shape.setter
+    def shape(self, value: _Shape) -> None: ...
+    @property
+    def apply_to(self) -> _ApplyTo: ...
+    @apply_to.setter
+    def apply_to(self, value: _ApplyTo) -> None: ...
+    @property
+    def frames(self) -> int: ...
+    @frames.setter
+    def frames(self, value: _Whole) -> None: ...
     @property
     def seed(self) -> int: ...
     @property
@@ -72,19 +143,53 @@ class Simulation:
     @property
     def frame_number(self) -> int: ...
     @property
-    def end(self) -> Optional[End]: ...
+    def end(self) -> Optional[_End]: ...
 
+def measures(world: _WorldArray) -> _Measures: ...
+def colormap() -> Any: ...
+@overload
 def sweep(
     *,
     as_frame: bool = False,
-    rules: NumberList = 0,
-    preference: NumberList = 3,
-    mobility: NumberList = 0,
-    shape: NameList = "moore",
-    apply_to: NameList = "destination",
-    preset: NumberList = 0,
-    seeds: NumberList = 1,
-    frames: Whole = 5000,
-    jobs: Optional[Whole] = None,
-    shard: Optional[tuple[Whole, Whole]] = None,
+    progress: bool = False,
+    rules: _NumberList = 0,
+    preference: _NumberList = 3,
+    mobility: _NumberList = 0,
+    shape: _NameList = "moore",
+    apply_to: _NameList = "destination",
+    preset: Optional[_NumberList] = None,
+    percent: Union[_Shares, Iterable[_Shares], None] = None,
+    open: Union[_Path, Iterable[_Path], None] = None,
+    worlds: Union[Mapping[str, _WorldArray], Iterable[_WorldArray], None] = None,
+    bitmap: Optional[_Path] = None,
+    bitmap_world: bool = False,
+    seeds: _NumberList = 1,
+    frames: _Whole = 5000,
+    measure_every: None = None,
+    jobs: Optional[_Whole] = None,
+    shard: Optional[tuple[_Whole, _Whole]] = None,
+    callback: Optional[Callable[[_Row], Any]] = None,
 ) -> Any: ...
+@overload
+def sweep(
+    *,
+    as_frame: bool = False,
+    progress: bool = False,
+    rules: _NumberList = 0,
+    preference: _NumberList = 3,
+    mobility: _NumberList = 0,
+    shape: _NameList = "moore",
+    apply_to: _NameList = "destination",
+    preset: Optional[_NumberList] = None,
+    percent: Union[_Shares, Iterable[_Shares], None] = None,
+    open: Union[_Path, Iterable[_Path], None] = None,
+    worlds: Union[Mapping[str, _WorldArray], Iterable[_WorldArray], None] = None,
+    bitmap: Optional[_Path] = None,
+    bitmap_world: bool = False,
+    seeds: _NumberList = 1,
+    frames: _Whole = 5000,
+    measure_every: _Whole,
+    jobs: Optional[_Whole] = None,
+    shard: Optional[tuple[_Whole, _Whole]] = None,
+    callback: Optional[Callable[[_Row], Any]] = None,
+) -> SweepResult: ...

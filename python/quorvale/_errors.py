@@ -26,18 +26,24 @@ class BadSetting(ValueError):
     """A setting outside its range, or settings that exclude each other."""
 
 
-_BY_ERRNO = {}
-for _base, _numbers in [
-    (FileNotFoundError, [_errno.ENOENT]),
-    (PermissionError, [_errno.EACCES, _errno.EPERM]),
-    (IsADirectoryError, [_errno.EISDIR]),
-    (NotADirectoryError, [_errno.ENOTDIR]),
-    (FileExistsError, [_errno.EEXIST]),
-    (BrokenPipeError, [_errno.EPIPE]),
-]:
-    _kind = type(_base.__name__, (FileFailure, _base), {"__module__": __name__, "__doc__": FileFailure.__doc__})
-    for _number in _numbers:
-        _BY_ERRNO[_number] = _kind
+def _kinds_by_errno():
+    """A FileFailure that is also the OSError subclass of each errno Python has one for."""
+    kinds = {}
+    for base, numbers in [
+        (FileNotFoundError, [_errno.ENOENT]),
+        (PermissionError, [_errno.EACCES, _errno.EPERM]),
+        (IsADirectoryError, [_errno.EISDIR]),
+        (NotADirectoryError, [_errno.ENOTDIR]),
+        (FileExistsError, [_errno.EEXIST]),
+        (BrokenPipeError, [_errno.EPIPE]),
+    ]:
+        kind = type(base.__name__, (FileFailure, base), {"__module__": __name__, "__doc__": FileFailure.__doc__})
+        for number in numbers:
+            kinds[number] = kind
+    return kinds
+
+
+_BY_ERRNO = _kinds_by_errno()
 
 
 def file_failure(message, error=None, filename=None):
