@@ -23,23 +23,26 @@ class SweepResult:
 
 
 class _Progress:
-    """A bar on stderr: tqdm's where it is installed, else a plain line."""
+    """A bar on stderr: tqdm's where it is installed, else a plain line. It is made at the first
+    report, when the number of runs is known."""
 
     def __init__(self):
         try:
             from tqdm import tqdm
         except ImportError:
             tqdm = None
-        self.bar = None if tqdm is None else tqdm(total=0, unit="run", file=sys.stderr)
+        self.tqdm = tqdm
+        self.bar = None
         self.shown = False
 
     def __call__(self, done, total):
-        if self.bar is not None:
-            self.bar.total = total
+        if self.tqdm is not None:
+            if self.bar is None:
+                self.bar = self.tqdm(total=total, unit="run", file=sys.stderr)
             self.bar.update(done - self.bar.n)
         else:
             print(f"\r{done}/{total} runs", end="", file=sys.stderr, flush=True)
-            self.shown = True
+        self.shown = True
 
     def close(self):
         if self.bar is not None:

@@ -239,10 +239,14 @@ def test_ctrl_c_stops_a_long_run_at_a_frame_with_the_world_intact():
         counts = np.bincount(sim.world.ravel(), minlength=6)
         print("running", flush=True)
         try:
-            sim.run(frames=10_000_000)
-        except KeyboardInterrupt:
+            sim.run(frames=10_000_000, measure_every=7)
+        except KeyboardInterrupt as stopped:
             same = np.array_equal(np.bincount(sim.world.ravel(), minlength=6), counts)
-            print(sim.end, sim.frame_number > 0, same, flush=True)
+            # The finished frames ride on the interruption, the last one measured.
+            kept = stopped.result
+            whole = len(kept) == sim.frame_number and kept.frame[-1] == sim.frame_number
+            measured = kept.measures["frame"][-1] == sim.frame_number
+            print(sim.end, sim.frame_number > 0, same, whole and measured and kept.end == "stop", flush=True)
             sys.exit(0)
         sys.exit(3)
         """
@@ -253,7 +257,7 @@ def test_ctrl_c_stops_a_long_run_at_a_frame_with_the_world_intact():
     process.send_signal(signal.SIGINT)
     out, _ = process.communicate(timeout=60)
     assert process.returncode == 0
-    assert out == "stop True True\n"
+    assert out == "stop True True True\n"
 
 
 def test_another_thread_cannot_change_a_running_simulation():
