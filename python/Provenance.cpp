@@ -33,6 +33,27 @@ Provenance::Provenance(const RunStart& start, const StartDigests& digests)
     if (start_.world) digests_.open = Sha256Of(WorldText(*start_.world));
 }
 
+void Provenance::Started(const SimState& state) { startWorld_ = std::make_shared<const WorldGrid>(state.World.Grid()); }
+
+void Provenance::WorldChanged(const std::string& what, const SimState& state)
+{
+    if (FramesMade(state)) Diverged(what, state.FrameNumber);
+}
+
+RunStart Provenance::StartWithWorldOf(const SimState& state, StartDigests& digests) const
+{
+    RunStart start = start_;
+    if (!startWorld_ || state.World.Grid() == *startWorld_) return start;
+    // The fill (if the start made one) still draws from the random source; then these cells take
+    // its place. Made after the planes, the World no longer comes from them.
+    start.afterFill = start_.afterFill || (!start_.world && start_.openPath.empty());
+    start.world = std::make_shared<const WorldGrid>(state.World.Grid());
+    start.openPath.clear();
+    start.bitmapWorld = false;
+    digests.open = Sha256Of(WorldText(*start.world));
+    return start;
+}
+
 void Provenance::Diverged(const std::string& what, int frame)
 {
     if (totals_.notReplayable.empty()) totals_.notReplayable = what + " at frame " + std::to_string(frame);
@@ -46,9 +67,11 @@ void Provenance::SettingsChange(const Settings& before, const Settings& after, i
         if (was[k] != is[k] && frame > 0) Diverged(std::string("the ") + kSettingNames[k] + " was changed", frame);
 }
 
-void Provenance::RunStarting(int frame)
+void Provenance::RunStarting(const SimState& state)
 {
-    if (totals_.frames > 0 && totals_.end == RunEnd::NoMove) Diverged("a Run went on after a frame without a move", frame);
+    if (!FramesMade(state)) start_ = StartWithWorldOf(state, digests_);
+    startWorld_ = std::make_shared<const WorldGrid>(state.World.Grid());
+    if (totals_.frames > 0 && totals_.end == RunEnd::NoMove) Diverged("a Run went on after a frame without a move", state.FrameNumber);
 }
 
 void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery)
@@ -63,22 +86,25 @@ void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery)
 
 nlohmann::json Provenance::Summary(const SimState& state, const Settings& settings) const
 {
-    RunStart start = start_;
+    StartDigests digests = digests_;
+    RunStart start = FramesMade(state) ? start_ : StartWithWorldOf(state, digests);
     start.run = settings;
     // The frame limit that makes the same frames again; before any frame, a Run stopped at once.
     RunTotals totals = totals_;
     if (totals.frames > 0) start.run.frames = int(totals.frames);
     else totals.end = RunEnd::Stop;
-    return RunSummaryJson(start, digests_, measureEvery_, state, totals);
+    return RunSummaryJson(start, digests, measureEvery_, state, totals);
 }
 
 FileError Provenance::SaveSummary(const std::string& path, const SimState& state, const Settings& settings) const
 {
     nlohmann::json summary = Summary(state, settings);
-    if (start_.world) {
+    StartDigests digests;
+    const RunStart start = FramesMade(state) ? start_ : StartWithWorldOf(state, digests);
+    if (start.world) {
         const std::string beside = std::filesystem::path(path).replace_extension(".world.txt").string();
         WorldCells cells;
-        cells.Assign(*start_.world);
+        cells.Assign(*start.world);
         if (FileError error = SaveWorld(cells, beside)) return error;
         summary["settings"]["open"]["path"] = Full(beside);
     }
@@ -95,6 +121,7 @@ std::string Provenance::Kept() const
         { "settings", SettingsJson(start_, digests_, measureEvery_) },
         { "seed", start_.seed },
         { "world", start_.world ? nlohmann::json(WorldText(*start_.world)) : nlohmann::json(nullptr) },
+        { "start_world", startWorld_ ? nlohmann::json(WorldText(*startWorld_)) : nlohmann::json(nullptr) },
         { "totals", { totals_.frames, totals_.moves, totals_.attempts, totals_.seconds, RunEndName(totals_.end), totals_.notReplayable } },
     };
     return kept.dump();
@@ -121,6 +148,11 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
             if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
             p.start_.openPath.clear();
             p.start_.world = std::make_shared<const WorldGrid>(std::get<WorldGrid>(cells));
+        }
+        if (!kept.at("start_world").is_null()) {
+            auto cells = ParseWorldText(kept.at("start_world").get<std::string>());
+            if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
+            p.startWorld_ = std::make_shared<const WorldGrid>(std::get<WorldGrid>(cells));
         }
         const nlohmann::json& t = kept.at("totals");
         p.totals_.frames = t.at(0).get<long long>();

@@ -8,13 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "core/SimState.h"
 #include "files/FileReader.h"
 #include "recording/RunRecord.h"
 #include "session/RunStart.h"
 
 namespace quorvale {
-
-struct SimState;
 
 class Provenance {
 public:
@@ -22,14 +21,23 @@ public:
     // `start` as given (relative paths are kept as full paths); `digests` of the files it read.
     Provenance(const RunStart& start, const StartDigests& digests);
 
-    // Something the summary cannot say happened to the simulation at `frame` ("the World was
-    // painted"): its Runs can no longer be made again. The first such thing is kept.
+    // The World the start made, as the simulation holds it right after its start.
+    void Started(const SimState& state);
+    // Something the summary cannot say happened to the simulation at `frame` ("a bitmap was
+    // imported"): its Runs can no longer be made again. The first such thing is kept.
     void Diverged(const std::string& what, int frame);
+    // The World was changed (assigned, painted, opened, made from the planes): before the first
+    // frame that is part of the start (the World put in place of the start's), after it a
+    // divergence.
+    void WorldChanged(const std::string& what, const SimState& state);
     // The settings are about to change: the Runs' settings while no frame was made (`frame`, the
     // frame number, counts from the start), a divergence after that.
     void SettingsChange(const Settings& before, const Settings& after, int frame);
+    // Whether the World was changed since the start and before the first frame: the summary
+    // then starts from the World as it is, listed in cell order as a new World is.
+    bool WorldPutInPlace(const SimState& state) const { return !FramesMade(state) && startWorld_ && state.World.Grid() != *startWorld_; }
     // A Run begins, and a Run has ended.
-    void RunStarting(int frame);
+    void RunStarting(const SimState& state);
     void RunDone(const RunTotals& run, std::optional<int> measureEvery);
 
     // The summary of the Runs since the start, under the settings in force.
@@ -43,7 +51,12 @@ public:
     static std::optional<Provenance> FromKept(const std::string& kept);
 
 private:
+    bool FramesMade(const SimState& state) const { return state.FrameNumber > 0 || totals_.frames > 0; }
+    // The start, with the World the simulation holds now in place of the start's when they differ.
+    RunStart StartWithWorldOf(const SimState& state, StartDigests& digests) const;
+
     RunStart start_;
+    std::shared_ptr<const WorldGrid> startWorld_; // what the start made
     StartDigests digests_;
     RunTotals totals_;
     std::optional<int> measureEvery_;

@@ -91,6 +91,7 @@ public:
             }
         }
         provenance_ = Provenance(start, digests);
+        provenance_.Started(*state_);
     }
 
     // The summary quorvale-cli writes for the same Run, as a dict (its JSON read by Python).
@@ -168,7 +169,8 @@ public:
         stopAsked_ = false;
         stopRequested_ = false;
         PythonRunObserver observer(self, callback, recorder.get(), keeping, *scratch_, stopAsked_, stopRequested_);
-        provenance_.RunStarting(state_->FrameNumber);
+        ListWorldPutInPlace();
+        provenance_.RunStarting(*state_);
         RunEnd end;
         FileError recorded;
         double seconds = 0;
@@ -202,7 +204,8 @@ public:
         running_ = std::this_thread::get_id();
         stopRequested_ = false;
         FrameMoves observer;
-        provenance_.RunStarting(state_->FrameNumber);
+        ListWorldPutInPlace();
+        provenance_.RunStarting(*state_);
         double seconds = 0;
         {
             py::gil_scoped_release release;
@@ -235,7 +238,7 @@ public:
         CheckIdleOrCallback();
         state_->World.Assign(GridFromArray(value, "world"));
         CountPopulation(*state_);
-        provenance_.Diverged("the World was assigned", state_->FrameNumber);
+        provenance_.WorldChanged("the World was assigned", *state_);
     }
 
     void Paint(const py::object& xArg, const py::object& yArg, const py::object& codeArg, const py::object& sizeArg)
@@ -247,7 +250,7 @@ public:
         const int size = IntArgument(sizeArg, 1, 10, "size");
         StampNib(state_->World, nullptr, { x, y }, code, size, true);
         CountPopulation(*state_);
-        provenance_.Diverged("the World was painted", state_->FrameNumber);
+        provenance_.WorldChanged("the World was painted", *state_);
     }
 
     py::dict Measures() const
@@ -307,7 +310,7 @@ public:
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
-        provenance_.Diverged("a world file was opened", state_->FrameNumber);
+        provenance_.WorldChanged("a world file was opened", *state_);
         state_->FrameNumber = 0;
         Check(OpenWorld(*state_, path), { path });
     }
@@ -321,7 +324,7 @@ public:
     void BitmapToWorld()
     {
         CheckIdleOrCallback();
-        provenance_.Diverged("the bitmap was turned into the World", state_->FrameNumber);
+        provenance_.WorldChanged("the bitmap was turned into the World", *state_);
         PlanesToWorld(*state_);
     }
     // From the Run's own callback, Stop is pressed at once; from another thread it is pressed at
@@ -376,6 +379,16 @@ public:
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
 private:
+    // Painting lists cells in the order the changes came; a World put in place before the first
+    // frame is listed as its summary's replay will list it, in cell order, so that both draw
+    // the same cells.
+    void ListWorldPutInPlace()
+    {
+        if (!provenance_.WorldPutInPlace(*state_)) return;
+        const WorldGrid cells = state_->World.Grid();
+        state_->World.Assign(cells);
+    }
+
     // A setting changes: what the summary can say of the Runs follows.
     void Change(int Settings::*field, int value)
     {

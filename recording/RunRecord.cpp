@@ -114,8 +114,12 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, std::optio
     };
     if (!start.openPath.empty()) settings["open"] = FileJson(start.openPath, digests.open);
     else if (start.world) settings["open"] = { { "path", nullptr }, { "sha256", OrNull(digests.open) } };
-    else if (start.percent) settings["percent"] = *start.percent;
-    else settings["preset"] = start.preset;
+    const bool opened = settings.contains("open");
+    if (opened && start.afterFill) settings["open"]["after_fill"] = true;
+    if (!opened || start.afterFill) {
+        if (start.percent) settings["percent"] = *start.percent;
+        else settings["preset"] = start.preset;
+    }
     settings["bitmap"] = start.bitmapPath.empty()
         ? json(nullptr)
         : json { { "path", FullPath(start.bitmapPath) }, { "sha256", OrNull(digests.bitmap) }, { "world", start.bitmapWorld } };
@@ -160,11 +164,17 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     r.start.run.shape = read.Choice(kShapeSetting.name, kShapeNames);
     r.start.run.applyTo = read.Choice(kApplyToSetting.name, kApplyToNames);
     r.start.run.frames = number(kFramesSetting);
-    const int starts = int(s.contains("open")) + int(s.contains("percent")) + int(s.contains("preset"));
-    if (starts != 1) read.Fail("settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made");
+    // A world file opened after the fill ("after_fill") comes with the fill it replaced.
+    const bool afterFill = s.contains("open") && s["open"].is_object() && s["open"].value("after_fill", false) == true;
+    const int fills = int(s.contains("percent")) + int(s.contains("preset"));
+    if (afterFill ? fills != 1 : fills + int(s.contains("open")) != 1)
+        read.Fail(afterFill ? "settings: a world opened after the fill needs exactly one of \"preset\" and \"percent\""
+                            : "settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made");
     if (s.contains("open")) {
         r.start.openPath = read.File("open", r.digests.open);
-    } else if (s.contains("percent")) {
+        r.start.afterFill = afterFill;
+    }
+    if (s.contains("percent")) {
         const json& p = read.Field("percent");
         if (!p.is_array() || p.size() != 4) read.Fail("settings.percent: not four numbers");
         std::array<int, 4> shares {};

@@ -33,6 +33,15 @@ std::optional<StartFailure> StartSimulation(
     const bool digest = options.digests || options.expected;
     state.Random.Seed(std::uint64_t(start.seed));
     state.FrameNumber = 0;
+    if (start.afterFill || (!start.world && start.openPath.empty())) {
+        const bool filled = start.percent ? FillWithPercentages(state, *start.percent) : (FillWithPreset(state, start.preset), true);
+        if (!filled) {
+            const auto& p = *start.percent;
+            return StartFailure { StartFailure::TooMany,
+                "TOO MANY: the shares add up to " + std::to_string(p[0] + p[1] + p[2] + p[3]) + ", more than 100" };
+        }
+        CountPopulation(state);
+    }
     if (start.world) {
         state.World.Assign(*start.world);
         CountPopulation(state);
@@ -41,14 +50,6 @@ std::optional<StartFailure> StartSimulation(
             if (auto failure = Digest(start.openPath, options.expected ? &options.expected->open : nullptr, found.open)) return failure;
         }
         if (FileError error = OpenWorld(state, start.openPath)) return StartFailure { StartFailure::File, *error };
-    } else {
-        const bool filled = start.percent ? FillWithPercentages(state, *start.percent) : (FillWithPreset(state, start.preset), true);
-        if (!filled) {
-            const auto& p = *start.percent;
-            return StartFailure { StartFailure::TooMany,
-                "TOO MANY: the shares add up to " + std::to_string(p[0] + p[1] + p[2] + p[3]) + ", more than 100" };
-        }
-        CountPopulation(state);
     }
     if (!start.bitmapPath.empty()) {
         if (digest) {

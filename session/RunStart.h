@@ -24,6 +24,9 @@ struct RunStart {
     std::string openPath; // start from this world file instead of a fill
     // Or from these cells, as from a world file that holds them (no file is read).
     std::shared_ptr<const WorldGrid> world;
+    // The fill is made (drawing from the random source as always) and then replaced by the
+    // world file or the cells: a World put in place before the first frame.
+    bool afterFill = false;
     std::string bitmapPath; // import these color planes before the Run
     bool bitmapWorld = false; // turn the planes into the world, as "BMP to Screen"
     Settings run; // what the Run then does

@@ -266,3 +266,39 @@ def test_a_branch_keeps_where_it_came_from(cli, tmp_path):
     city[::2, ::3] = 2
     kept = pickle.loads(pickle.dumps(qv.Simulation(seed=1, world=city)))
     assert kept.summary()["settings"]["open"]["sha256"] == qv.Simulation(seed=1, world=city).summary()["settings"]["open"]["sha256"]
+
+
+@pytest.mark.parametrize("start, change", [
+    (dict(seed=8, preset=2), lambda s, city: setattr(s, "world", city)),
+    (dict(seed=8, percent=(20, 20, 20, 10)), lambda s, city: (setattr(s, "world", city), s.paint(10, 20, 5, 3))),
+    (dict(seed=8, preset=1), lambda s, city: s.paint(100, 100, 0, 10)),
+], ids=["assigned after a preset", "assigned and painted after percentages", "painted"])
+def test_a_world_put_in_place_before_the_first_frame_is_part_of_the_start(cli, tmp_path, start, change):
+    city = np.random.default_rng(5).integers(0, 6, (200, 200))
+    sim = qv.Simulation(rule=13, **start)
+    change(sim, city)
+    before = sim.summary()["settings"]
+    assert before["open"]["after_fill"] is True and ("preset" in before) != ("percent" in before)
+    records = sim.run(15, measure_every=5).records()
+    assert "not_replayable" not in sim.summary()
+    sim.save_summary(tmp_path / "run.json")
+    assert np.array_equal(qv.Simulation(seed=1, open=tmp_path / "run.world.txt").world.shape, (200, 200))
+    said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
+    assert said.returncode == 0, said.stderr
+    assert rows == records
+    # A pickle made before the first frame keeps the start's World to compare with.
+    again = qv.Simulation(rule=13, **start)
+    change(again, city)
+    assert pickle.loads(pickle.dumps(again)).summary()["settings"] == before
+
+
+def test_a_world_file_start_painted_before_the_first_frame_replays(cli, tmp_path):
+    path = tmp_path / "start.txt"
+    qv.Simulation(seed=2, preset=3).save(path)
+    sim = qv.Simulation(seed=4, open=path)
+    sim.paint(50, 60, 5, 4)
+    settings = sim.summary()["settings"]
+    assert "after_fill" not in settings["open"] and "preset" not in settings
+    records = sim.run(10).records()
+    sim.save_summary(tmp_path / "painted.json")
+    assert replayed(cli, tmp_path / "painted.json", tmp_path)[1] == records

@@ -216,8 +216,11 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         s.run = { 13, 5, 6, 2, 1, 777 };
         return s;
     };
-    RunStart preset = settings({}), percent = settings({}), opened = settings({}), painted = settings({});
+    RunStart preset = settings({}), percent = settings({}), opened = settings({}), painted = settings({}), replaced = settings({});
     preset.preset = 2;
+    replaced.preset = 1;
+    replaced.openPath = world;
+    replaced.afterFill = true;
     percent.percent = std::array { 10, 20, 30, 5 };
     opened.openPath = world;
     painted.openPath = world;
@@ -234,6 +237,9 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         { "percentages", percent, {}, 5, { { "percent", { 10, 20, 30, 5 } }, { "bitmap", nullptr }, { "measure_every", 5 } } },
         { "a world file", opened, { worldSha, std::nullopt }, 1,
             { { "open", { { "path", world }, { "sha256", worldSha } } }, { "bitmap", nullptr }, { "measure_every", 1 } } },
+        { "a World put in place after the fill", replaced, { worldSha, std::nullopt }, std::nullopt,
+            { { "preset", 1 }, { "open", { { "path", world }, { "sha256", worldSha }, { "after_fill", true } } }, { "bitmap", nullptr },
+                { "measure_every", nullptr } } },
         { "a world file and a bitmap", painted, { worldSha, pictureSha }, std::nullopt,
             { { "open", { { "path", world }, { "sha256", worldSha } } },
                 { "bitmap", { { "path", picture }, { "sha256", pictureSha }, { "world", true } } }, { "measure_every", nullptr } } },
@@ -284,6 +290,14 @@ TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
         { "a seed past 64 bits", with("/seed"_json_pointer, 18446744073709551615ull), "seed: 18446744073709551615 is outside" },
         { "two starts", with("/settings/percent"_json_pointer, { 1, 2, 3, 4 }), "exactly one of" },
         { "no start", without("preset"), "exactly one of" },
+        { "a World put in place after no fill",
+            [&] {
+                json s = without("preset");
+                s["settings"]["open"] = { { "path", "/tmp/w.txt" }, { "sha256", sha }, { "after_fill", true } };
+                return s;
+            }(),
+            "a world opened after the fill needs exactly one of" },
+        { "not replayable", with("/not_replayable"_json_pointer, "the World was painted at frame 3"), "the World was painted at frame 3" },
         { "three shares",
             [&] {
                 json s = without("preset");
