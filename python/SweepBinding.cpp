@@ -182,54 +182,22 @@ void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds)
     }
 }
 
-py::object Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
-    const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
-    const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
-    const py::object& jobs, const py::object& shard, const py::object& callback, const py::object& progress)
+// Runs [from, to) of `count` runs: the slice `shard=(i, n)` names, or all of them.
+std::pair<std::uint64_t, std::uint64_t> ShardRange(const py::object& shard, std::uint64_t count)
 {
-    SweepSpec spec;
-    spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
-    spec.preferences = ListOf(preference, kPreferenceSetting.min, kPreferenceSetting.max, "preference");
-    spec.mobilities = ListOf(mobility, kMobilitySetting.min, kMobilitySetting.max, "mobility");
-    spec.shapes = NamesOf(shape, kShapeSetting);
-    spec.applyTos = NamesOf(applyTo, kApplyToSetting);
-    std::vector<std::string> files;
-    spec.starts = FillStarts(preset, percent, open, worlds, files);
-    std::vector<SweepStart> arrays;
-    AddWorldStarts(arrays, worlds);
-    spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
-    spec.frames = SettingArgument(frames, kFramesSetting);
-    if (!measureEvery.is_none()) spec.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
-    const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
-    const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
-    if (toWorld && bitmapPath.empty()) throw BadSetting("bitmap_world needs a bitmap");
-    for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
-        if (!given->is_none() && !PyCallable_Check(given->ptr()))
-            throw py::type_error(std::string(name) + ": needs a callable or None, not " + KindOf(*given));
-    const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : IntArgument(jobs, 1, 256, "jobs");
-    {
-        // The world files (even a pipe) are read once, before any run.
-        py::gil_scoped_release release;
-        if (FileError error = LoadSweepFiles(spec, files, bitmapPath, toWorld)) {
-            py::gil_scoped_acquire gil;
-            std::vector<std::string> paths = files;
-            paths.push_back(bitmapPath);
-            throw FileFailure(*error, paths);
-        }
-    }
-    // The starts in the order promised: fills, world files, arrays.
-    spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
-    const auto count = SweepRunCount(spec);
-    if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
-    std::uint64_t from = 0, to = *count;
-    if (!shard.is_none()) {
-        if (!py::isinstance<py::sequence>(shard) || py::isinstance<py::str>(shard) || py::len(shard) != 2)
-            throw py::type_error("shard: needs (i, n), not " + ShortRepr(shard));
-        const std::int64_t of = WholeArgument(shard[py::int_(1)], 1, INT64_MAX, "shard");
-        const std::int64_t index = WholeArgument(shard[py::int_(0)], 1, of, "shard");
-        std::tie(from, to) = ShardOf(*count, std::uint64_t(index), std::uint64_t(of));
-    }
+    if (shard.is_none()) return { 0, count };
+    if (!py::isinstance<py::sequence>(shard) || py::isinstance<py::str>(shard) || py::len(shard) != 2)
+        throw py::type_error("shard: needs (i, n), not " + ShortRepr(shard));
+    const std::int64_t of = WholeArgument(shard[py::int_(1)], 1, INT64_MAX, "shard");
+    const std::int64_t index = WholeArgument(shard[py::int_(0)], 1, of, "shard");
+    return ShardOf(count, std::uint64_t(index), std::uint64_t(of));
+}
 
+// Runs the sweep with the interpreter released, and gives its rows (and, measuring, its frames'
+// rows); an interruption is raised with what was finished.
+py::object RunCollecting(
+    const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int workers, const py::object& callback, const py::object& progress)
+{
     py::list out, frameRows;
     std::atomic<bool> interrupted { false };
     std::optional<py::error_already_set> failure;
@@ -282,6 +250,49 @@ py::object Sweep(const py::object& rules, const py::object& preference, const py
     }
     if (spec.measureEvery > 0) return py::make_tuple(out, frameRows);
     return out;
+}
+
+py::object Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
+    const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
+    const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
+    const py::object& jobs, const py::object& shard, const py::object& callback, const py::object& progress)
+{
+    SweepSpec spec;
+    spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
+    spec.preferences = ListOf(preference, kPreferenceSetting.min, kPreferenceSetting.max, "preference");
+    spec.mobilities = ListOf(mobility, kMobilitySetting.min, kMobilitySetting.max, "mobility");
+    spec.shapes = NamesOf(shape, kShapeSetting);
+    spec.applyTos = NamesOf(applyTo, kApplyToSetting);
+    std::vector<std::string> files;
+    spec.starts = FillStarts(preset, percent, open, worlds, files);
+    std::vector<SweepStart> arrays;
+    AddWorldStarts(arrays, worlds);
+    spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
+    spec.frames = SettingArgument(frames, kFramesSetting);
+    if (!measureEvery.is_none()) spec.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
+    const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
+    const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
+    if (toWorld && bitmapPath.empty()) throw BadSetting("bitmap_world needs a bitmap");
+    for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
+        if (!given->is_none() && !PyCallable_Check(given->ptr()))
+            throw py::type_error(std::string(name) + ": needs a callable or None, not " + KindOf(*given));
+    const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : IntArgument(jobs, 1, 256, "jobs");
+    {
+        // The world files (even a pipe) are read once, before any run.
+        py::gil_scoped_release release;
+        if (FileError error = LoadSweepFiles(spec, files, bitmapPath, toWorld)) {
+            py::gil_scoped_acquire gil;
+            std::vector<std::string> paths = files;
+            paths.push_back(bitmapPath);
+            throw FileFailure(*error, paths);
+        }
+    }
+    // The starts in the order promised: fills, world files, arrays.
+    spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
+    const auto count = SweepRunCount(spec);
+    if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
+    const auto [from, to] = ShardRange(shard, *count);
+    return RunCollecting(spec, from, to, workers, callback, progress);
 }
 
 } // namespace
