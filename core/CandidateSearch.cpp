@@ -15,10 +15,10 @@ std::uint64_t GiveUpBound(double q)
 
 using namespace search_detail;
 
-bool WholeWorldSearchNeverGivesUp(FrameRun& run)
+template <class Cells> bool WholeWorldSearchNeverGivesUp(FrameRunOf<Cells>& run)
 {
-    const WorldCells& w = run.World;
-    return OddsOf(run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount()).giveUpBelow == 0;
+    const Cells& w = run.World;
+    return OddsOf(run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount(), w.CellCount()).giveUpBelow == 0;
 }
 
 Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)
@@ -28,18 +28,26 @@ Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)
     return { int(random.Below(n, std::uint32_t(bits >> 32))) - radius.r, int(random.Below(n, std::uint32_t(bits))) - radius.r };
 }
 
-void PickDestination(FrameRun& run)
+template <class Cells> void PickDestination(FrameRunOf<Cells>& run)
 {
     if (!IsMobilityItem(run.MobilityIndex)) return; // Destination keeps its value
+    const int side = run.World.Side();
     if (run.MobilityIndex == 0) {
-        // Anywhere, whatever the Home: an "offset" over 0..199 is the coordinate itself.
-        run.Destination = DrawOffset(run.Random, { kWorldSide, 0 });
+        // Anywhere, whatever the Home: an "offset" over 0..side-1 is the coordinate itself.
+        run.Destination = DrawOffset(run.Random, { side, 0 });
         return;
     }
     const Cell offset = DrawOffset(run.Random, kMobilityTable[run.MobilityIndex]);
-    run.Destination = { WrapIndex(run.Home.x + offset.x), WrapIndex(run.Home.y + offset.y) };
+    run.Destination = { WrapIndex(run.Home.x + offset.x, side), WrapIndex(run.Home.y + offset.y, side) };
 }
 
-bool FindCandidatePair(FrameRun& run) { return FindPair(run); }
+template <class Cells> bool FindCandidatePair(FrameRunOf<Cells>& run) { return FindPair(run); }
+
+template bool WholeWorldSearchNeverGivesUp(FrameRunOf<FixedWorldCells>&);
+template bool WholeWorldSearchNeverGivesUp(FrameRunOf<AnyWorldCells>&);
+template void PickDestination(FrameRunOf<FixedWorldCells>&);
+template void PickDestination(FrameRunOf<AnyWorldCells>&);
+template bool FindCandidatePair(FrameRunOf<FixedWorldCells>&);
+template bool FindCandidatePair(FrameRunOf<AnyWorldCells>&);
 
 } // namespace quorvale

@@ -6,9 +6,10 @@
 // therefore succeeds with chance 1 - (1 - q)^100001, q being the share of valid pairs among all
 // drawable ones, and the pair it finds is uniform over the valid pairs. Both facts are kept
 // exactly; the search just takes shorter ways to them:
-//   - "200" and "100" reach every cell with the same chance whatever the Home, so q is
-//     agents/40000 x empties/40000: the give-up is one draw against that chance, and the pair
-//     is an agent cell and an empty cell taken from the World's lists.
+//   - "200" (and an item whose offsets cover the torus evenly, "100" at side 200) reaches every
+//     cell with the same chance whatever the Home, so q is agents/cells x empties/cells, cells
+//     being side x side: the give-up is one draw against that chance, and the pair is an agent
+//     cell and an empty cell taken from the World's lists.
 //   - The radius items draw pair after pair, starting each from the scarcer of agents and empty
 //     cells, and count the pairs that cannot start there without drawing them.
 //   - A mobility outside the table (rule 1) keeps the Destination: an occupied one gives up at
@@ -22,7 +23,7 @@
 
 namespace quorvale {
 
-struct FrameRun;
+template <class Cells> struct FrameRunOf;
 class RandomSource;
 struct MobilityRadius;
 
@@ -40,20 +41,20 @@ struct CandidateSearchCache {
     Odds wholeWorld;
     Odds fixedDestination;
     int side = -1; // the cells a radius search starts from
-    double logMiss = 0; // log(1 - side / 40000)
+    double logMiss = 0; // log(1 - side / cells)
 };
 
 // True with a valid pair in Home and Destination and MoverType set; false when it gave up.
-bool FindCandidatePair(FrameRun& run);
+template <class Cells> bool FindCandidatePair(FrameRunOf<Cells>& run);
 
-// Under "200" and "100" with as many agents and empty cells as now, whether the search's chance
+// Under a mobility that reaches the whole World with as many agents and empty cells as now, whether the search's chance
 // of giving up is below 2^-54: then it draws no give-up, and DrawWholeWorldPair
 // (WholeWorldPairs.h) is the whole search. A frame's moves keep both numbers, so the answer
 // holds for the frame.
-bool WholeWorldSearchNeverGivesUp(FrameRun& run);
+template <class Cells> bool WholeWorldSearchNeverGivesUp(FrameRunOf<Cells>& run);
 
 // Draws the Destination from Home by the mobility table; a mobility outside the table keeps it.
-void PickDestination(FrameRun& run);
+template <class Cells> void PickDestination(FrameRunOf<Cells>& run);
 
 // One offset of a radius item: each axis uniformly over -r .. n-1-r.
 Cell DrawOffset(RandomSource& random, const MobilityRadius& radius);

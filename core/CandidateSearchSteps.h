@@ -2,6 +2,8 @@
 // The steps of the candidate search (CandidateSearch.h), inline so that the frame's loops can
 // take them without a call: a loop whose working set no call sees keeps it in registers.
 
+#include <type_traits>
+
 #include "CandidateSearch.h"
 #include "FrameRun.h"
 #include "Mobility.h"
@@ -10,46 +12,45 @@
 
 namespace quorvale::search_detail {
 
-inline constexpr double kCells = kCellCount;
-
 // 53 random bits fall below the returned bound with the chance that every one of the search's
 // pairs fails, each being valid with chance q.
 std::uint64_t GiveUpBound(double q);
 
-// The odds of the designed search, whose pairs are each valid with chance agents/40000 x
-// emptyShare, where emptyShare is empties/40000, or 1 for a fixed empty Destination (empties 0
-// there). Worked out again only when the counts change.
-inline const CandidateSearchCache::Odds& OddsOf(CandidateSearchCache::Odds& odds, int agents, int empties)
+// The odds of the designed search, whose pairs are each valid with chance agents/cells x
+// emptyShare, where emptyShare is empties/cells, or 1 for a fixed empty Destination (empties 0
+// there); cells is side x side. Worked out again only when the counts change: a state's World
+// keeps its side.
+inline const CandidateSearchCache::Odds& OddsOf(CandidateSearchCache::Odds& odds, int agents, int empties, double cells)
 {
     if (odds.agents != agents || odds.empties != empties) {
-        const double emptyShare = empties == 0 ? 1 : double(empties) / kCells;
-        odds = { agents, empties, GiveUpBound(double(agents) / kCells * emptyShare) };
+        const double emptyShare = empties == 0 ? 1 : double(empties) / cells;
+        odds = { agents, empties, GiveUpBound(double(agents) / cells * emptyShare) };
     }
     return odds;
 }
 
-inline bool GivesUp(RandomSource& random, CandidateSearchCache::Odds& odds, int agents, int empties)
+inline bool GivesUp(RandomSource& random, CandidateSearchCache::Odds& odds, int agents, int empties, double cells)
 {
-    const std::uint64_t giveUpBelow = OddsOf(odds, agents, empties).giveUpBelow;
+    const std::uint64_t giveUpBelow = OddsOf(odds, agents, empties, cells).giveUpBelow;
     // A chance of giving up below 2^-54 draws nothing.
     return giveUpBelow != 0 && (random.Next64() >> 11) < giveUpBelow;
 }
 
-[[gnu::always_inline]] inline bool FindPairInWholeWorld(FrameRun& run)
+template <class Run> [[gnu::always_inline]] inline bool FindPairInWholeWorld(Run& run)
 {
-    const WorldCells& w = run.World;
-    if (GivesUp(run.Random, run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount())) return false;
+    const auto& w = run.World;
+    if (GivesUp(run.Random, run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount(), w.CellCount())) return false;
     DrawWholeWorldPair(run);
     return true;
 }
 
 // Every pair has the kept Destination; it is valid when its Home holds an agent.
-[[gnu::always_inline]] inline bool FindPairWithFixedDestination(FrameRun& run)
+template <class Run> [[gnu::always_inline]] inline bool FindPairWithFixedDestination(Run& run)
 {
-    const WorldCells& w = run.World;
+    const auto& w = run.World;
     if (w.At(run.Destination) != CellEmpty) return false;
     const int agents = w.AgentCount();
-    if (GivesUp(run.Random, run.SearchCache.fixedDestination, agents, 0)) return false;
+    if (GivesUp(run.Random, run.SearchCache.fixedDestination, agents, 0, w.CellCount())) return false;
     SetPair(run, w.AgentCell(int(run.Random.Below(std::uint32_t(agents)))), run.Destination);
     return true;
 }
@@ -64,10 +65,13 @@ inline double GeometricFailures(RandomSource& random, double logMiss) { return d
 // agents and empty cells is scarcer, where fewer trials are wasted. A trial whose start is not
 // on that side fails at once; the search draws the starts that are on it straight from the
 // World's list (a "hit", uniform over the side, as a uniform cell that lies on it is) and
-// accounts for the failed trials between hits by their number alone.
-[[gnu::always_inline]] inline bool FindPairInRadius(FrameRun& run, const MobilityRadius& radius)
+// accounts for the failed trials between hits by their number alone. `Far` wraps coordinates
+// that may lie more than a side away: an offset wider than a narrow World.
+template <bool Far, class Run> [[gnu::always_inline]] inline bool FindPairInRadius(Run& run, const MobilityRadius& radius)
 {
-    const WorldCells& w = run.World;
+    const auto& w = run.World;
+    const auto wrap = [&w](int v) { return Far ? w.WrapFar(v) : w.Wrap(v); };
+    const double cells = w.CellCount();
     RandomSource& random = run.Random;
     const bool fromEmpty = w.EmptyCount() < w.AgentCount();
     const int side = fromEmpty ? w.EmptyCount() : w.AgentCount();
@@ -78,11 +82,11 @@ inline double GeometricFailures(RandomSource& random, double logMiss) { return d
         const Cell start = fromEmpty ? w.EmptyCell(k) : w.AgentCell(k);
         const Cell offset = DrawOffset(random, radius);
         if (fromEmpty) {
-            const Cell home { WrapIndex(start.x - offset.x), WrapIndex(start.y - offset.y) };
+            const Cell home { wrap(start.x - offset.x), wrap(start.y - offset.y) };
             if (!IsAgent(w.At(home))) return false;
             SetPair(run, home, start);
         } else {
-            const Cell destination { WrapIndex(start.x + offset.x), WrapIndex(start.y + offset.y) };
+            const Cell destination { wrap(start.x + offset.x), wrap(start.y + offset.y) };
             if (w.At(destination) != CellEmpty) return false;
             SetPair(run, start, destination);
         }
@@ -92,14 +96,14 @@ inline double GeometricFailures(RandomSource& random, double logMiss) { return d
     CandidateSearchCache& cache = run.SearchCache;
     if (cache.side != side) {
         cache.side = side;
-        cache.logMiss = PortableLog(1 - side / kCells);
+        cache.logMiss = PortableLog(1 - side / cells);
     }
-    // With mu = 100001 x side/40000 hits expected among the search's trials, the first mu/4 of
+    // With mu = 100001 x side/cells hits expected among the search's trials, the first mu/4 of
     // them lie within the trials with a chance short of 1 by less than exp(-9 mu / 32) (a
     // Chernoff bound), below 2^-64 once mu >= 160. Until then the failed trials between hits
     // need not be counted, and most searches end before.
     double tested = 0;
-    const double expectedHits = kMaxTestedPairs * (side / kCells);
+    const double expectedHits = kMaxTestedPairs * (side / cells);
     if (expectedHits >= 160) {
         const int uncounted = int(expectedHits / 4);
         for (int h = 0; h < uncounted; ++h)
@@ -116,15 +120,34 @@ inline double GeometricFailures(RandomSource& random, double logMiss) { return d
     }
 }
 
-[[gnu::always_inline]] inline bool FindPair(FrameRun& run)
+// Whether the mobility item's Destinations are uniform over the World whatever the Home: item 0,
+// and an item whose window of offsets covers the torus a whole number of times ("100" at 200).
+template <class Cells> [[gnu::always_inline]] inline bool ReachesWholeWorld(const Cells& w, int mobility)
 {
-    const WorldCells& w = run.World;
+    if constexpr (std::is_same_v<Cells, FixedWorldCells>) return mobility <= 1;
+    const int n = kMobilityTable[mobility].n;
+    return mobility == 0 || (n >= w.Side() && n % w.Side() == 0);
+}
+
+// Whether an item's offsets may lie more than a side away.
+template <class Cells> [[gnu::always_inline]] inline bool OffsetsPassASide(const Cells& w, const MobilityRadius& radius)
+{
+    if constexpr (std::is_same_v<Cells, FixedWorldCells>) return false;
+    return radius.r > w.Side() || radius.n - 1 - radius.r >= w.Side();
+}
+
+template <class Run> [[gnu::always_inline]] inline bool FindPair(Run& run)
+{
+    const auto& w = run.World;
     if (w.AgentCount() == 0 || w.EmptyCount() == 0) [[unlikely]]
         return false;
     const int mobility = run.MobilityIndex;
     if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(run);
-    if (mobility == 0 || mobility == 1) return FindPairInWholeWorld(run);
-    return FindPairInRadius(run, kMobilityTable[mobility]);
+    if (ReachesWholeWorld(w, mobility)) return FindPairInWholeWorld(run);
+    const MobilityRadius& radius = kMobilityTable[mobility];
+    if (OffsetsPassASide(w, radius)) [[unlikely]]
+        return FindPairInRadius<true>(run, radius);
+    return FindPairInRadius<false>(run, radius);
 }
 
 } // namespace quorvale::search_detail

@@ -18,18 +18,18 @@
 
 namespace quorvale {
 
-inline void CensusNear(FrameRun& run, Center center);
-inline void CensusBlock(FrameRun& run, Center center);
-inline void CensusRing(FrameRun& run, Center center);
+template <class Run> inline void CensusNear(Run& run, Center center);
+template <class Run> inline void CensusBlock(Run& run, Center center);
+template <class Run> inline void CensusRing(Run& run, Center center);
 
 namespace census_detail {
 
-inline Census& NearOf(FrameRun& run, Center c) { return c == Center::Home ? run.HomeNear : run.DestNear; }
-inline Census& BlockOf(FrameRun& run, Center c) { return c == Center::Home ? run.HomeBlock : run.DestBlock; }
-inline Census& RingOf(FrameRun& run, Center c) { return c == Center::Home ? run.HomeRing : run.DestRing; }
-inline Cell CellOf(const FrameRun& run, Center c) { return c == Center::Home ? run.Home : run.Destination; }
+template <class Run> inline Census& NearOf(Run& run, Center c) { return c == Center::Home ? run.HomeNear : run.DestNear; }
+template <class Run> inline Census& BlockOf(Run& run, Center c) { return c == Center::Home ? run.HomeBlock : run.DestBlock; }
+template <class Run> inline Census& RingOf(Run& run, Center c) { return c == Center::Home ? run.HomeRing : run.DestRing; }
+template <class Run> inline Cell CellOf(const Run& run, Center c) { return c == Center::Home ? run.Home : run.Destination; }
 
-inline Census& CensusOf(FrameRun& run, CensusKind kind, Center c)
+template <class Run> inline Census& CensusOf(Run& run, CensusKind kind, Center c)
 {
     switch (kind) {
     case CensusKind::Near: return NearOf(run, c);
@@ -39,7 +39,7 @@ inline Census& CensusOf(FrameRun& run, CensusKind kind, Center c)
     return RingOf(run, c);
 }
 
-inline void Take(FrameRun& run, CensusKind kind, Center c)
+template <class Run> inline void Take(Run& run, CensusKind kind, Center c)
 {
     switch (kind) {
     case CensusKind::Near: CensusNear(run, c); return;
@@ -59,26 +59,17 @@ struct BlockParts {
     Census diagonals, orthogonals, outer;
 };
 
-[[gnu::always_inline]] inline Census Diagonals(const CellCode* p)
-{
-    constexpr int s = kAroundStride;
-    return Census::Of(p[-s - 1], p[-s + 1], p[s - 1], p[s + 1]);
-}
+[[gnu::always_inline]] inline Census Diagonals(const CellCode* p, int s) { return Census::Of(p[-s - 1], p[-s + 1], p[s - 1], p[s + 1]); }
 
-[[gnu::always_inline]] inline Census Orthogonals(const CellCode* p)
-{
-    constexpr int s = kAroundStride;
-    return Census::Of(p[-s], p[s], p[-1], p[1]);
-}
+[[gnu::always_inline]] inline Census Orthogonals(const CellCode* p, int s) { return Census::Of(p[-s], p[s], p[-1], p[1]); }
 
-[[gnu::always_inline]] inline BlockParts PartsOfBlock(const CellCode* p)
+[[gnu::always_inline]] inline BlockParts PartsOfBlock(const CellCode* p, int s)
 {
-    constexpr int s = kAroundStride;
     const CellCode* left = p - 2 * s;
     const CellCode* right = p + 2 * s;
     const Census columns = Census::Of(left[-2], left[-1], left[1], left[2]).Plus(Census::Of(right[-2], right[-1], right[1], right[2]));
     const Census rest = Census::Of(left[0], right[0], p[-s - 2], p[-s + 2]).Plus(Census::Of(p[-2], p[2], p[s - 2], p[s + 2]));
-    return { Diagonals(p), Orthogonals(p), columns.Plus(rest) };
+    return { Diagonals(p, s), Orthogonals(p, s), columns.Plus(rest) };
 }
 
 [[gnu::always_inline]] inline Census NearOfShape(int shape, Census diagonals, Census orthogonals)
@@ -88,27 +79,28 @@ struct BlockParts {
 
 } // namespace census_detail
 
-[[gnu::always_inline]] inline void CensusNear(FrameRun& run, Center center)
+template <class Run> [[gnu::always_inline]] inline void CensusNear(Run& run, Center center)
 {
     using namespace census_detail;
     const CellCode* p = run.World.Around(CellOf(run, center));
     const int shape = run.NeighborhoodShape;
-    const Census diagonals = shape == VonNeumann ? Census() : Diagonals(p);
-    const Census orthogonals = shape == Tong ? Census() : Orthogonals(p);
+    const int s = run.World.Stride();
+    const Census diagonals = shape == VonNeumann ? Census() : Diagonals(p, s);
+    const Census orthogonals = shape == Tong ? Census() : Orthogonals(p, s);
     NearOf(run, center) = diagonals.Plus(orthogonals);
 }
 
-[[gnu::always_inline]] inline void CensusBlock(FrameRun& run, Center center)
+template <class Run> [[gnu::always_inline]] inline void CensusBlock(Run& run, Center center)
 {
     using namespace census_detail;
-    const BlockParts parts = PartsOfBlock(run.World.Around(CellOf(run, center)));
+    const BlockParts parts = PartsOfBlock(run.World.Around(CellOf(run, center)), run.World.Stride());
     BlockOf(run, center) = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
 }
 
-[[gnu::always_inline]] inline void CensusRing(FrameRun& run, Center center)
+template <class Run> [[gnu::always_inline]] inline void CensusRing(Run& run, Center center)
 {
     using namespace census_detail;
-    const BlockParts parts = PartsOfBlock(run.World.Around(CellOf(run, center)));
+    const BlockParts parts = PartsOfBlock(run.World.Around(CellOf(run, center)), run.World.Stride());
     const Census near = NearOfShape(run.NeighborhoodShape, parts.diagonals, parts.orthogonals);
     const Census block = parts.diagonals.Plus(parts.orthogonals).Plus(parts.outer);
     NearOf(run, center) = near;
@@ -116,7 +108,7 @@ struct BlockParts {
     RingOf(run, center) = block.Minus(near);
 }
 
-[[gnu::always_inline]] inline bool PreferenceTest(FrameRun& run, CensusKind kind, int code)
+template <class Run> [[gnu::always_inline]] inline bool PreferenceTest(Run& run, CensusKind kind, int code)
 {
     using namespace census_detail;
     const int dest = CensusOf(run, kind, Center::Destination)[code];

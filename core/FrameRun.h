@@ -17,22 +17,24 @@
 
 namespace quorvale {
 
-struct FrameRun {
-    // `movesView`, when given, is the world view each move is drawn into as it happens.
-    FrameRun(SimState& state, const Settings& settings, PixelBuffer* movesView = nullptr);
+template <class Cells> struct FrameRunOf {
+    using WorldType = Cells;
+    // `movesView`, when given, is the world view each move is drawn into as it happens (the
+    // window's 200 x 200 World only).
+    FrameRunOf(SimState& state, Cells& world, const Settings& settings, PixelBuffer* movesView = nullptr);
     // Puts back the random source, the search's cache and what the attempts carry over.
-    ~FrameRun();
-    FrameRun& operator=(const FrameRun&) = delete;
+    ~FrameRunOf();
+    FrameRunOf& operator=(const FrameRunOf&) = delete;
 
     // A copy for one loop over attempts, which writes nothing back itself: a loop working on an
     // object of its own, whose address no call takes, keeps the World's place in a register
     // instead of loading it again after every store to a cell.
     struct LoopCopy { };
-    FrameRun(const FrameRun& other, LoopCopy);
+    FrameRunOf(const FrameRunOf& other, LoopCopy);
     // What a loop copy changed, taken back when its loop ends.
-    void TakeBack(const FrameRun& loop);
+    void TakeBack(const FrameRunOf& loop);
 
-    WorldCells& World;
+    Cells& World;
     const Plane& PlaneRed;
     const Plane& PlaneGreen;
     RandomSource Random;
@@ -62,20 +64,54 @@ struct FrameRun {
 
     PixelBuffer* const MovesView;
 
+    // A plane's value at cell c.
+    std::uint8_t PlaneAt(const Plane& plane, Cell c) const { return plane[std::size_t(c.x) * std::size_t(World.Side()) + std::size_t(c.y)]; }
+
 private:
-    FrameRun(const FrameRun&) = default; // only as a loop copy, which writes nothing back
+    FrameRunOf(const FrameRunOf&) = default; // only as a loop copy, which writes nothing back
     SimState* state_; // none for a loop copy
 };
 
+// The window's 200 x 200 World, which the tests of single attempts work on.
+struct FrameRun : FrameRunOf<FixedWorldCells> {
+    FrameRun(SimState& state, const Settings& settings, PixelBuffer* movesView = nullptr)
+        : FrameRunOf(state, state.World.Fixed(), settings, movesView)
+    {
+    }
+};
+
+template <class Cells>
+FrameRunOf<Cells>::FrameRunOf(SimState& state, Cells& world, const Settings& settings, PixelBuffer* movesView)
+    : World(world)
+    , PlaneRed(state.PlaneRed)
+    , PlaneGreen(state.PlaneGreen)
+    , Random(state.Random)
+    , SearchCache(state.SearchCache)
+    , RuleIndex(settings.rule)
+    , ApplyTo(settings.applyTo)
+    , ShapeSetting(settings.shape)
+    , Population(state.Population)
+    , Preference(settings.preference)
+    , MobilityIndex(settings.mobility)
+    , NeighborhoodShape(state.Carry.NeighborhoodShape)
+    , Home(state.Carry.Home)
+    , Destination(state.Carry.Destination)
+    , MoverType(state.Carry.MoverType)
+    , MovesView(movesView)
+    , state_(&state)
+{
+}
+
 // Inline, as the loops' own copies must be: a call that saw a copy would make every store to a
 // cell a possible change of it.
-inline FrameRun::FrameRun(const FrameRun& other, LoopCopy)
-    : FrameRun(other)
+template <class Cells>
+inline FrameRunOf<Cells>::FrameRunOf(const FrameRunOf& other, LoopCopy)
+    : FrameRunOf(other)
 {
     state_ = nullptr;
 }
 
-inline void FrameRun::TakeBack(const FrameRun& loop)
+template <class Cells> inline void FrameRunOf<Cells>::TakeBack(const FrameRunOf& loop)
 {
     Random = loop.Random;
     SearchCache = loop.SearchCache;
@@ -89,7 +125,7 @@ inline void FrameRun::TakeBack(const FrameRun& loop)
     MovesAll = loop.MovesAll;
 }
 
-inline FrameRun::~FrameRun()
+template <class Cells> inline FrameRunOf<Cells>::~FrameRunOf()
 {
     if (!state_) return;
     state_->Random = Random;
@@ -99,7 +135,7 @@ inline FrameRun::~FrameRun()
 
 // Moves the agent from Home to Destination and counts the move; `DrawsMoves` draws it into the
 // MovesView too, which the frame's loops decide once, so that neither way makes a call.
-template <bool DrawsMoves> [[gnu::always_inline]] inline void MoveAgent(FrameRun& run)
+template <bool DrawsMoves, class Run> [[gnu::always_inline]] inline void MoveAgent(Run& run)
 {
     ++run.MovesAll;
     if (IsAgent(run.MoverType)) ++run.MovesByType[std::size_t(run.MoverType - 1)];
@@ -111,6 +147,6 @@ template <bool DrawsMoves> [[gnu::always_inline]] inline void MoveAgent(FrameRun
     }
 }
 
-inline void MoveAgent(FrameRun& run) { run.MovesView ? MoveAgent<true>(run) : MoveAgent<false>(run); }
+template <class Run> inline void MoveAgent(Run& run) { run.MovesView ? MoveAgent<true>(run) : MoveAgent<false>(run); }
 
 } // namespace quorvale

@@ -15,33 +15,33 @@ namespace {
 // The direct neighbor tests of rules 6, 7 and 8 look at two cells on opposite sides of the
 // Destination. A Destination in column 1 or row 1 never passes them (kept as the rules have
 // always behaved); looks past the grid's edge wrap around the torus like every census.
-bool EitherSideHolds(const FrameRun& run, int dx, int dy, int code)
+template <class Run> bool EitherSideHolds(const Run& run, int dx, int dy, int code)
 {
     const Cell d = run.Destination;
     if (d.x == 1 || d.y == 1) return false;
     const CellCode* p = run.World.Around(d);
-    const int step = dx * kAroundStride + dy;
+    const int step = dx * run.World.Stride() + dy;
     return p[-step] == code || p[step] == code;
 }
 
-bool FallingDiagonalHolds(const FrameRun& run, int code) { return EitherSideHolds(run, 1, 1, code); }
-bool RisingDiagonalHolds(const FrameRun& run, int code) { return EitherSideHolds(run, 1, -1, code); }
-bool VerticalPairHolds(const FrameRun& run, int code) { return EitherSideHolds(run, 0, 1, code); }
+template <class Run> bool FallingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, 1, code); }
+template <class Run> bool RisingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, -1, code); }
+template <class Run> bool VerticalPairHolds(const Run& run, int code) { return EitherSideHolds(run, 0, 1, code); }
 
-const Census& DestNear(FrameRun& run)
+template <class Run> const Census& DestNear(Run& run)
 {
     CensusNear(run, Center::Destination);
     return run.DestNear;
 }
 
-const Census& HomeNear(FrameRun& run)
+template <class Run> const Census& HomeNear(Run& run)
 {
     CensusNear(run, Center::Home);
     return run.HomeNear;
 }
 
 // Rules 0, 2, 4 and 18: the preference test on the near census, for the mover's own color.
-[[gnu::always_inline]] inline bool NearPreference(FrameRun& run)
+template <class Run> [[gnu::always_inline]] inline bool NearPreference(Run& run)
 {
     CensusNear(run, Center::Destination);
     return PreferenceTest(run, CensusKind::Near, run.MoverType);
@@ -49,21 +49,21 @@ const Census& HomeNear(FrameRun& run)
 
 // The Destination count of rule 3 must reach `threshold` and, under "Home && Destination",
 // beat the Home's count of the same color.
-bool AtLeastAndBetterThanHome(FrameRun& run, int code, int threshold)
+template <class Run> bool AtLeastAndBetterThanHome(Run& run, int code, int threshold)
 {
     const int dest = DestNear(run)[code];
     if (dest < threshold) return false;
     return run.ApplyTo == 0 || dest > HomeNear(run)[code];
 }
 
-bool Rule1(FrameRun& run)
+template <class Run> bool Rule1(Run& run)
 {
     const int own = run.MoverType, p = run.Preference;
     if (DestNear(run)[own] != p) return false;
     return run.ApplyTo == 0 || HomeNear(run)[own] != p;
 }
 
-bool Rule2(FrameRun& run)
+template <class Run> bool Rule2(Run& run)
 {
     switch (run.MoverType) {
     case CellCyan: run.Preference = 5; break;
@@ -74,7 +74,7 @@ bool Rule2(FrameRun& run)
     return NearPreference(run);
 }
 
-bool Rule3(FrameRun& run)
+template <class Run> bool Rule3(Run& run)
 {
     switch (run.MoverType) {
     case CellCyan: return AtLeastAndBetterThanHome(run, CellCyan, 4);
@@ -84,7 +84,7 @@ bool Rule3(FrameRun& run)
     }
 }
 
-bool Rule5(FrameRun& run)
+template <class Run> bool Rule5(Run& run)
 {
     switch (run.MoverType) {
     case CellCyan: {
@@ -101,7 +101,7 @@ bool Rule5(FrameRun& run)
 }
 
 // Rules 6, 7 and 8 share the diagonal wishes of cyan and magenta and differ for yellow.
-bool DiagonalRule(FrameRun& run, bool (*yellowMoves)(FrameRun&))
+template <class Run> bool DiagonalRule(Run& run, std::type_identity_t<bool (*)(Run&)> yellowMoves)
 {
     switch (run.MoverType) {
     case CellCyan: return FallingDiagonalHolds(run, CellCyan);
@@ -111,7 +111,7 @@ bool DiagonalRule(FrameRun& run, bool (*yellowMoves)(FrameRun&))
     }
 }
 
-bool Rule9(FrameRun& run)
+template <class Run> bool Rule9(Run& run)
 {
     // Destination count wanted, and the Home count above which the mover leaves anyway.
     const int own = run.MoverType, p = run.Preference;
@@ -120,7 +120,7 @@ bool Rule9(FrameRun& run)
     return DestNear(run)[own] == wanted || HomeNear(run)[own] > leaveAbove;
 }
 
-bool Rule10(FrameRun& run)
+template <class Run> bool Rule10(Run& run)
 {
     const int own = run.MoverType, p = run.Preference;
     if (own == CellMagenta || own == CellSilver) return Rule9(run);
@@ -131,14 +131,14 @@ bool Rule10(FrameRun& run)
     return hn[own] > int(condition);
 }
 
-bool Rule11(FrameRun& run)
+template <class Run> bool Rule11(Run& run)
 {
     const int own = run.MoverType, p = run.Preference;
     constexpr int offset[] = { 0, -1, 0, 1, 2 }; // by mover color
     return DestNear(run)[own] == p + offset[own] || HomeNear(run)[CellEmpty] >= 2;
 }
 
-bool Rule12(FrameRun& run)
+template <class Run> bool Rule12(Run& run)
 {
     switch (run.MoverType) {
     case CellCyan: return DestNear(run)[CellCyan] >= run.Preference;
@@ -151,7 +151,7 @@ bool Rule12(FrameRun& run)
     }
 }
 
-bool Rule16(FrameRun& run)
+template <class Run> bool Rule16(Run& run)
 {
     switch (run.MoverType) {
     case CellCyan:
@@ -164,7 +164,7 @@ bool Rule16(FrameRun& run)
     }
 }
 
-bool Rule17(FrameRun& run)
+template <class Run> bool Rule17(Run& run)
 {
     const int p = run.Preference;
     switch (run.MoverType) {
@@ -175,13 +175,13 @@ bool Rule17(FrameRun& run)
     }
 }
 
-bool Rule18(FrameRun& run)
+template <class Run> bool Rule18(Run& run)
 {
-    run.Preference = run.PlaneRed[CellIndex(run.Destination)] / 52;
+    run.Preference = run.PlaneAt(run.PlaneRed, run.Destination) / 52;
     return NearPreference(run);
 }
 
-bool Rule19(FrameRun& run)
+template <class Run> bool Rule19(Run& run)
 {
     switch (run.MoverType) {
     case CellCyan: {
@@ -195,20 +195,20 @@ bool Rule19(FrameRun& run)
 }
 
 // The test of rule R; a rule outside the list moves nobody.
-template <int R> [[gnu::always_inline]] inline bool RuleTest(FrameRun& run)
+template <int R, class Run> [[gnu::always_inline]] inline bool RuleTest(Run& run)
 {
     if constexpr (R == 0 || R == 4) return NearPreference(run);
     else if constexpr (R == 1) return Rule1(run);
     else if constexpr (R == 2) return Rule2(run);
     else if constexpr (R == 3) return Rule3(run);
     else if constexpr (R == 5) return Rule5(run);
-    else if constexpr (R == 6) return DiagonalRule(run, [](FrameRun& s) { return DestNear(s)[CellYellow] >= 2; });
+    else if constexpr (R == 6) return DiagonalRule(run, [](Run& s) { return DestNear(s)[CellYellow] >= 2; });
     else if constexpr (R == 7) {
-        return DiagonalRule(run, [](FrameRun& s) {
+        return DiagonalRule(run, [](Run& s) {
             const Census& dn = DestNear(s);
             return dn[CellCyan] >= 2 || dn[CellMagenta] >= 2;
         });
-    } else if constexpr (R == 8) return DiagonalRule(run, [](FrameRun& s) { return VerticalPairHolds(s, CellYellow); });
+    } else if constexpr (R == 8) return DiagonalRule(run, [](Run& s) { return VerticalPairHolds(s, CellYellow); });
     else if constexpr (R == 9) return Rule9(run);
     else if constexpr (R == 10) return Rule10(run);
     else if constexpr (R == 11) return Rule11(run);
@@ -230,11 +230,11 @@ template <int R> [[gnu::always_inline]] inline bool RuleTest(FrameRun& run)
 }
 
 // One attempt's rule step under rule R (kRuleCount for a rule outside the list).
-template <int R, bool DrawsMoves> [[gnu::always_inline]] inline void ApplyRuleOf(FrameRun& run)
+template <int R, bool DrawsMoves, class Run> [[gnu::always_inline]] inline void ApplyRuleOf(Run& run)
 {
     // Under rule 1 the green plane at this Destination chooses the mobility of the frame's
     // following draws.
-    if constexpr (R == 1) run.MobilityIndex = run.PlaneGreen[std::size_t(CellIndex(run.Destination))];
+    if constexpr (R == 1) run.MobilityIndex = run.PlaneAt(run.PlaneGreen, run.Destination);
 
     if constexpr (R == 4) {
         // Each color has its own shape; silver keeps whatever shape was last in force.
@@ -258,38 +258,41 @@ template <typename F, int... R> void WithRule(int rule, F&& f, std::integer_sequ
 template <typename F> void WithRule(int rule, F&& f) { WithRule(rule, std::forward<F>(f), std::make_integer_sequence<int, kRuleCount> {}); }
 
 // The frame's loops, with the rule and whether moves are drawn chosen once, outside the loop.
-template <typename Loop> void WithRuleAndDrawing(const FrameRun& run, Loop&& loop)
+// Moves are drawn only into the window's view of its 200 x 200 World.
+template <typename Cells, typename Loop> void WithRuleAndDrawing(const FrameRunOf<Cells>& run, Loop&& loop)
 {
     WithRule(run.RuleIndex, [&](auto rule) {
-        if (run.MovesView) loop(rule, std::true_type {});
-        else loop(rule, std::false_type {});
+        if constexpr (std::is_same_v<Cells, FixedWorldCells>) {
+            if (run.MovesView) {
+                loop(rule, std::true_type {});
+                return;
+            }
+        }
+        loop(rule, std::false_type {});
     });
 }
 
 } // namespace
 
-void ApplyRule(FrameRun& run)
+template <class Cells> void ApplyRule(FrameRunOf<Cells>& run)
 {
-    WithRule(run.RuleIndex, [&](auto rule) {
-        if (run.MovesView) ApplyRuleOf<rule(), true>(run);
-        else ApplyRuleOf<rule(), false>(run);
-    });
+    WithRuleAndDrawing(run, [&](auto rule, auto draws) { ApplyRuleOf<rule(), draws()>(run); });
 }
 
-void ApplyRuleToFoundPairs(FrameRun& shared, int attempts)
+template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int attempts)
 {
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
-        FrameRun run(shared, FrameRun::LoopCopy {});
+        FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
         for (int a = 0; a < attempts; ++a)
             if (search_detail::FindPair(run)) ApplyRuleOf<rule(), draws()>(run);
         shared.TakeBack(run);
     });
 }
 
-void ApplyRuleToWholeWorldPairs(FrameRun& shared, int attempts)
+template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& shared, int attempts)
 {
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
-        FrameRun run(shared, FrameRun::LoopCopy {});
+        FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
         // The rules draw nothing, so the draws can come from a copy of the random source that
         // stays in registers for the whole loop.
         RandomSource random = run.Random;
@@ -301,5 +304,12 @@ void ApplyRuleToWholeWorldPairs(FrameRun& shared, int attempts)
         shared.TakeBack(run);
     });
 }
+
+template void ApplyRule(FrameRunOf<FixedWorldCells>&);
+template void ApplyRule(FrameRunOf<AnyWorldCells>&);
+template void ApplyRuleToFoundPairs(FrameRunOf<FixedWorldCells>&, int);
+template void ApplyRuleToFoundPairs(FrameRunOf<AnyWorldCells>&, int);
+template void ApplyRuleToWholeWorldPairs(FrameRunOf<FixedWorldCells>&, int);
+template void ApplyRuleToWholeWorldPairs(FrameRunOf<AnyWorldCells>&, int);
 
 } // namespace quorvale

@@ -5,7 +5,7 @@
 
 namespace quorvale {
 
-struct FrameRun;
+template <class Cells> struct FrameRunOf;
 
 inline constexpr int kRuleCount = 20;
 
@@ -35,11 +35,11 @@ inline constexpr const char* kRuleItems[kRuleCount] = {
 
 // Settles the attempt's neighborhood shape, takes the censuses the rule reads and calls
 // MoveAgent at most once.
-void ApplyRule(FrameRun& run);
+template <class Cells> void ApplyRule(FrameRunOf<Cells>& run);
 
 // A frame's attempts, with the rule chosen once: each finds its pair with FindCandidatePair,
 // or, in the second form, with DrawWholeWorldPair (the Run's commonest frame, all inline).
-void ApplyRuleToFoundPairs(FrameRun& run, int attempts);
-void ApplyRuleToWholeWorldPairs(FrameRun& run, int attempts);
+template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& run, int attempts);
+template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& run, int attempts);
 
 } // namespace quorvale

@@ -1,7 +1,9 @@
 #include "RunFrame.h"
 
 #include <cassert>
+#include <type_traits>
 
+#include "CandidateSearchSteps.h"
 #include "FrameRun.h"
 #include "Rules.h"
 #include "WorldView.h"
@@ -13,12 +15,13 @@ namespace {
 // frame's start stays so for the whole frame: no search of that frame could succeed.
 bool SearchCanSucceed(const WorldCells& world) { return world.AgentCount() > 0 && world.EmptyCount() > 0; }
 
-void RunAttempts(FrameRun& run)
+template <class Cells> void RunAttempts(FrameRunOf<Cells>& run)
 {
     const int attempts = run.Population;
     // Both loops are PerformAttempt, attempt after attempt, with what it would decide at every
     // attempt decided once. Rule 1 may change the mobility within the frame.
-    if (run.RuleIndex != 1 && (run.MobilityIndex == 0 || run.MobilityIndex == 1) && WholeWorldSearchNeverGivesUp(run)) {
+    if (run.RuleIndex != 1 && IsMobilityItem(run.MobilityIndex) && search_detail::ReachesWholeWorld(run.World, run.MobilityIndex)
+        && WholeWorldSearchNeverGivesUp(run)) {
         run.World.PauseSlotUpkeep();
         ApplyRuleToWholeWorldPairs(run, attempts);
     } else {
@@ -29,45 +32,32 @@ void RunAttempts(FrameRun& run)
 
 } // namespace
 
-FrameRun::FrameRun(SimState& state, const Settings& settings, PixelBuffer* movesView)
-    : World(state.World)
-    , PlaneRed(state.PlaneRed)
-    , PlaneGreen(state.PlaneGreen)
-    , Random(state.Random)
-    , SearchCache(state.SearchCache)
-    , RuleIndex(settings.rule)
-    , ApplyTo(settings.applyTo)
-    , ShapeSetting(settings.shape)
-    , Population(state.Population)
-    , Preference(settings.preference)
-    , MobilityIndex(settings.mobility)
-    , NeighborhoodShape(state.Carry.NeighborhoodShape)
-    , Home(state.Carry.Home)
-    , Destination(state.Carry.Destination)
-    , MoverType(state.Carry.MoverType)
-    , MovesView(movesView)
-    , state_(&state)
-{
-}
-
-void PerformAttempt(FrameRun& run)
+template <class Cells> void PerformAttempt(FrameRunOf<Cells>& run)
 {
     if (FindCandidatePair(run)) ApplyRule(run);
 }
+
+template void PerformAttempt(FrameRunOf<FixedWorldCells>&);
+template void PerformAttempt(FrameRunOf<AnyWorldCells>&);
 
 FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)
 {
     FrameStats stats;
     stats.frame = ++state.FrameNumber;
-    {
-        FrameRun run(state, settings, sink.MovesView());
+    // Rules 1 and 18 read the planes, which a World of another side than the window's makes
+    // only when needed.
+    if (settings.rule == 1 || settings.rule == 18) state.EnsurePlanes();
+    PixelBuffer* movesView = sink.MovesView();
+    state.World.Visit([&](auto& world) {
+        assert(!movesView || world.Side() == kWorldSide);
+        FrameRunOf<std::remove_reference_t<decltype(world)>> run(state, world, settings, movesView);
         if (SearchCanSucceed(state.World)) {
             RunAttempts(run);
             stats.attempts = run.Population;
         }
         stats.movesByType = run.MovesByType;
         stats.movesAll = run.MovesAll;
-    }
+    });
     sink.FrameDone(state, stats);
     return stats;
 }

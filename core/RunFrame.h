@@ -11,7 +11,7 @@
 namespace quorvale {
 
 class PixelBuffer;
-struct FrameRun;
+template <class Cells> struct FrameRunOf;
 struct SimState;
 
 // How a Run ended: its frame limit reached, Stop pressed, or a frame without a move.
@@ -42,6 +42,6 @@ FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink);
 
 // One attempt: find a candidate pair (CandidateSearch.h), then let the rule decide. For tests
 // and benchmarks.
-void PerformAttempt(FrameRun& run);
+template <class Cells> void PerformAttempt(FrameRunOf<Cells>& run);
 
 } // namespace quorvale

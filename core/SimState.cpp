@@ -9,4 +9,10 @@ void CountPopulation(SimState& state)
     state.Population = population;
 }
 
+void SimState::EnsurePlanes()
+{
+    if (HasPlanes()) return;
+    for (Plane* plane : { &PlaneRed, &PlaneGreen, &PlaneBlue }) *plane = Plane(Side());
+}
+
 } // namespace quorvale

@@ -27,10 +27,25 @@ struct AttemptCarry {
 };
 
 struct SimState {
+    // A World of the window's side has its planes from the start; a wider or narrower one makes
+    // them when they are first needed (EnsurePlanes), since most big Worlds never use them.
+    explicit SimState(int side = kWorldSide, bool anyLayout = false)
+        : World(side, anyLayout)
+        , PlaneRed(side == kWorldSide ? side : 0)
+        , PlaneGreen(side == kWorldSide ? side : 0)
+        , PlaneBlue(side == kWorldSide ? side : 0)
+    {
+    }
+
+    int Side() const { return World.Side(); }
+    bool HasPlanes() const { return PlaneRed.Side() == World.Side(); }
+    // Planes of the World's side, all 0 if there were none.
+    void EnsurePlanes();
+
     WorldCells World;
-    Plane PlaneRed {}; // rule 18 reads its threshold here
-    Plane PlaneGreen {}; // rule 1 reads its mobility here
-    Plane PlaneBlue {};
+    Plane PlaneRed; // rule 18 reads its threshold here
+    Plane PlaneGreen; // rule 1 reads its mobility here
+    Plane PlaneBlue;
     RandomSource Random;
     int FrameNumber = 0; // frames since the last fill, clear or open
     int Population = 0; // the attempts of a frame: the agents when last counted

@@ -1,5 +1,5 @@
 #pragma once
-// The candidate search under "200" and "100" once its give-up is settled: an agent cell and an
+// The candidate search under "200" (and "100" at side 200) once its give-up is settled: an agent cell and an
 // empty cell drawn from the World's lists, each uniformly. Inline, because it is most of the
 // search in the Run's commonest case.
 
@@ -7,7 +7,7 @@
 
 namespace quorvale {
 
-[[gnu::always_inline]] inline void SetPair(FrameRun& run, Cell home, Cell destination)
+template <class Run> [[gnu::always_inline]] inline void SetPair(Run& run, Cell home, Cell destination)
 {
     run.Home = home;
     run.Destination = destination;
@@ -15,15 +15,15 @@ namespace quorvale {
 }
 
 // Draws from `random`, which is run.Random or a copy of it that the caller puts back.
-[[gnu::always_inline]] inline void DrawWholeWorldPair(FrameRun& run, RandomSource& random)
+template <class Run> [[gnu::always_inline]] inline void DrawWholeWorldPair(Run& run, RandomSource& random)
 {
-    const WorldCells& w = run.World;
+    const auto& w = run.World;
     const std::uint64_t bits = random.Next64();
     const Cell home = w.AgentCell(int(random.Below(std::uint32_t(w.AgentCount()), std::uint32_t(bits >> 32))));
     const Cell destination = w.EmptyCell(int(random.Below(std::uint32_t(w.EmptyCount()), std::uint32_t(bits))));
     SetPair(run, home, destination);
 }
 
-inline void DrawWholeWorldPair(FrameRun& run) { DrawWholeWorldPair(run, run.Random); }
+template <class Run> inline void DrawWholeWorldPair(Run& run) { DrawWholeWorldPair(run, run.Random); }
 
 } // namespace quorvale

@@ -1,61 +1,67 @@
 #include "WorldCells.h"
 
 #include <cassert>
-#include <cstring>
 #include <tuple>
 
 namespace quorvale {
 
-const WorldGrid& WorldCells::Grid() const
+template <class Layout> const WorldGrid& WorldCellsOf<Layout>::Grid() const
 {
-    if (gridStale_) {
-        for (int x = 0; x < kWorldSide; ++x)
-            for (int y = 0; y < kWorldSide; ++y) grid_[std::size_t(CellIndex(x, y))] = Around({ x, 0 })[y];
+    if (gridStale_ || grid_.Side() != Side()) {
+        if (grid_.Side() != Side()) grid_ = WorldGrid(Side());
+        std::uint8_t* out = grid_.data();
+        for (int x = 0; x < Side(); ++x, out += Side()) {
+            const CellCode* column = Around({ x, 0 });
+            for (int y = 0; y < Side(); ++y) out[y] = column[y];
+        }
         gridStale_ = false;
     }
     return grid_;
 }
 
-void WorldCells::WriteMargins(Cell c, std::uint8_t code)
+template <class Layout> void WorldCellsOf<Layout>::WriteMargins(Cell c, std::uint8_t code)
 {
-    const auto mirror = [](int v) { return v < kAroundMargin ? v + kWorldSide : v >= kWorldSide - kAroundMargin ? v - kWorldSide : v; };
+    const int side = Side();
+    const auto mirror = [side](int v) { return v < kAroundMargin ? v + side : v >= side - kAroundMargin ? v - side : v; };
     const int mx = mirror(c.x), my = mirror(c.y);
-    around_[std::size_t(AroundIndex(mx, c.y))] = CellCode(code);
-    around_[std::size_t(AroundIndex(c.x, my))] = CellCode(code);
-    around_[std::size_t(AroundIndex(mx, my))] = CellCode(code);
+    layout_.around[std::size_t(AroundIndex(mx, c.y))] = CellCode(code);
+    layout_.around[std::size_t(AroundIndex(c.x, my))] = CellCode(code);
+    layout_.around[std::size_t(AroundIndex(mx, my))] = CellCode(code);
 }
 
-void WorldCells::ResumeSlotUpkeep()
+template <class Layout> void WorldCellsOf<Layout>::ResumeSlotUpkeep()
 {
     if (!slotsPaused_) return;
-    for (int k = 0; k < agentCount_; ++k) slot_[agents_[std::size_t(k)]] = std::uint16_t(k);
-    for (int k = 0; k < emptyCount_; ++k) slot_[empties_[std::size_t(k)]] = std::uint16_t(k);
+    for (int k = 0; k < agentCount_; ++k) layout_.slot[layout_.SlotIndex(layout_.Agent(k))] = Entry(k);
+    for (int k = 0; k < emptyCount_; ++k) layout_.slot[layout_.SlotIndex(layout_.Empty(k))] = Entry(k);
     slotsPaused_ = false;
 }
 
-void WorldCells::Unlist(Cell c, Kind kind)
+template <class Layout> void WorldCellsOf<Layout>::Unlist(Cell c, Kind kind)
 {
     if (kind == Kind::Barrier) return;
-    auto& list = kind == Kind::Agent ? agents_ : empties_;
-    int& count = kind == Kind::Agent ? agentCount_ : emptyCount_;
+    const bool agent = kind == Kind::Agent;
+    const auto entry = [&](int k) -> Entry& { return agent ? layout_.Agent(k) : layout_.Empty(k); };
+    int& count = agent ? agentCount_ : emptyCount_;
     // The last entry takes the place of the one that leaves.
-    const std::uint16_t slot = slot_[Pack(c)];
-    const std::uint16_t last = list[std::size_t(--count)];
-    list[slot] = last;
-    slot_[last] = slot;
+    const Entry slot = layout_.slot[layout_.SlotIndex(Layout::Pack(c))];
+    const Entry last = entry(--count);
+    entry(int(slot)) = last;
+    layout_.slot[layout_.SlotIndex(last)] = slot;
 }
 
-void WorldCells::List(Cell c, Kind kind)
+template <class Layout> void WorldCellsOf<Layout>::List(Cell c, Kind kind)
 {
     if (kind == Kind::Barrier) return;
-    auto& list = kind == Kind::Agent ? agents_ : empties_;
-    int& count = kind == Kind::Agent ? agentCount_ : emptyCount_;
-    list[std::size_t(count)] = Pack(c);
-    slot_[Pack(c)] = std::uint16_t(count);
+    const bool agent = kind == Kind::Agent;
+    int& count = agent ? agentCount_ : emptyCount_;
+    const Entry packed = Layout::Pack(c);
+    (agent ? layout_.Agent(count) : layout_.Empty(count)) = packed;
+    layout_.slot[layout_.SlotIndex(packed)] = Entry(count);
     ++count;
 }
 
-void WorldCells::Set(Cell c, std::uint8_t code)
+template <class Layout> void WorldCellsOf<Layout>::Set(Cell c, std::uint8_t code)
 {
     ResumeSlotUpkeep();
     const Kind before = KindOf(At(c));
@@ -67,14 +73,15 @@ void WorldCells::Set(Cell c, std::uint8_t code)
     }
 }
 
-void WorldCells::Assign(const WorldGrid& cells)
+template <class Layout> void WorldCellsOf<Layout>::Assign(const WorldGrid& cells)
 {
+    assert(cells.Side() == Side());
     slotsPaused_ = false;
     agentCount_ = 0;
     emptyCount_ = 0;
-    for (int x = 0; x < kWorldSide; ++x) {
-        for (int y = 0; y < kWorldSide; ++y) {
-            const std::uint8_t code = cells[std::size_t(CellIndex(x, y))];
+    for (int x = 0; x < Side(); ++x) {
+        for (int y = 0; y < Side(); ++y) {
+            const std::uint8_t code = cells[cells.Index(x, y)];
             Write({ x, y }, code);
             List({ x, y }, KindOf(code));
         }
@@ -82,17 +89,18 @@ void WorldCells::Assign(const WorldGrid& cells)
     assert(FollowersMatchCells());
 }
 
-std::vector<Cell> WorldCells::ListedCells() const
+template <class Layout> std::vector<Cell> WorldCellsOf<Layout>::ListedCells() const
 {
     std::vector<Cell> listed;
     listed.reserve(std::size_t(agentCount_ + emptyCount_));
-    for (int k = 0; k < agentCount_; ++k) listed.push_back(Unpack(agents_[std::size_t(k)]));
-    for (int k = 0; k < emptyCount_; ++k) listed.push_back(Unpack(empties_[std::size_t(k)]));
+    for (int k = 0; k < agentCount_; ++k) listed.push_back(Layout::Unpack(layout_.Agent(k)));
+    for (int k = 0; k < emptyCount_; ++k) listed.push_back(Layout::Unpack(layout_.Empty(k)));
     return listed;
 }
 
-bool WorldCells::Restore(const WorldGrid& cells, const std::vector<Cell>& listed)
+template <class Layout> bool WorldCellsOf<Layout>::Restore(const WorldGrid& cells, const std::vector<Cell>& listed)
 {
+    if (cells.Side() != Side()) return false;
     int agents = 0;
     std::size_t kinds = 0;
     for (const std::uint8_t code : cells) {
@@ -100,11 +108,11 @@ bool WorldCells::Restore(const WorldGrid& cells, const std::vector<Cell>& listed
         kinds += KindOf(code) != Kind::Barrier;
     }
     if (listed.size() != kinds) return false;
-    std::vector<bool> seen(kCellCount);
+    std::vector<bool> seen(cells.size());
     for (std::size_t k = 0; k < listed.size(); ++k) {
         const Cell c = listed[k];
-        if (c.x < 0 || c.x >= kWorldSide || c.y < 0 || c.y >= kWorldSide) return false;
-        const auto index = std::size_t(CellIndex(c.x, c.y));
+        if (c.x < 0 || c.x >= Side() || c.y < 0 || c.y >= Side()) return false;
+        const std::size_t index = cells.Index(c);
         const Kind expected = k < std::size_t(agents) ? Kind::Agent : Kind::Empty;
         if (seen[index] || KindOf(cells[index]) != expected) return false;
         seen[index] = true;
@@ -112,30 +120,27 @@ bool WorldCells::Restore(const WorldGrid& cells, const std::vector<Cell>& listed
     Assign(cells);
     for (std::size_t k = 0; k < listed.size(); ++k) {
         const bool agent = k < std::size_t(agents);
-        const std::size_t slot = agent ? k : k - std::size_t(agents);
-        (agent ? agents_ : empties_)[slot] = Pack(listed[k]);
-        slot_[Pack(listed[k])] = std::uint16_t(slot);
+        const int slot = int(agent ? k : k - std::size_t(agents));
+        const Entry packed = Layout::Pack(listed[k]);
+        (agent ? layout_.Agent(slot) : layout_.Empty(slot)) = packed;
+        layout_.slot[layout_.SlotIndex(packed)] = Entry(slot);
     }
     assert(FollowersMatchCells());
     return true;
 }
 
-void WorldCells::Fill(std::uint8_t code)
-{
-    WorldGrid cells;
-    cells.fill(code);
-    Assign(cells);
-}
+template <class Layout> void WorldCellsOf<Layout>::Fill(std::uint8_t code) { Assign(WorldGrid(Side(), code)); }
 
-bool WorldCells::FollowersMatchCells() const
+template <class Layout> bool WorldCellsOf<Layout>::FollowersMatchCells() const
 {
-    for (int x = -kAroundMargin; x < kWorldSide + kAroundMargin; ++x)
-        for (int y = -kAroundMargin; y < kWorldSide + kAroundMargin; ++y)
-            if (around_[std::size_t(AroundIndex(x, y))] != At({ WrapIndex(x), WrapIndex(y) })) return false;
+    const int side = Side();
+    for (int x = -kAroundMargin; x < side + kAroundMargin; ++x)
+        for (int y = -kAroundMargin; y < side + kAroundMargin; ++y)
+            if (layout_.around[std::size_t(AroundIndex(x, y))] != At({ WrapIndex(x, side), WrapIndex(y, side) })) return false;
     int agents = 0, empties = 0;
-    for (int x = 0; x < kWorldSide; ++x) {
-        for (int y = 0; y < kWorldSide; ++y) {
-            if (!gridStale_ && grid_[std::size_t(CellIndex(x, y))] != At({ x, y })) return false;
+    for (int x = 0; x < side; ++x) {
+        for (int y = 0; y < side; ++y) {
+            if (!gridStale_ && grid_.Side() == side && grid_[grid_.Index(x, y)] != At({ x, y })) return false;
             const Kind kind = KindOf(At({ x, y }));
             agents += kind == Kind::Agent ? 1 : 0;
             empties += kind == Kind::Empty ? 1 : 0;
@@ -143,18 +148,29 @@ bool WorldCells::FollowersMatchCells() const
     }
     if (agents != agentCount_ || empties != emptyCount_) return false;
     // Each list names cells of its kind, each once; the table of places agrees unless paused.
-    std::array<bool, kPackedCount> listed {};
-    for (const auto& [list, count, kind] :
-        { std::tuple { &agents_, agentCount_, Kind::Agent }, std::tuple { &empties_, emptyCount_, Kind::Empty } }) {
+    std::vector<bool> listed(std::size_t(side) * std::size_t(side));
+    for (const auto& [agentList, count, kind] : { std::tuple { true, agentCount_, Kind::Agent }, std::tuple { false, emptyCount_, Kind::Empty } }) {
         for (int k = 0; k < count; ++k) {
-            const std::uint16_t packed = (*list)[std::size_t(k)];
-            const Cell c = Unpack(packed);
-            if (c.x >= kWorldSide || c.y >= kWorldSide || KindOf(At(c)) != kind || listed[packed]) return false;
-            listed[packed] = true;
-            if (!slotsPaused_ && slot_[packed] != k) return false;
+            const Entry packed = agentList ? layout_.Agent(k) : layout_.Empty(k);
+            const Cell c = Layout::Unpack(packed);
+            if (c.x >= side || c.y >= side) return false;
+            const std::size_t index = std::size_t(c.x) * std::size_t(side) + std::size_t(c.y);
+            if (KindOf(At(c)) != kind || listed[index]) return false;
+            listed[index] = true;
+            if (!slotsPaused_ && layout_.slot[layout_.SlotIndex(packed)] != Entry(k)) return false;
         }
     }
     return true;
+}
+
+template class WorldCellsOf<FixedLayout>;
+template class WorldCellsOf<AnyLayout>;
+
+WorldCells::WorldCells(int side, bool anyLayout)
+    : cells_(side == kWorldSide && !anyLayout ? decltype(cells_)(std::in_place_type<FixedWorldCells>)
+                                              : decltype(cells_)(std::in_place_type<AnyWorldCells>, side))
+{
+    assert(IsWorldSide(side));
 }
 
 } // namespace quorvale

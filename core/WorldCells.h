@@ -5,62 +5,64 @@
 // clearing, opening, planes to World) and Move (an agent moving to an empty cell).
 //
 // The order of the lists is part of a Run's determinism: a whole replacement lists the cells in
-// index order, and every other change moves one entry in a fixed way.
+// index order, and every other change moves one entry in a fixed way. Both layouts
+// (WorldLayouts.h) keep the same lists, so a World gives the same Runs in either.
 //
-// The cells are kept column by column with a margin of two cells on every side that holds the
-// cells the torus wraps to, so that a census reads its neighbors at fixed offsets without any
-// wrapping. Grid() gives the plain 200 x 200 grid, copied out when asked for after a change.
+// WorldCellsOf<Layout> is the World in one layout, which the frame's loops work on; WorldCells
+// holds a World of any side in the layout that suits it, for everyone else.
 
-#include <array>
-#include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "Grid.h"
+#include "WorldLayouts.h"
 
 namespace quorvale {
 
-// Around(x, y)[dx * kAroundStride + dy] is cell (x + dx, y + dy) wrapped, for dx, dy in -2..2.
-// A column takes 256 bytes, so that finding a cell is a shift, not a multiplication.
-inline constexpr int kAroundMargin = 2;
-inline constexpr int kAroundStride = 256;
-inline constexpr int kAroundColumns = kWorldSide + 2 * kAroundMargin;
-static_assert(kAroundStride >= kWorldSide + 2 * kAroundMargin);
-
-class WorldCells {
+template <class Layout> class WorldCellsOf {
 public:
-    WorldCells() { Fill(CellEmpty); }
+    using Entry = typename Layout::Entry;
 
-    std::uint8_t At(Cell c) const { return around_[std::size_t(AroundIndex(c.x, c.y))]; }
+    template <class... SideIfAny>
+    explicit WorldCellsOf(SideIfAny... side)
+        : layout_(side...)
+    {
+        Fill(CellEmpty);
+    }
+
+    int Side() const { return layout_.Side(); }
+    int Stride() const { return layout_.Stride(); }
+    int CellCount() const { return layout_.CellCount(); }
+    int Wrap(int v) const { return layout_.Wrap(v); }
+    int WrapFar(int v) const { return layout_.WrapFar(v); }
+
+    std::uint8_t At(Cell c) const { return layout_.around[std::size_t(AroundIndex(c.x, c.y))]; }
     const WorldGrid& Grid() const;
-    auto begin() const { return Grid().begin(); }
-    auto end() const { return Grid().end(); }
 
-    const CellCode* Around(Cell c) const { return around_.data() + AroundIndex(c.x, c.y); }
-    // The margined cells as stored: column x (-2..201) at (x + 2) * kAroundStride, row y at + y + 2.
-    const CellCode* AroundData() const { return around_.data(); }
+    // Around(c)[dx * Stride() + dy] is cell (x + dx, y + dy) wrapped, for dx, dy in -2..2.
+    const CellCode* Around(Cell c) const { return layout_.around.data() + AroundIndex(c.x, c.y); }
+    const CellCode* AroundData() const { return layout_.around.data(); }
 
     int AgentCount() const { return agentCount_; }
     int EmptyCount() const { return emptyCount_; }
     // The k-th agent cell (0 <= k < AgentCount()), and the k-th empty cell.
     Cell AgentCell(int k) const
     {
-        lastAgentSlot_ = std::uint16_t(k);
-        return Unpack(agents_[std::size_t(k)]);
+        lastAgentSlot_ = Entry(k);
+        return Layout::Unpack(layout_.Agent(k));
     }
     Cell EmptyCell(int k) const
     {
-        lastEmptySlot_ = std::uint16_t(k);
-        return Unpack(empties_[std::size_t(k)]);
+        lastEmptySlot_ = Entry(k);
+        return Layout::Unpack(layout_.Empty(k));
     }
+    // Where the k-th entries lie, to fetch them before they are read.
+    const Entry* AgentEntry(int k) const { return &layout_.Agent(k); }
+    const Entry* EmptyEntry(int k) const { return &layout_.Empty(k); }
 
     void Set(Cell c, std::uint8_t code);
     void Assign(const WorldGrid& cells);
-
-    // The lists in their order, which decides what the candidate search draws: the agent cells,
-    // then the empty cells.
     std::vector<Cell> ListedCells() const;
-    // The cells with the lists in the order given (as ListedCells gives them); false, changing
-    // nothing, unless `listed` holds exactly the agent cells and then the empty cells, each once.
     bool Restore(const WorldGrid& cells, const std::vector<Cell>& listed);
     void Fill(std::uint8_t code);
 
@@ -68,11 +70,11 @@ public:
     // keeps its length: the agent entry now names destination, the empty entry names home.
     [[gnu::always_inline]] void Move(Cell home, Cell destination)
     {
-        const std::uint16_t h = Pack(home), d = Pack(destination);
+        const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
         const std::uint8_t mover = At(home);
         gridStale_ = true;
-        around_[std::size_t(AroundIndex(destination.x, destination.y))] = CellCode(mover);
-        around_[std::size_t(AroundIndex(home.x, home.y))] = CellEmpty;
+        layout_.around[std::size_t(AroundIndex(destination.x, destination.y))] = CellCode(mover);
+        layout_.around[std::size_t(AroundIndex(home.x, home.y))] = CellEmpty;
         if (NearEdge(home) || NearEdge(destination)) [[unlikely]] {
             WriteMargins(destination, mover);
             WriteMargins(home, CellEmpty);
@@ -80,17 +82,17 @@ public:
         // A move mostly follows the drawing of its pair from the lists: the entries read there
         // are where the two cells stand, found without looking them up. A list holds a cell
         // once, so an entry that names the cell is its place.
-        std::uint16_t agentSlot = lastAgentSlot_, emptySlot = lastEmptySlot_;
-        if (agents_[agentSlot] != h || empties_[emptySlot] != d) [[unlikely]] {
+        Entry agentSlot = lastAgentSlot_, emptySlot = lastEmptySlot_;
+        if (layout_.Agent(int(agentSlot)) != h || layout_.Empty(int(emptySlot)) != d) [[unlikely]] {
             ResumeSlotUpkeep();
-            agentSlot = slot_[h];
-            emptySlot = slot_[d];
+            agentSlot = layout_.slot[layout_.SlotIndex(h)];
+            emptySlot = layout_.slot[layout_.SlotIndex(d)];
         }
-        agents_[agentSlot] = d;
-        empties_[emptySlot] = h;
+        layout_.Agent(int(agentSlot)) = d;
+        layout_.Empty(int(emptySlot)) = h;
         if (!slotsPaused_) {
-            slot_[d] = agentSlot;
-            slot_[h] = emptySlot;
+            layout_.slot[layout_.SlotIndex(d)] = agentSlot;
+            layout_.slot[layout_.SlotIndex(h)] = emptySlot;
         }
     }
 
@@ -103,32 +105,24 @@ public:
     // empty cells, each once, and the margined copy holds every cell where it should.
     bool FollowersMatchCells() const;
 
-    friend bool operator==(const WorldCells& a, const WorldCells& b) { return a.Grid() == b.Grid(); }
-    friend bool operator==(const WorldCells& a, const WorldGrid& b) { return a.Grid() == b; }
-
 private:
-    // List entries name a cell as x * 256 + y: decoding is a shift and a mask, no division.
-    static std::uint16_t Pack(Cell c) { return std::uint16_t(c.x << 8 | c.y); }
-    static Cell Unpack(std::uint16_t packed) { return { packed >> 8, packed & 0xFF }; }
-    static constexpr int kPackedCount = kWorldSide << 8;
-
-    static int AroundIndex(int x, int y) { return (x + kAroundMargin) * kAroundStride + (y + kAroundMargin); }
+    int AroundIndex(int x, int y) const { return (x + kAroundMargin) * Stride() + (y + kAroundMargin); }
 
     // Writes a cell and its copies in the margined grid: a cell within two of an edge also
     // stands in the margin beyond the opposite edge.
     void Write(Cell c, std::uint8_t code)
     {
         gridStale_ = true;
-        around_[std::size_t(AroundIndex(c.x, c.y))] = CellCode(code);
+        layout_.around[std::size_t(AroundIndex(c.x, c.y))] = CellCode(code);
         if (NearEdge(c)) [[unlikely]]
             WriteMargins(c, code);
     }
     // Whether the cell has copies in the margin (it may be asked of any cell: the copies of one
     // that has none are the cell itself).
-    static bool NearEdge(Cell c)
+    bool NearEdge(Cell c) const
     {
-        constexpr unsigned kInner = kWorldSide - 2 * kAroundMargin;
-        return (unsigned(c.x - kAroundMargin) >= kInner) | (unsigned(c.y - kAroundMargin) >= kInner);
+        const unsigned inner = unsigned(Side() - 2 * kAroundMargin);
+        return (unsigned(c.x - kAroundMargin) >= inner) | (unsigned(c.y - kAroundMargin) >= inner);
     }
     void WriteMargins(Cell c, std::uint8_t code);
 
@@ -138,17 +132,132 @@ private:
     void Unlist(Cell c, Kind kind);
     void List(Cell c, Kind kind);
 
-    std::array<CellCode, kAroundColumns * kAroundStride> around_ {};
-    mutable WorldGrid grid_ {};
+    Layout layout_;
+    mutable WorldGrid grid_ { 0 };
     mutable bool gridStale_ = true;
-    std::array<std::uint16_t, kCellCount> agents_ {};
-    std::array<std::uint16_t, kCellCount> empties_ {};
-    std::array<std::uint16_t, kPackedCount> slot_ {}; // where a cell stands in its list, by packed cell
     int agentCount_ = 0;
     int emptyCount_ = 0;
     bool slotsPaused_ = false;
-    mutable std::uint16_t lastAgentSlot_ = 0; // the list entries last read
-    mutable std::uint16_t lastEmptySlot_ = 0;
+    mutable Entry lastAgentSlot_ = 0; // the list entries last read
+    mutable Entry lastEmptySlot_ = 0;
+};
+
+using FixedWorldCells = WorldCellsOf<FixedLayout>;
+using AnyWorldCells = WorldCellsOf<AnyLayout>;
+
+extern template class WorldCellsOf<FixedLayout>;
+extern template class WorldCellsOf<AnyLayout>;
+
+class WorldCells {
+public:
+    // The window's side is kept in the fixed layout; `anyLayout` asks for the general one even
+    // there, to compare the two.
+    explicit WorldCells(int side = kWorldSide, bool anyLayout = false);
+
+    // The World in the layout it is kept in.
+    template <class F> decltype(auto) Visit(F&& f)
+    {
+        if (auto* fixed = std::get_if<FixedWorldCells>(&cells_)) return f(*fixed);
+        return f(std::get<AnyWorldCells>(cells_));
+    }
+    template <class F> decltype(auto) Visit(F&& f) const
+    {
+        if (const auto* fixed = std::get_if<FixedWorldCells>(&cells_)) return f(*fixed);
+        return f(std::get<AnyWorldCells>(cells_));
+    }
+
+    int Side() const
+    {
+        return Visit([](const auto& w) { return w.Side(); });
+    }
+    int Stride() const
+    {
+        return Visit([](const auto& w) { return w.Stride(); });
+    }
+    int CellCount() const { return Side() * Side(); }
+
+    std::uint8_t At(Cell c) const
+    {
+        return Visit([c](const auto& w) { return w.At(c); });
+    }
+    // The plain grid, copied out when asked for after a change.
+    const WorldGrid& Grid() const
+    {
+        return Visit([](const auto& w) -> const WorldGrid& { return w.Grid(); });
+    }
+    auto begin() const { return Grid().begin(); }
+    auto end() const { return Grid().end(); }
+
+    const CellCode* Around(Cell c) const
+    {
+        return Visit([c](const auto& w) { return w.Around(c); });
+    }
+    // The margined cells as stored: column x (-2..side+1) at (x + 2) * Stride(), row y at + y + 2.
+    const CellCode* AroundData() const
+    {
+        return Visit([](const auto& w) { return w.AroundData(); });
+    }
+
+    int AgentCount() const
+    {
+        return Visit([](const auto& w) { return w.AgentCount(); });
+    }
+    int EmptyCount() const
+    {
+        return Visit([](const auto& w) { return w.EmptyCount(); });
+    }
+    Cell AgentCell(int k) const
+    {
+        return Visit([k](const auto& w) { return w.AgentCell(k); });
+    }
+    Cell EmptyCell(int k) const
+    {
+        return Visit([k](const auto& w) { return w.EmptyCell(k); });
+    }
+
+    void Set(Cell c, std::uint8_t code)
+    {
+        Visit([&](auto& w) { w.Set(c, code); });
+    }
+    // `cells` must have the World's side.
+    void Assign(const WorldGrid& cells)
+    {
+        Visit([&](auto& w) { w.Assign(cells); });
+    }
+    // The lists in their order, which decides what the candidate search draws: the agent cells,
+    // then the empty cells.
+    std::vector<Cell> ListedCells() const
+    {
+        return Visit([](const auto& w) { return w.ListedCells(); });
+    }
+    // The cells with the lists in the order given (as ListedCells gives them); false, changing
+    // nothing, unless `listed` holds exactly the agent cells and then the empty cells, each once.
+    bool Restore(const WorldGrid& cells, const std::vector<Cell>& listed)
+    {
+        return Visit([&](auto& w) { return w.Restore(cells, listed); });
+    }
+    void Fill(std::uint8_t code)
+    {
+        Visit([&](auto& w) { w.Fill(code); });
+    }
+    void Move(Cell home, Cell destination)
+    {
+        Visit([&](auto& w) { w.Move(home, destination); });
+    }
+    bool FollowersMatchCells() const
+    {
+        return Visit([](const auto& w) { return w.FollowersMatchCells(); });
+    }
+
+    // The 200 x 200 World in its own layout, for the window and the tests that work on it.
+    FixedWorldCells& Fixed() { return std::get<FixedWorldCells>(cells_); }
+    const FixedWorldCells& Fixed() const { return std::get<FixedWorldCells>(cells_); }
+
+    friend bool operator==(const WorldCells& a, const WorldCells& b) { return a.Grid() == b.Grid(); }
+    friend bool operator==(const WorldCells& a, const WorldGrid& b) { return a.Grid() == b; }
+
+private:
+    std::variant<FixedWorldCells, AnyWorldCells> cells_;
 };
 
 } // namespace quorvale

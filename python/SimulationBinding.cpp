@@ -225,10 +225,12 @@ public:
 
     py::array_t<std::uint8_t> World(py::object self) const
     {
-        // The cells as stored, column by column with margins: rows are 1 byte apart, columns
-        // kAroundStride. Read-only, since every change must go through the World's door.
-        const auto* first = reinterpret_cast<const std::uint8_t*>(state_->World.AroundData() + kAroundMargin * kAroundStride + kAroundMargin);
-        py::array_t<std::uint8_t> view({ kWorldSide, kWorldSide }, { py::ssize_t(1), py::ssize_t(kAroundStride) }, first, self);
+        // The cells as stored, column by column with margins: rows are 1 byte apart, columns a
+        // stride. Read-only, since every change must go through the World's door.
+        const WorldCells& world = state_->World;
+        const int stride = world.Stride(), side = world.Side();
+        const auto* first = reinterpret_cast<const std::uint8_t*>(world.AroundData() + kAroundMargin * stride + kAroundMargin);
+        py::array_t<std::uint8_t> view({ side, side }, { py::ssize_t(1), py::ssize_t(stride) }, first, self);
         py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
         return view;
     }

@@ -114,7 +114,7 @@ TEST(WorldCells, TheMarginsHoldTheCellsTheTorusWrapsTo)
         for (int dx = -2; dx <= 2; ++dx)
             for (int dy = -2; dy <= 2; ++dy) {
                 const Cell wrapped { WrapIndex(c.x + dx), WrapIndex(c.y + dy) };
-                ASSERT_EQ(sim->State.World.Around(c)[dx * kAroundStride + dy], sim->State.World.At(wrapped)) << c.x << "," << c.y;
+                ASSERT_EQ(sim->State.World.Around(c)[dx * sim->State.World.Stride() + dy], sim->State.World.At(wrapped)) << c.x << "," << c.y;
             }
     }
 }

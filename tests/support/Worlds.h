@@ -37,8 +37,8 @@ inline std::unique_ptr<TestFrame> NewFrame(std::int64_t seed = 1) { return std::
 
 inline WorldCells& WorldOf(FormSimulation& sim) { return sim.State.World; }
 inline const WorldCells& WorldOf(const FormSimulation& sim) { return sim.State.World; }
-inline WorldCells& WorldOf(FrameRun& run) { return run.World; }
-inline const WorldCells& WorldOf(const FrameRun& run) { return run.World; }
+inline FixedWorldCells& WorldOf(FrameRun& run) { return run.World; }
+inline const FixedWorldCells& WorldOf(const FrameRun& run) { return run.World; }
 
 inline void SetCell(auto& sim, int x, int y, int code) { WorldOf(sim).Set({ x, y }, std::uint8_t(code)); }
 inline int CellAt(const auto& sim, int x, int y) { return WorldOf(sim).At({ x, y }); }
@@ -53,15 +53,17 @@ inline std::array<int, kCodeCount> CodeCounts(const auto& sim)
 }
 
 // FNV-1a over the cells: a fingerprint of a whole World.
-inline std::uint64_t WorldHash(const WorldCells& world)
+inline std::uint64_t GridHash(const WorldGrid& grid)
 {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (auto code : world) {
+    for (auto code : grid) {
         h ^= code;
         h *= 0x100000001b3ull;
     }
     return h;
 }
+inline std::uint64_t WorldHash(const WorldCells& world) { return GridHash(world.Grid()); }
+inline std::uint64_t WorldHash(const FixedWorldCells& world) { return GridHash(world.Grid()); }
 inline std::uint64_t WorldHash(const auto& sim) { return WorldHash(WorldOf(sim)); }
 
 } // namespace quorvale::testing

@@ -1,0 +1,88 @@
+#pragma once
+// How a World's cells and lists are laid out in memory. WorldCellsOf (WorldCells.h) keeps the
+// same lists in either layout; the frame's loops are compiled once for each.
+//
+// The margined grid keeps every column with a margin of two cells on every side, holding the
+// cells the torus wraps to, so that a census reads its neighbors at fixed offsets without any
+// wrapping: column x (-2..side+1) starts at (x + 2) * Stride(), row y at + y + 2.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Grid.h"
+
+namespace quorvale {
+
+inline constexpr int kAroundMargin = 2;
+
+// The window's 200 x 200 World: everything in place, sized at compile time, a column 256 bytes
+// so that finding a cell is a shift, and list entries of 16 bits (x * 256 + y) that decode with
+// a shift and a mask.
+struct FixedLayout {
+    using Entry = std::uint16_t;
+    static constexpr int kSide = kWorldSide;
+    static constexpr int kStride = 256;
+    static_assert(kStride >= kSide + 2 * kAroundMargin);
+
+    static constexpr int Side() { return kSide; }
+    static constexpr int Stride() { return kStride; }
+    static constexpr int CellCount() { return kCellCount; }
+    static constexpr int Wrap(int v) { return WrapIndex(v); }
+    static constexpr int WrapFar(int v) { return WrapIndex(v); }
+    static Entry Pack(Cell c) { return Entry(c.x << 8 | c.y); }
+    static Cell Unpack(Entry e) { return { e >> 8, e & 0xFF }; }
+    static std::size_t SlotIndex(Entry e) { return e; }
+
+    Entry& Agent(int k) { return agents[std::size_t(k)]; }
+    Entry& Empty(int k) { return empties[std::size_t(k)]; }
+    const Entry& Agent(int k) const { return agents[std::size_t(k)]; }
+    const Entry& Empty(int k) const { return empties[std::size_t(k)]; }
+
+    std::array<CellCode, (kSide + 2 * kAroundMargin) * kStride> around {};
+    std::array<Entry, kCellCount> agents {};
+    std::array<Entry, kCellCount> empties {};
+    std::array<Entry, kSide << 8> slot {}; // where a cell stands in its list, by entry
+};
+
+// Any side: the margined grid as tight as it goes, the two lists in one array of 32-bit entries
+// (x << 16 | y), agents from its front and empty cells from its back (a cell is in one list at
+// most), and the places in the lists by cell index. About ten bytes a cell in all.
+struct AnyLayout {
+    using Entry = std::uint32_t;
+
+    explicit AnyLayout(int side)
+        : side_(side)
+        , around(std::size_t(side + 2 * kAroundMargin) * std::size_t(side + 2 * kAroundMargin))
+        , lists(std::size_t(side) * std::size_t(side))
+        , slot(lists.size())
+    {
+    }
+
+    int Side() const { return side_; }
+    int Stride() const { return side_ + 2 * kAroundMargin; }
+    int CellCount() const { return side_ * side_; }
+    // Within one side of the grid, as every census is and every mobility offset that fits the side.
+    int Wrap(int v) const
+    {
+        if (v < 0) return v + side_;
+        if (v >= side_) return v - side_;
+        return v;
+    }
+    int WrapFar(int v) const { return WrapIndex(v, side_); }
+    static Entry Pack(Cell c) { return Entry(c.x) << 16 | Entry(c.y); }
+    static Cell Unpack(Entry e) { return { int(e >> 16), int(e & 0xFFFF) }; }
+    std::size_t SlotIndex(Entry e) const { return std::size_t(e >> 16) * std::size_t(side_) + (e & 0xFFFF); }
+
+    Entry& Agent(int k) { return lists[std::size_t(k)]; }
+    Entry& Empty(int k) { return lists[lists.size() - 1 - std::size_t(k)]; }
+    const Entry& Agent(int k) const { return lists[std::size_t(k)]; }
+    const Entry& Empty(int k) const { return lists[lists.size() - 1 - std::size_t(k)]; }
+
+    int side_;
+    std::vector<CellCode> around;
+    std::vector<Entry> lists;
+    std::vector<Entry> slot;
+};
+
+} // namespace quorvale
