@@ -146,13 +146,13 @@ TEST(CliProcess, StandardOutputNamedByAPathIsWrittenThroughItsDescriptor)
 
 TEST(CliProcess, ASignalAfterTheRunsEndChangesNeitherItsSummaryNorItsExitCode)
 {
-    // The Run of 3 frames is long over when SIGTERM comes: the world file waits for a reader of
-    // its FIFO. The summary is written after it.
+    // The Run of 3 frames is over when SIGTERM comes: its last row has been written, and the
+    // world file waits for a reader of its FIFO. The summary is written after it.
     testing::TempDir dir;
     const std::string fifo = dir.File("world.fifo"), summary = dir.File("run.json");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    Child child(Cli({ "--seed", "8", "--frames", "3", "--save", fifo, "--summary", summary, "--quiet" }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Child child(Cli({ "--seed", "8", "--frames", "3", "--csv", "-", "--save", fifo, "--summary", summary, "--quiet" }));
+    for (int line = 0; line < 4; ++line) ASSERT_FALSE(child.ReadLine().empty()) << "the header and the rows of 3 frames";
     child.Signal(SIGTERM);
     EXPECT_EQ(testing::ReadAll(fifo).size(), 80400u);
     const auto ended = child.Wait();
