@@ -93,17 +93,20 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
         return app.add_option(OptionName(setting.name), value, setting.help)->check(CLI::IsMember(NamesOf(setting)));
     };
     auto* seed = number(kSeedSetting, start.seed);
+    auto* side = number(kSideSetting, start.side);
     auto* preset = number(kPresetSetting, start.preset);
     auto* percents = app.add_option(OptionName(kPercentSetting.name), t.percent, kPercentSetting.help)
                          ->delimiter(',')
                          ->expected(4)
                          ->check(WholeNumber(kPercentSetting))
                          ->excludes(preset);
-    auto* open = PathOption(app, "--open", start.openPath, "Start from a world file instead of a fill")->excludes(preset)->excludes(percents);
-    PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends");
+    auto* open = PathOption(app, "--open", start.openPath, "Start from a world file (text, or .npy) instead of a fill")
+                     ->excludes(preset)
+                     ->excludes(percents);
+    PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends (as .npy for a name ending in .npy)");
     auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
     auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
-    std::vector<CLI::Option*> settings { seed, preset, percents, open, bitmap, bitmapWorld };
+    std::vector<CLI::Option*> settings { seed, side, preset, percents, open, bitmap, bitmapWorld };
     for (const NumberSetting* setting : { &kRuleSetting, &kPreferenceSetting, &kMobilitySetting })
         settings.push_back(number(*setting, start.run.*setting->field));
     settings.push_back(named(kShapeSetting, t.shape));
@@ -113,7 +116,7 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     t.measureEvery
         = app.add_option("--measure-every", o.measureEvery, "Measure every K frames and the last (blank columns between); implies --measures")
               ->check(WholeNumber(1, kMostInt));
-    PathOption(app, "--png", o.pngPath, "Write the final world as a 400 x 400 PNG");
+    PathOption(app, "--png", o.pngPath, "Write the final world as a PNG: 2 pixels a cell (400 x 400 at side 200), 1 above side 500");
     auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
     app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")->check(WholeNumber(1, kMostInt))->needs(gif);
     app.add_option("--gif-scale", o.recording.gifScale, "Pixels a cell in the GIF: 1 (200 x 200) or 2 (400 x 400, the default)")

@@ -258,9 +258,7 @@ void WriteFinalOutputs(const CliOptions& o, const StartDigests& digests, const S
 {
     if (!o.savePath.empty()) failures.Check(SaveWorld(state.World, o.savePath));
     if (!o.pngPath.empty()) {
-        PixelBuffer view(kWorldViewSize, kWorldViewSize, clBlack);
-        DrawWorldView(view, state.World);
-        failures.Check(SavePng(view, o.pngPath));
+        failures.Check(SavePng(WorldPicturePixels(state.World), o.pngPath));
     }
     if (!o.summaryPath.empty()) {
         const std::string text = Summary(o, digests, state, run, end, seconds).dump(2) + '\n';

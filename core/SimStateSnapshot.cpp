@@ -10,6 +10,7 @@ namespace quorvale {
 namespace {
 
 constexpr std::string_view kMagic = "quorvale state 1\n";
+constexpr std::string_view kMagicAnySide = "quorvale state 2\n";
 
 class Writer {
 public:
@@ -57,14 +58,23 @@ private:
 
 } // namespace
 
+// A snapshot of the window's 200 x 200 World is as it always was; one of another side says its
+// side after the magic, names cells in 32 bits and keeps planes only when the state has them.
 std::string SnapshotOf(const SimState& state)
 {
+    const int side = state.Side();
+    const bool window = side == kWorldSide;
+    const auto cells = std::size_t(side) * std::size_t(side);
     Writer w;
-    w.Bytes(kMagic.data(), kMagic.size());
-    w.Bytes(state.World.Grid().data(), kCellCount);
+    const std::string_view magic = window ? kMagic : kMagicAnySide;
+    w.Bytes(magic.data(), magic.size());
+    if (!window) w.Word(std::uint64_t(side));
+    w.Bytes(state.World.Grid().data(), cells);
     const std::vector<Cell> listed = state.World.ListedCells();
-    for (const Cell c : listed) w.Word(std::uint64_t(CellIndex(c.x, c.y)), 2); // a cell's index fits in 16 bits
-    for (const Plane* plane : { &state.PlaneRed, &state.PlaneGreen, &state.PlaneBlue }) w.Bytes(plane->data(), kCellCount);
+    for (const Cell c : listed) w.Word(std::uint64_t(c.x) * std::uint64_t(side) + std::uint64_t(c.y), window ? 2 : 4);
+    if (!window) w.Word(state.HasPlanes() ? 1 : 0, 1);
+    if (state.HasPlanes())
+        for (const Plane* plane : { &state.PlaneRed, &state.PlaneGreen, &state.PlaneBlue }) w.Bytes(plane->data(), cells);
     for (const std::uint64_t word : state.Random.State()) w.Word(word);
     const AttemptCarry& c = state.Carry;
     for (const int value :
@@ -75,11 +85,15 @@ std::string SnapshotOf(const SimState& state)
 
 std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view bytes)
 {
-    if (bytes.substr(0, kMagic.size()) != kMagic) return "not a saved simulation of this version";
-    Reader r(bytes.substr(kMagic.size()));
-    auto restored = std::make_unique<SimState>();
-    auto grid = std::make_unique<WorldGrid>();
-    if (!r.Bytes(grid->data(), kCellCount)) return "the saved simulation is cut short";
+    const bool window = bytes.substr(0, kMagic.size()) == kMagic;
+    if (!window && bytes.substr(0, kMagicAnySide.size()) != kMagicAnySide) return "not a saved simulation of this version";
+    Reader r(bytes.substr(window ? kMagic.size() : kMagicAnySide.size()));
+    int side = kWorldSide;
+    if (!window && !r.Int(side, kMinSide, kMaxSide)) return "the saved side is cut short or no side a World may have";
+    const auto cells = std::size_t(side) * std::size_t(side);
+    auto restored = std::make_unique<SimState>(side);
+    auto grid = std::make_unique<WorldGrid>(side);
+    if (!r.Bytes(grid->data(), cells)) return "the saved simulation is cut short";
     std::size_t listedCount = 0;
     for (const std::uint8_t code : *grid) {
         if (code >= kCodeCount) return "the saved World holds a code outside 0..5";
@@ -88,22 +102,28 @@ std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view byt
     std::vector<Cell> listed(listedCount);
     for (Cell& c : listed) {
         int index = 0;
-        if (!r.Int(index, 0, kCellCount - 1, 2)) return "the saved lists are cut short or name no cell";
-        c = { index / kWorldSide, index % kWorldSide };
+        if (!r.Int(index, 0, std::int64_t(cells) - 1, window ? 2 : 4)) return "the saved lists are cut short or name no cell";
+        c = { index / side, index % side };
     }
     if (!restored->World.Restore(*grid, listed)) return "the saved lists do not agree with the saved World";
-    for (Plane* plane : { &restored->PlaneRed, &restored->PlaneGreen, &restored->PlaneBlue })
-        if (!r.Bytes(plane->data(), kCellCount)) return "the saved planes are cut short";
+    int hasPlanes = 1;
+    if (!window && !r.Int(hasPlanes, 0, 1, 1)) return "the saved planes are cut short";
+    if (hasPlanes) {
+        restored->EnsurePlanes();
+        for (Plane* plane : { &restored->PlaneRed, &restored->PlaneGreen, &restored->PlaneBlue })
+            if (!r.Bytes(plane->data(), cells)) return "the saved planes are cut short";
+    }
     std::array<std::uint64_t, 4> random {};
     for (std::uint64_t& word : random)
         if (!r.Word(word)) return "the saved random state is cut short";
     restored->Random.Restore(random);
     AttemptCarry& c = restored->Carry;
-    const bool read = r.Int(restored->FrameNumber, 0, INT32_MAX) && r.Int(restored->Population, 0, kCellCount)
-        && r.Int(c.NeighborhoodShape, Moore, VonNeumann) && r.Int(c.Home.x, 0, kWorldSide - 1) && r.Int(c.Home.y, 0, kWorldSide - 1)
-        && r.Int(c.Destination.x, 0, kWorldSide - 1) && r.Int(c.Destination.y, 0, kWorldSide - 1) && r.Int(c.MoverType, 0, kCodeCount - 1);
+    const int last = side - 1;
+    const bool read = r.Int(restored->FrameNumber, 0, INT32_MAX) && r.Int(restored->Population, 0, std::int64_t(cells))
+        && r.Int(c.NeighborhoodShape, Moore, VonNeumann) && r.Int(c.Home.x, 0, last) && r.Int(c.Home.y, 0, last) && r.Int(c.Destination.x, 0, last)
+        && r.Int(c.Destination.y, 0, last) && r.Int(c.MoverType, 0, kCodeCount - 1);
     if (!read || !r.AtEnd()) return "the saved frame, population or carry-over is cut short or out of range";
-    state = *restored;
+    state = std::move(*restored);
     return std::nullopt;
 }
 

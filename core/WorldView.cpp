@@ -18,4 +18,21 @@ void DrawWorldView(PixelBuffer& view, const WorldCells& world)
     view.MarkWritten(0, 0, kWorldViewSize, kWorldViewSize);
 }
 
+PixelBuffer WorldPicturePixels(const WorldCells& world)
+{
+    if (world.Side() == kWorldSide) {
+        PixelBuffer view(kWorldViewSize, kWorldViewSize, clBlack);
+        DrawWorldView(view, world);
+        return view;
+    }
+    const int side = world.Side(), scale = PicturePixelsPerCell(side);
+    const WorldGrid& cells = world.Grid();
+    PixelBuffer picture(side * scale, side * scale, clBlack);
+    for (int py = 0; py < side * scale; ++py) {
+        Rgb* row = picture.Row(py);
+        for (int px = 0; px < side * scale; ++px) row[px] = kCellColors[cells[cells.Index(px / scale, py / scale)]];
+    }
+    return picture;
+}
+
 } // namespace quorvale

@@ -21,4 +21,10 @@ inline void DrawWorldCell(PixelBuffer& view, const WorldCells& world, Cell c)
 // Every cell as DrawWorldCell draws it.
 void DrawWorldView(PixelBuffer& view, const WorldCells& world);
 
+// Pixels a cell in a picture of a whole World: 2 as in the window, 1 for a World wider than 500.
+inline int PicturePixelsPerCell(int side) { return side <= 500 ? 2 : 1; }
+
+// A picture of the whole World of any side: the world view for the window's World.
+PixelBuffer WorldPicturePixels(const WorldCells& world);
+
 } // namespace quorvale

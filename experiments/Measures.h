@@ -36,11 +36,14 @@ struct MeasureScratch {
     std::array<GridBits, 3> agents {}; // all agents: seen from below, in place, seen from above
     std::array<GridBits, kAgentColorCount> starts {}; // the first cell of each vertical run
     std::array<std::array<int, kWorldSide>, kAgentColorCount> firstRun {}; // the number of a column's first run
-    std::vector<int> parent = std::vector<int>(kCellCount); // union-find over the runs
+    std::vector<int> parent = std::vector<int>(kCellCount); // union-find over the runs, or the cells
     std::vector<int> size = std::vector<int>(kCellCount);
 };
 
+// A World of any side; the 200 x 200 World is measured a column of bits at a time.
 SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch);
+// The same numbers, cell by cell: how a World of another side is measured.
+SegregationMeasures MeasureWorldCellByCell(const WorldGrid& world, MeasureScratch& scratch);
 
 // "similar,interface,clusters,largest" as CSV columns, each share in the shortest text that
 // reads back as the same double, so that a CSV holds exactly what was measured.

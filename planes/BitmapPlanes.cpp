@@ -78,6 +78,8 @@ RgbRows RowsOf(const QImage& picture) { return { picture.constBits(), long(pictu
 
 FileError ImportBitmap(SimState& state, LoadedBitmap& loaded, const std::string& path, Waiting waiting)
 {
+    if (state.Side() != kWorldSide)
+        return ShownPath(path) + ": color planes are imported into the 200 x 200 World only, not one of side " + std::to_string(state.Side());
     auto result = LoadBitmapFile(path, waiting);
     if (auto* error = std::get_if<std::string>(&result)) return *error;
     loaded.image = std::get<QImage>(std::move(result));

@@ -34,7 +34,8 @@ void RenderBitmap(FormSimulation& sim, RgbRows picture)
 void PlanesToWorld(SimState& state)
 {
     state.FrameNumber = 0;
-    WorldGrid cells {};
+    state.EnsurePlanes();
+    WorldGrid cells(state.Side());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const Rgb color = MakeRgb(state.PlaneRed[i], state.PlaneGreen[i], state.PlaneBlue[i]);
         // Exact matches only: silver, off-white and every other color stay empty.

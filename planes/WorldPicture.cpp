@@ -55,12 +55,13 @@ std::string PngBytes(const PixelBuffer& pixels, std::string& refusal)
 
 FileError SaveCellsPng(const WorldGrid& cells, int scale, const std::string& path)
 {
-    const int side = kWorldSide * scale;
+    const int side = cells.Side() * scale;
     QImage image(side, side, QImage::Format_Indexed8);
+    if (image.isNull()) return path + ": a " + std::to_string(side) + " x " + std::to_string(side) + " picture is too big to make";
     image.setColorTable(QList<QRgb>(kCellColors.begin(), kCellColors.end()));
     for (int py = 0; py < side; ++py) {
         uchar* line = image.scanLine(py);
-        for (int px = 0; px < side; ++px) line[px] = cells[std::size_t(CellIndex(px / scale, py / scale))];
+        for (int px = 0; px < side; ++px) line[px] = cells[cells.Index(px / scale, py / scale)];
     }
     return WritePng(image, path);
 }

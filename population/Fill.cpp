@@ -29,9 +29,8 @@ std::uint8_t PresetCell(RandomSource& random, int preset)
 void FillWithPreset(SimState& state, int preset)
 {
     if (preset < 0 || preset >= kPresetCount) return;
-    WorldGrid cells;
-    for (int x = 0; x < kWorldSide; ++x)
-        for (int y = 0; y < kWorldSide; ++y) cells[std::size_t(CellIndex(x, y))] = PresetCell(state.Random, preset);
+    WorldGrid cells(state.Side());
+    for (std::uint8_t& cell : cells) cell = PresetCell(state.Random, preset); // column by column
     state.World.Assign(cells);
 }
 
@@ -44,17 +43,15 @@ bool FillWithPercentages(SimState& state, const std::array<int, 4>& shares)
     const int toMagenta = toCyan + kPerPercent * pm;
     const int toYellow = toMagenta + kPerPercent * py;
     const int toSilver = toYellow + kPerPercent * ps;
-    WorldGrid cells;
-    for (int x = 0; x < kWorldSide; ++x) {
-        for (int y = 0; y < kWorldSide; ++y) {
-            const int r = state.Random.RandomBelow(kDrawValues);
-            std::uint8_t code = CellEmpty;
-            if (r < toCyan) code = CellCyan;
-            else if (r < toMagenta) code = CellMagenta;
-            else if (r < toYellow) code = CellYellow;
-            else if (r < toSilver) code = CellSilver;
-            cells[std::size_t(CellIndex(x, y))] = code;
-        }
+    WorldGrid cells(state.Side());
+    for (std::uint8_t& cell : cells) { // column by column
+        const int r = state.Random.RandomBelow(kDrawValues);
+        std::uint8_t code = CellEmpty;
+        if (r < toCyan) code = CellCyan;
+        else if (r < toMagenta) code = CellMagenta;
+        else if (r < toYellow) code = CellYellow;
+        else if (r < toSilver) code = CellSilver;
+        cell = code;
     }
     state.World.Assign(cells);
     return true;

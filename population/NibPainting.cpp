@@ -27,11 +27,9 @@ constexpr Nib kSwatchNibs[] = {
 // Division truncates toward zero, so pixel -1 still lies in cell 0.
 Cell CellUnderPointer(int x, int y) { return { x / 2, y / 2 }; }
 
-bool InGrid(int x, int y) { return x >= 0 && x < kWorldSide && y >= 0 && y < kWorldSide; }
-
 void PaintCell(WorldCells& world, PixelBuffer* view, int x, int y, int code)
 {
-    if (!InGrid(x, y)) return;
+    if (x < 0 || x >= world.Side() || y < 0 || y >= world.Side()) return;
     world.Set({ x, y }, std::uint8_t(code));
     if (view) DrawWorldCell(*view, world, { x, y });
 }

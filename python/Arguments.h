@@ -98,28 +98,35 @@ inline std::optional<std::string> OptionalPath(const py::handle& value, const ch
     return PathArgument(value, name);
 }
 
-// The cells of a 200 x 200 array of codes 0..5 [row, column], of any integer type.
-inline WorldGrid GridFromArray(const py::object& value, const char* name)
+// The cells of a square array of codes 0..5 [row, column], of any integer type: of `side` when
+// one is given, else of any side a World may have.
+inline WorldGrid GridFromArray(const py::object& value, const char* name, std::optional<int> side = std::nullopt)
 {
-    const std::string what = std::string(name) + ": needs a 200 x 200 array of cell codes 0..5";
+    const std::string square = side ? std::to_string(*side) + " x " + std::to_string(*side) : std::string("N x N (N 16..16384)");
+    const std::string what = std::string(name) + ": needs a " + square + " array of cell codes 0..5";
     if (py::isinstance<py::str>(value) || (!py::isinstance<py::array>(value) && !py::isinstance<py::sequence>(value)))
         throw py::type_error(what + ", not " + KindOf(value));
     const py::array cells = py::array::ensure(value);
     if (!cells) throw py::type_error(what + ", not " + KindOf(value));
-    if (cells.ndim() != 2 || cells.shape(0) != kWorldSide || cells.shape(1) != kWorldSide) throw BadSetting(what);
+    if (cells.ndim() != 2 || cells.shape(0) != cells.shape(1) || !IsWorldSide(cells.shape(0)) || (side && cells.shape(0) != *side)) {
+        std::string shape;
+        for (py::ssize_t k = 0; k < cells.ndim(); ++k) shape += (k ? " x " : "") + std::to_string(cells.shape(k));
+        throw BadSetting(what + ", not " + (cells.ndim() == 0 ? std::string("a scalar") : shape));
+    }
+    const int n = int(cells.shape(0));
     const char kind = cells.dtype().kind();
     if (kind != 'i' && kind != 'u' && kind != 'b')
         throw BadSetting(std::string(name) + ": cell codes are whole numbers 0..5, not " + std::string(py::str(cells.dtype())));
     const auto codes = py::array_t<std::int64_t, py::array::forcecast>::ensure(cells);
     const auto at = codes.unchecked<2>();
-    WorldGrid grid {};
-    for (int y = 0; y < kWorldSide; ++y)
-        for (int x = 0; x < kWorldSide; ++x) {
+    WorldGrid grid(n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
             const std::int64_t code = at(y, x);
             if (code < 0 || code >= kCodeCount)
                 throw BadSetting(std::string(name) + ": " + std::to_string(code) + " at row " + std::to_string(y) + ", column " + std::to_string(x)
                     + " is no cell code 0..5");
-            grid[std::size_t(CellIndex(x, y))] = std::uint8_t(code);
+            grid[grid.Index(x, y)] = std::uint8_t(code);
         }
     return grid;
 }

@@ -144,13 +144,13 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
         p.digests_ = run.digests;
         p.measureEvery_ = run.measureEvery;
         if (world) {
-            auto cells = ParseWorldText(kept.at("world").get<std::string>());
+            auto cells = ParseWorldText(kept.at("world").get<std::string>(), WorldSide::FromFile());
             if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
             p.start_.openPath.clear();
             p.start_.world = std::make_shared<const WorldGrid>(std::get<WorldGrid>(cells));
         }
         if (!kept.at("start_world").is_null()) {
-            auto cells = ParseWorldText(kept.at("start_world").get<std::string>());
+            auto cells = ParseWorldText(kept.at("start_world").get<std::string>(), WorldSide::FromFile());
             if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
             p.startWorld_ = std::make_shared<const WorldGrid>(std::get<WorldGrid>(cells));
         }

@@ -58,7 +58,7 @@ class PySimulation {
 public:
     PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule, const py::object& preference,
         const py::object& mobility, const py::object& shape, const py::object& applyTo, const py::object& frames, const py::object& open,
-        const py::object& world, const py::object& bitmap, const py::object& bitmapWorld)
+        const py::object& world, const py::object& bitmap, const py::object& bitmapWorld, const py::object& side)
         : state_(std::make_unique<SimState>())
         , scratch_(std::make_unique<MeasureScratch>())
     {
@@ -73,7 +73,8 @@ public:
             if (!given->is_none() && !(preset.is_none() && percent.is_none()))
                 throw BadSetting(std::string(name) + " excludes " + (preset.is_none() ? "percent" : "preset"));
         if (!open.is_none() && !world.is_none()) throw BadSetting("open and world exclude each other");
-        if (!world.is_none()) start.world = std::make_shared<const WorldGrid>(GridFromArray(world, "world"));
+        if (!side.is_none()) start.side = SettingArgument(side, kSideSetting);
+        if (!world.is_none()) start.world = std::make_shared<const WorldGrid>(GridFromArray(world, "world", start.side));
         start.preset = preset.is_none() ? 0 : SettingArgument(preset, kPresetSetting);
         if (!percent.is_none()) start.percent = PercentArgument(percent);
         start.openPath = OptionalPath(open, "open").value_or("");
@@ -238,7 +239,7 @@ public:
     void SetWorld(const py::object& value)
     {
         CheckIdleOrCallback();
-        state_->World.Assign(GridFromArray(value, "world"));
+        state_->World.Assign(GridFromArray(value, "world", state_->Side()));
         CountPopulation(*state_);
         provenance_.WorldChanged("the World was assigned", *state_);
     }
@@ -246,8 +247,8 @@ public:
     void Paint(const py::object& xArg, const py::object& yArg, const py::object& codeArg, const py::object& sizeArg)
     {
         CheckIdleOrCallback();
-        const int x = IntArgument(xArg, 0, kWorldSide - 1, "x");
-        const int y = IntArgument(yArg, 0, kWorldSide - 1, "y");
+        const int x = IntArgument(xArg, 0, state_->Side() - 1, "x");
+        const int y = IntArgument(yArg, 0, state_->Side() - 1, "y");
         const int code = IntArgument(codeArg, 0, kCodeCount - 1, "code");
         const int size = IntArgument(sizeArg, 1, 10, "size");
         StampNib(state_->World, nullptr, { x, y }, code, size, true);
@@ -265,8 +266,7 @@ public:
     py::bytes Png() const
     {
         CheckIdleOrCallback();
-        PixelBuffer pixels(kWorldViewSize, kWorldViewSize, clBlack);
-        DrawWorldView(pixels, state_->World);
+        const PixelBuffer pixels = WorldPicturePixels(state_->World);
         std::string refusal;
         std::string png;
         {
@@ -280,15 +280,14 @@ public:
     std::string Repr() const
     {
         return "<quorvale.Simulation seed=" + std::to_string(seed_) + " rule=" + std::to_string(settings_.rule)
-            + " preference=" + std::to_string(settings_.preference) + " frame=" + std::to_string(state_->FrameNumber)
-            + " population=" + std::to_string(state_->Population) + ">";
+            + " preference=" + std::to_string(settings_.preference) + " frame=" + std::to_string(state_->FrameNumber) + " population="
+            + std::to_string(state_->Population) + (state_->Side() == kWorldSide ? "" : " side=" + std::to_string(state_->Side())) + ">";
     }
 
     py::array_t<std::uint8_t> Picture() const
     {
         CheckIdleOrCallback();
-        PixelBuffer pixels(kWorldViewSize, kWorldViewSize, clBlack);
-        DrawWorldView(pixels, state_->World);
+        const PixelBuffer pixels = WorldPicturePixels(state_->World);
         py::array_t<std::uint8_t> picture({ pixels.Height(), pixels.Width(), 3 });
         auto out = picture.mutable_unchecked<3>();
         for (int y = 0; y < pixels.Height(); ++y)
@@ -492,12 +491,12 @@ a BMP as the color planes, `bitmap_world` turns them into the World. `seed` (def
 clock in whole seconds) makes runs repeatable: the same seed and settings give the same World,
 byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is given none.)")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                 const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
+                 const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                  const py::object&>(),
             py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("rule") = 0,
             py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore", py::arg("apply_to") = "destination",
             py::arg("frames") = 5000, py::arg("open") = py::none(), py::arg("world") = py::none(), py::arg("bitmap") = py::none(),
-            py::arg("bitmap_world") = false)
+            py::arg("bitmap_world") = false, py::arg("side") = py::none())
         .def(
             "run",
             [](py::object self, const py::object& frames, const py::object& callback, const py::object& measureEvery, const py::object& keepMoves,
@@ -562,7 +561,8 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
             "file the summary names (`path` with the extension .world.txt).")
         .def("_repr_png_", &PySimulation::Png, "The world view as PNG bytes (how Jupyter shows a Simulation).")
         .def("__repr__", &PySimulation::Repr)
-        .def("picture", &PySimulation::Picture, "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell.")
+        .def("picture", &PySimulation::Picture,
+            "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell (1 pixel a cell above side 500).")
         .def("paint", &PySimulation::Paint, py::arg("x"), py::arg("y"), py::arg("code"), py::arg("size") = 1,
             "Paints as the mouse nib does: cell (x, y) (x the column, y the row) and the square of a\n"
             "nib of `size` (1..10) around it with cell code `code` (0 empty, 1 cyan, 2 magenta,\n"

@@ -168,13 +168,15 @@ void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds)
         const std::size_t before = starts.size();
         if (py::isinstance<py::dict>(worlds)) {
             for (const auto& [name, cells] : worlds.cast<py::dict>())
-                starts.push_back(SweepStart::World(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds")));
+                starts.push_back(
+                    SweepStart::World(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", kWorldSide)));
         } else if (py::isinstance<py::array>(worlds) && worlds.cast<py::array>().ndim() == 2) {
-            starts.push_back(SweepStart::World("0", GridFromArray(worlds, "worlds")));
+            starts.push_back(SweepStart::World("0", GridFromArray(worlds, "worlds", kWorldSide)));
         } else if (py::isinstance<py::iterable>(worlds) && !py::isinstance<py::str>(worlds)) {
             int k = 0;
             for (const py::handle cells : worlds)
-                starts.push_back(SweepStart::World(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds")));
+                starts.push_back(
+                    SweepStart::World(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", kWorldSide)));
         } else {
             throw py::type_error("worlds: needs a dict of names to 200 x 200 arrays, or a list of such arrays, not " + KindOf(worlds));
         }

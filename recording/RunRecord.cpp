@@ -124,6 +124,8 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, std::optio
         ? json(nullptr)
         : json { { "path", FullPath(start.bitmapPath) }, { "sha256", OrNull(digests.bitmap) }, { "world", start.bitmapWorld } };
     settings["measure_every"] = measureEvery ? json(*measureEvery) : json(nullptr);
+    // The window's side goes unsaid, as it always has.
+    if (start.side && *start.side != kWorldSide) settings[kSideSetting.name] = *start.side;
     return settings;
 }
 
@@ -143,6 +145,8 @@ json RunSummaryJson(
         { "attempts_per_second", totals.seconds > 0 ? double(totals.attempts) / totals.seconds : 0.0 },
         { "measures", { { "similar", m.similar }, { "interface", m.interface }, { "clusters", m.clusters }, { "largest", m.largest } } },
     };
+    // The window's side goes unsaid, as it always has.
+    if (state.Side() != kWorldSide) summary["settings"][kSideSetting.name] = state.Side();
     if (!totals.notReplayable.empty()) summary["not_replayable"] = totals.notReplayable;
     return summary;
 }
@@ -164,6 +168,7 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     r.start.run.shape = read.Choice(kShapeSetting.name, kShapeNames);
     r.start.run.applyTo = read.Choice(kApplyToSetting.name, kApplyToNames);
     r.start.run.frames = number(kFramesSetting);
+    if (s.contains(kSideSetting.name)) r.start.side = number(kSideSetting);
     // A world file opened after the fill ("after_fill") comes with the fill it replaced.
     const bool afterFill = s.contains("open") && s["open"].is_object() && s["open"].value("after_fill", false) == true;
     const int fills = int(s.contains("percent")) + int(s.contains("preset"));

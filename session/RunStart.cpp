@@ -31,6 +31,26 @@ std::optional<StartFailure> StartSimulation(
 {
     StartDigests found;
     const bool digest = options.digests || options.expected;
+    // The World to put in place, read first: it may tell the side.
+    const WorldSide side = start.side ? WorldSide::Given(*start.side) : WorldSide::FromFile();
+    std::unique_ptr<WorldGrid> opened;
+    if (start.world) {
+        if (start.side && start.world->Side() != *start.side)
+            return StartFailure { StartFailure::File,
+                "the World given is of side " + std::to_string(start.world->Side()) + ", not of side " + std::to_string(*start.side) };
+    } else if (!start.openPath.empty()) {
+        if (digest) {
+            if (auto failure = Digest(start.openPath, options.expected ? &options.expected->open : nullptr, found.open)) return failure;
+        }
+        opened = std::make_unique<WorldGrid>(0);
+        if (FileError error = ReadWorldFile(start.openPath, *opened, Waiting::Allowed, side)) return StartFailure { StartFailure::File, *error };
+    }
+    const int worldSide = start.world ? start.world->Side() : opened ? opened->Side() : start.side.value_or(kWorldSide);
+    if (!start.bitmapPath.empty() && worldSide != kWorldSide)
+        return StartFailure { StartFailure::File,
+            ShownPath(start.bitmapPath) + ": color planes are imported into the 200 x 200 World only, not one of side " + std::to_string(worldSide) };
+    if (state.Side() != worldSide) state = SimState(worldSide);
+
     state.Random.Seed(std::uint64_t(start.seed));
     state.FrameNumber = 0;
     if (start.afterFill || (!start.world && start.openPath.empty())) {
@@ -42,14 +62,9 @@ std::optional<StartFailure> StartSimulation(
         }
         CountPopulation(state);
     }
-    if (start.world) {
-        state.World.Assign(*start.world);
+    if (start.world || opened) {
+        state.World.Assign(start.world ? *start.world : *opened);
         CountPopulation(state);
-    } else if (!start.openPath.empty()) {
-        if (digest) {
-            if (auto failure = Digest(start.openPath, options.expected ? &options.expected->open : nullptr, found.open)) return failure;
-        }
-        if (FileError error = OpenWorld(state, start.openPath)) return StartFailure { StartFailure::File, *error };
     }
     if (!start.bitmapPath.empty()) {
         if (digest) {

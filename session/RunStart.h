@@ -19,6 +19,8 @@ struct SimState;
 
 struct RunStart {
     std::int64_t seed = 0;
+    // The World's side; none: the world file's or the cells' side, or the window's 200.
+    std::optional<int> side;
     int preset = 0; // the fill preset, unless `percent` or `openPath` is given
     std::optional<std::array<int, 4>> percent; // cyan, magenta, yellow, silver
     std::string openPath; // start from this world file instead of a fill
@@ -55,6 +57,7 @@ struct StartOptions {
 
 // Seeds, fills or opens, and imports the bitmap into `state`, in the order the window's controls
 // would, and puts the settings' shape in force; `digests` gets what StartOptions asked for.
+// `state` is made anew when its side is not the start's.
 std::optional<StartFailure> StartSimulation(
     SimState& state, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options = {}, StartDigests* digests = nullptr);
 

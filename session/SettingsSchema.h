@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/Grid.h"
 #include "core/Mobility.h"
 #include "core/Rules.h"
 #include "core/Settings.h"
@@ -56,6 +57,7 @@ inline constexpr NumberSetting kFramesSetting { "frames", 1, kMostInt, "Frame li
 inline constexpr NumberSetting kSeedSetting { "seed", 0, kMostInt64, "Seed of the random source (default: the clock in seconds)" };
 inline constexpr NumberSetting kPresetSetting { "preset", 0, kPresetCount - 1,
     "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, C1:M2:Y4:E3, C1:M1:Y1:S1:E1)", nullptr, kFillPresetItems };
+inline constexpr NumberSetting kSideSetting { "side", kMinSide, kMaxSide, "Side of the square World, 16..16384 (default: the world file's, or 200)" };
 inline constexpr NumberSetting kPercentSetting { "percent", 0, 100, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all" };
 
 // "--apply-to" for "apply_to".

@@ -1,7 +1,8 @@
 #pragma once
-// Saving and opening the World as a text file (WorldText.h), and the two buttons' work.
-// Opening is all or nothing: a file that holds no whole World leaves the World as it was, and
-// reading stops after the 40000th value. Saving goes through OutputFile (files/Output.h), so a
+// Saving and opening the World as a text file (WorldText.h) or, for a path ending in ".npy", an
+// .npy file (NpyWorld.h); and the two buttons' work. A file is opened as what its first bytes
+// say it is. Opening is all or nothing: a file that holds no whole World leaves the World as it
+// was, and reading a text file stops after its last value. Saving goes through OutputFile (files/Output.h), so a
 // failed save never leaves a destroyed or half-written file.
 
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "core/Grid.h"
 #include "files/FileReader.h"
+#include "worldfile/WorldText.h"
 
 namespace quorvale {
 
@@ -16,10 +18,11 @@ class WorldCells;
 struct FormSimulation;
 struct SimState;
 
+bool NamesNpyFile(const std::string& path);
 FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting waiting = Waiting::Allowed);
 
-// The World a file holds, or why it holds none; `world` is left alone then.
-FileError ReadWorldFile(const std::string& path, WorldGrid& world, Waiting waiting = Waiting::Allowed);
+// The World a file holds, of the side asked for, or why it holds none; `world` is left alone then.
+FileError ReadWorldFile(const std::string& path, WorldGrid& world, Waiting waiting = Waiting::Allowed, WorldSide side = WorldSide::Window());
 
 // The World a file holds into `state`, with the frame number restarted and the population
 // counted; or why the file holds none, changing nothing.

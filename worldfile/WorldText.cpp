@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace quorvale {
 namespace {
@@ -87,11 +89,12 @@ std::string CharName(char c)
 
 std::string WorldText(const WorldGrid& world)
 {
+    const int side = world.Side();
     std::string text;
-    text.reserve(std::size_t(kWorldSide) * (2 * kWorldSide + 2));
-    for (int x = 0; x < kWorldSide; ++x) {
-        for (int y = 0; y < kWorldSide; ++y) {
-            text += std::to_string(int(world[CellIndex(x, y)]));
+    text.reserve(std::size_t(side) * (2 * std::size_t(side) + 2));
+    for (int x = 0; x < side; ++x) {
+        for (int y = 0; y < side; ++y) {
+            text += char('0' + world[world.Index(x, y)]);
             text += ' ';
         }
         text += "\r\n";
@@ -105,24 +108,54 @@ std::string WorldTextError::Describe() const
     return "value " + std::to_string(valueNumber) + ": " + reason;
 }
 
-std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text)
+std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text, WorldSide side)
 {
     bool given = false;
-    return ParseWorldText([&]() -> std::string_view {
-        if (given) return {};
-        given = true;
-        return text;
-    });
+    return ParseWorldText(
+        [&]() -> std::string_view {
+            if (given) return {};
+            given = true;
+            return text;
+        },
+        side);
 }
 
-std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::string_view()>& nextChunk)
+std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::string_view()>& nextChunk, WorldSide side)
 {
-    WorldGrid world;
+    // The values are kept as they come; until the first line has ended, the side may be unknown.
+    std::vector<std::uint8_t> values;
+    bool settled = side.side && !side.check;
+    long long needed = side.side ? std::int64_t(*side.side) * *side.side : 0;
+    if (settled) values.reserve(std::size_t(needed));
+    // `firstLine` values on the first line: a side, unless a line that long could be none.
+    const auto settle = [&](long long firstLine) -> std::optional<WorldTextError> {
+        settled = true;
+        const bool tellsASide = IsWorldSide(firstLine);
+        if (!side.side) side.side = tellsASide ? int(firstLine) : kWorldSide;
+        else if (tellsASide && firstLine != *side.side)
+            return WorldTextError { 0,
+                "its first line holds " + std::to_string(firstLine) + " values, a world of side " + std::to_string(firstLine) + ", not of side "
+                    + std::to_string(*side.side) };
+        needed = std::int64_t(*side.side) * *side.side;
+        values.reserve(std::size_t(needed));
+        return std::nullopt;
+    };
     Reader in(nextChunk);
-    for (long long n = 1; n <= kCellCount; ++n) {
-        while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
+    for (long long n = 1;; ++n) {
+        if (side.side && n > needed) break;
+        if (!settled && n > kMaxSide + 1) settle(0);
+        while (!in.AtEnd() && in.Kind() == Blank) {
+            if (!settled && in.Peek() == '\n') {
+                if (auto error = settle(n - 1)) return *error;
+            }
+            in.Advance();
+        }
         if (in.AtEnd()) {
-            return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(kCellCount) };
+            if (!settled) {
+                if (auto error = settle(n - 1)) return *error;
+            }
+            if (n > needed) break;
+            return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed) };
         }
         bool negative = false;
         const bool sign = in.Kind() == Sign;
@@ -148,8 +181,10 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
             return WorldTextError { n, std::to_string(value) + " is not a cell code (0 to 5)" };
         }
         // Values run x-major: all of column 0 first.
-        world[std::size_t(n - 1)] = std::uint8_t(value);
+        values.push_back(std::uint8_t(value));
     }
+    WorldGrid world(*side.side);
+    std::copy_n(values.begin(), world.size(), world.begin());
     return world;
 }
 

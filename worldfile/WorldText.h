@@ -1,12 +1,18 @@
 #pragma once
-// The world text file: one line per column x, holding the column's 200 cell codes from the top
-// row down, each followed by one blank; lines end in CR LF. Reading is looser: values are taken
-// in file order whatever the whitespace between them (blank, tab, LF, CR, VT, FF), each an
-// optional sign and decimal digits; CR bytes are dropped and a 0x1A byte ends the input.
-// Anything after the 40000th value is not looked at, nor even read.
+// The world text file: one line per column x, holding the column's cell codes (200 in the
+// window's World, side in general) from the top row down, each followed by one blank; lines end
+// in CR LF. Reading is looser: values are taken in file order whatever the whitespace between
+// them (blank, tab, LF, CR, VT, FF), each an optional sign and decimal digits; CR bytes are
+// dropped and a 0x1A byte ends the input. Anything after the side x side-th value is not looked
+// at, nor even read.
+//
+// A file's side may be left to the file: then its first line tells it, when the number of values
+// there is a side a World may have (16..16384); otherwise it is the window's 200, as the design's
+// file is read however its lines run.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,11 +31,21 @@ struct WorldTextError {
     std::string Describe() const;
 };
 
-// A World only when the text holds 40000 readable cell codes; nothing partial.
-std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text);
+// The side a file is read with: the window's 200 as ever; or one given, which a first line that
+// tells another side contradicts (`check`); or none, for the file to tell.
+struct WorldSide {
+    std::optional<int> side = kWorldSide;
+    bool check = false;
+    static WorldSide Window() { return {}; }
+    static WorldSide Given(int side) { return { side, true }; }
+    static WorldSide FromFile() { return { std::nullopt, false }; }
+};
+
+// A World only when the text holds side x side readable cell codes; nothing partial.
+std::variant<WorldGrid, WorldTextError> ParseWorldText(std::string_view text, WorldSide side = WorldSide::Window());
 
 // The same, the text coming in chunks from `nextChunk` (empty at the end of the text). Stops
-// asking for chunks once the 40000th value has ended.
-std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::string_view()>& nextChunk);
+// asking for chunks once the last value has ended.
+std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::string_view()>& nextChunk, WorldSide side = WorldSide::Window());
 
 } // namespace quorvale

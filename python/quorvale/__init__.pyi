@@ -77,6 +77,7 @@ class Simulation:
         world: Optional[_WorldArray] = None,
         bitmap: Optional[_Path] = None,
         bitmap_world: bool = False,
+        side: Optional[int] = None,
     ) -> None: ...
     def run(
         self,

@@ -157,8 +157,13 @@ def test_any_worlds_measures_are_the_simulations():
     m = qv.measures(halves)
     assert m["clusters"] == 2 and isinstance(m["clusters"], int)
     assert (m["similar"], m["largest"], m["interface"]) == (1.0, 0.5, 0.0)
-    with pytest.raises(qv.BadSetting, match="200 x 200"):
-        qv.measures(np.zeros((10, 10), np.uint8))
+    # Any side a World may have, measured as the Simulation of that side measures itself.
+    small = qv.Simulation(seed=3, side=37)
+    small.run(4)
+    assert qv.measures(small.world) == small.measures()
+    for shape in ((10, 10), (40, 41), (200,)):
+        with pytest.raises(qv.BadSetting, match=r"N x N \(N 16\.\.16384\)"):
+            qv.measures(np.zeros(shape, np.uint8))
 
 
 def test_a_notebook_shows_the_window_colors(cli):
