@@ -21,7 +21,7 @@ int WriteToOutput(GifFileType* gif, const GifByteType* bytes, int count)
 }
 
 struct CellBox {
-    int left = kWorldSide, top = kWorldSide, right = -1, bottom = -1; // right and bottom inclusive
+    int left = kMaxSide, top = kMaxSide, right = -1, bottom = -1; // right and bottom inclusive
     bool Empty() const { return right < 0; }
 };
 
@@ -30,13 +30,14 @@ CellBox ChangedCells(const WorldGrid& before, const WorldGrid& after, int& chang
 {
     CellBox box;
     changed = 0;
-    for (int x = 0; x < kWorldSide; ++x) {
-        const auto* a = &before[std::size_t(CellIndex(x, 0))];
-        const auto* b = &after[std::size_t(CellIndex(x, 0))];
-        if (std::equal(a, a + kWorldSide, b)) continue;
+    const int side = after.Side();
+    for (int x = 0; x < side; ++x) {
+        const auto* a = &before[before.Index(x, 0)];
+        const auto* b = &after[after.Index(x, 0)];
+        if (std::equal(a, a + side, b)) continue;
         box.left = std::min(box.left, x);
         box.right = x;
-        for (int y = 0; y < kWorldSide; ++y) {
+        for (int y = 0; y < side; ++y) {
             if (a[y] == b[y]) continue;
             ++changed;
             box.top = std::min(box.top, y);
@@ -48,11 +49,13 @@ CellBox ChangedCells(const WorldGrid& before, const WorldGrid& after, int& chang
 
 } // namespace
 
-std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(const std::string& path, int scale)
+std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(const std::string& path, int scale, int worldSide)
 {
+    if (long(worldSide) * scale > 65535)
+        return ShownPath(path) + ": a GIF is at most 65535 pixels wide, not " + std::to_string(long(worldSide) * scale);
     auto opened = OutputFile::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
-    std::unique_ptr<GifAnimation> gif(new GifAnimation(std::move(std::get<std::unique_ptr<OutputFile>>(opened)), scale));
+    std::unique_ptr<GifAnimation> gif(new GifAnimation(std::move(std::get<std::unique_ptr<OutputFile>>(opened)), scale, worldSide));
     gif->path_ = ShownPath(path);
     int error = 0;
     gif->gif_ = EGifOpen(gif->out_.get(), WriteToOutput, &error);
@@ -65,7 +68,7 @@ std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(cons
         colors[k] = { GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c) };
     }
     ColorMapObject* palette = GifMakeMapObject(kPaletteSize, colors);
-    const int side = kWorldSide * scale;
+    const int side = worldSide * scale;
     if (EGifPutScreenDesc(gif->gif_, side, side, kPaletteSize, 0, palette) == GIF_ERROR) gif->Fail("cannot start the picture", gif->gif_->Error);
     GifFreeMapObject(palette);
     // Loop for ever.
@@ -76,10 +79,12 @@ std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(cons
     return gif;
 }
 
-GifAnimation::GifAnimation(std::unique_ptr<OutputFile> out, int scale)
+GifAnimation::GifAnimation(std::unique_ptr<OutputFile> out, int scale, int worldSide)
     : out_(std::move(out))
     , scale_(scale)
-    , row_(std::size_t(kWorldSide * scale))
+    , side_(worldSide)
+    , shown_(worldSide)
+    , row_(std::size_t(worldSide * scale))
 {
 }
 
@@ -102,7 +107,7 @@ void GifAnimation::Add(const WorldGrid& cells)
 void GifAnimation::Put(const WorldGrid& cells, int delay)
 {
     if (error_) return;
-    CellBox box { 0, 0, kWorldSide - 1, kWorldSide - 1 };
+    CellBox box { 0, 0, side_ - 1, side_ - 1 };
     // Unchanged cells are left transparent while few cells change; when many do, the scattered
     // transparent pixels break the runs the compression lives on, and every cell shows its code.
     bool transparent = false;
@@ -126,8 +131,8 @@ void GifAnimation::Put(const WorldGrid& cells, int delay)
         return Fail("cannot write a frame", gif_->Error);
     for (int y = box.top; y <= box.bottom; ++y) {
         for (int x = box.left; x <= box.right; ++x) {
-            const auto code = cells[std::size_t(CellIndex(x, y))];
-            const auto pixel = transparent && code == shown_[std::size_t(CellIndex(x, y))] ? kUnchanged : code;
+            const auto code = cells[cells.Index(x, y)];
+            const auto pixel = transparent && code == shown_[shown_.Index(x, y)] ? kUnchanged : code;
             std::fill_n(row_.begin() + (x - box.left) * scale_, scale_, GifPixelType(pixel));
         }
         for (int k = 0; k < scale_; ++k)

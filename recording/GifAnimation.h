@@ -22,8 +22,8 @@ public:
     static constexpr int kFrameDelay = 4; // hundredths of a second
     static constexpr int kLastFrameDelay = 200;
 
-    // Opens the output for `path`, a picture of scale × 200 pixels square, or says why not.
-    static std::variant<std::unique_ptr<GifAnimation>, std::string> Open(const std::string& path, int scale);
+    // Opens the output for `path`, a picture of scale × worldSide pixels square, or says why not.
+    static std::variant<std::unique_ptr<GifAnimation>, std::string> Open(const std::string& path, int scale, int worldSide = kWorldSide);
     ~GifAnimation();
     GifAnimation(const GifAnimation&) = delete;
     GifAnimation& operator=(const GifAnimation&) = delete;
@@ -34,7 +34,7 @@ public:
     FileError Finish();
 
 private:
-    GifAnimation(std::unique_ptr<OutputFile> out, int scale);
+    GifAnimation(std::unique_ptr<OutputFile> out, int scale, int worldSide);
     void Put(const WorldGrid& cells, int delay);
     void Fail(const std::string& what, int gifError);
 
@@ -42,8 +42,9 @@ private:
     std::string path_;
     GifFileType* gif_ = nullptr;
     int scale_;
+    int side_;
     bool first_ = true;
-    WorldGrid shown_ {}; // what a viewer shows after the frames written so far
+    WorldGrid shown_; // what a viewer shows after the frames written so far
     std::optional<WorldGrid> held_;
     std::vector<unsigned char> row_;
     FileError error_;

@@ -67,7 +67,7 @@ std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const
         if (error) return ShownPath(options.pngFolder) + ": cannot make it: " + error.message();
     }
     if (!options.gifPath.empty()) {
-        auto opened = GifAnimation::Open(options.gifPath, options.gifScale);
+        auto opened = GifAnimation::Open(options.gifPath, options.gifScale, sim.Side());
         if (auto* error = std::get_if<std::string>(&opened)) return *error;
         recorder->gif_ = std::move(std::get<std::unique_ptr<GifAnimation>>(opened));
     }
