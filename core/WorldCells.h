@@ -252,6 +252,8 @@ public:
     // The 200 x 200 World in its own layout, for the window and the tests that work on it.
     FixedWorldCells& Fixed() { return std::get<FixedWorldCells>(cells_); }
     const FixedWorldCells& Fixed() const { return std::get<FixedWorldCells>(cells_); }
+    // The World of any other side, or one asked to be kept in the general layout.
+    AnyWorldCells& Any() { return std::get<AnyWorldCells>(cells_); }
 
     friend bool operator==(const WorldCells& a, const WorldCells& b) { return a.Grid() == b.Grid(); }
     friend bool operator==(const WorldCells& a, const WorldGrid& b) { return a.Grid() == b; }

@@ -68,8 +68,8 @@ std::variant<WorldGrid, std::string> ParseNpy(std::string_view bytes)
     const std::size_t cells = std::size_t(side) * std::size_t(side);
     const std::string_view data = bytes.substr(headerStart + headerLength);
     if (data.size() != cells)
-        return "the array holds " + std::to_string(data.size()) + " bytes, not the " + std::to_string(cells) + " of a " + std::to_string(side)
-            + " x " + std::to_string(side) + " world";
+        return "the array holds " + std::to_string(data.size()) + " bytes, not the " + std::to_string(cells) + " of a " + std::to_string(side) + " x "
+            + std::to_string(side) + " world";
     WorldGrid world(side);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {

@@ -125,6 +125,8 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
     // The values are kept as they come; until the first line has ended, the side may be unknown.
     std::vector<std::uint8_t> values;
     bool settled = side.side && !side.check;
+    const bool inferred = !side.side;
+    long long otherSide = 0; // a side the first line tells, other than the one given
     long long needed = side.side ? std::int64_t(*side.side) * *side.side : 0;
     if (settled) values.reserve(std::size_t(needed));
     // `firstLine` values on the first line: a side, unless a line that long could be none.
@@ -132,13 +134,18 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         settled = true;
         const bool tellsASide = IsWorldSide(firstLine);
         if (!side.side) side.side = tellsASide ? int(firstLine) : kWorldSide;
-        else if (tellsASide && firstLine != *side.side)
-            return WorldTextError { 0,
-                "its first line holds " + std::to_string(firstLine) + " values, a world of side " + std::to_string(firstLine) + ", not of side "
-                    + std::to_string(*side.side) };
+        else if (tellsASide && firstLine != *side.side) otherSide = firstLine;
         needed = std::int64_t(*side.side) * *side.side;
         values.reserve(std::size_t(needed));
         return std::nullopt;
+    };
+    // A file whose first line tells another side than the one given is refused when it holds
+    // just that side's values: a World of that side. The design's file, however its lines run,
+    // holds as many values as the side given asks for, or more.
+    const auto mismatch = [&] {
+        return WorldTextError { 0,
+            "its first line holds " + std::to_string(otherSide) + " values, a world of side " + std::to_string(otherSide) + ", not of side "
+                + std::to_string(*side.side) };
     };
     Reader in(nextChunk);
     for (long long n = 1;; ++n) {
@@ -155,6 +162,7 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
                 if (auto error = settle(n - 1)) return *error;
             }
             if (n > needed) break;
+            if (otherSide && n - 1 == otherSide * otherSide) return mismatch();
             return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed) };
         }
         bool negative = false;
@@ -182,6 +190,25 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         }
         // Values run x-major: all of column 0 first.
         values.push_back(std::uint8_t(value));
+    }
+    // A side told by the first line is checked against what follows: a file of the window's side
+    // whose lines run otherwise must not be taken for a smaller World.
+    if (otherSide > *side.side) {
+        long long more = 0;
+        for (const long long wanted = otherSide * otherSide - needed; more <= wanted;) {
+            while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
+            if (in.AtEnd()) break;
+            ++more;
+            while (!in.AtEnd() && in.Kind() != Blank) in.Advance();
+        }
+        if (needed + more == otherSide * otherSide) return mismatch();
+    }
+    if (inferred && *side.side != kWorldSide) {
+        while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
+        if (!in.AtEnd())
+            return WorldTextError { 0,
+                "its first line holds " + std::to_string(*side.side) + " values, a world of side " + std::to_string(*side.side)
+                    + ", but more values follow (say the side to read it as another)" };
     }
     WorldGrid world(*side.side);
     std::copy_n(values.begin(), world.size(), world.begin());

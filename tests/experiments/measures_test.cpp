@@ -10,15 +10,15 @@
 namespace quorvale {
 namespace {
 
-WorldGrid Build(std::function<int(int, int)> codeAt)
+WorldGrid Build(std::function<int(int, int)> codeAt, int side = kWorldSide)
 {
-    WorldGrid w {};
-    for (int x = 0; x < kWorldSide; ++x)
-        for (int y = 0; y < kWorldSide; ++y) w[std::size_t(CellIndex(x, y))] = std::uint8_t(codeAt(x, y));
+    WorldGrid w(side);
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y) w[w.Index(x, y)] = std::uint8_t(codeAt(x, y));
     return w;
 }
 
-int At(const WorldGrid& w, int x, int y) { return w[std::size_t(CellIndex((x + kWorldSide) % kWorldSide, (y + kWorldSide) % kWorldSide))]; }
+int At(const WorldGrid& w, int x, int y) { return w.At({ WrapIndex(x, w.Side()), WrapIndex(y, w.Side()) }); }
 
 // The measures the plain way, cell by cell, with a breadth-first flood fill for the clusters.
 SegregationMeasures Reference(const WorldGrid& w)
@@ -27,8 +27,9 @@ SegregationMeasures Reference(const WorldGrid& w)
     double similarSum = 0;
     int similarAgents = 0, agents = 0;
     long pairs = 0, differing = 0;
-    for (int x = 0; x < kWorldSide; ++x) {
-        for (int y = 0; y < kWorldSide; ++y) {
+    const int side = w.Side();
+    for (int x = 0; x < side; ++x) {
+        for (int y = 0; y < side; ++y) {
             const int own = At(w, x, y);
             if (!IsAgent(own)) continue;
             ++agents;
@@ -54,9 +55,9 @@ SegregationMeasures Reference(const WorldGrid& w)
     }
     m.similar = similarAgents ? similarSum / similarAgents : 0;
     m.interface = pairs ? double(differing) / double(pairs) : 0;
-    std::vector<bool> seen(kCellCount);
+    std::vector<bool> seen(w.size());
     int largest = 0;
-    for (int start = 0; start < kCellCount; ++start) {
+    for (int start = 0; start < int(w.size()); ++start) {
         if (seen[std::size_t(start)] || !IsAgent(w[std::size_t(start)])) continue;
         ++m.clusters;
         int size = 0;
@@ -67,9 +68,9 @@ SegregationMeasures Reference(const WorldGrid& w)
             const int i = todo.front();
             todo.pop();
             ++size;
-            const int x = i / kWorldSide, y = i % kWorldSide;
+            const int x = i / side, y = i % side;
             for (auto [dx, dy] : { std::pair { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } }) {
-                const int j = CellIndex((x + dx + kWorldSide) % kWorldSide, (y + dy + kWorldSide) % kWorldSide);
+                const int j = int(w.Index(WrapIndex(x + dx, side), WrapIndex(y + dy, side)));
                 if (!seen[std::size_t(j)] && w[std::size_t(j)] == w[std::size_t(start)]) {
                     seen[std::size_t(j)] = true;
                     todo.push(j);
@@ -129,6 +130,35 @@ TEST(Measures, AgreeWithThePlainCountOnRandomWorlds)
         });
         ExpectMeasures(MeasureWorld(w, *scratch), Reference(w), ("seed " + std::to_string(seed)).c_str());
     }
+}
+
+TEST(Measures, WorldsOfAnySideAreMeasuredCellByCellAsTheBitColumnsMeasure)
+{
+    auto scratch = std::make_unique<MeasureScratch>();
+    for (int seed = 1; seed <= 6; ++seed) {
+        RandomSource random { std::uint64_t(seed) };
+        const auto randomCodes = [&](int x, int y) {
+            if (seed % 2 == 0 && (x / 7 + y / 9) % 3 == 0) return int(CellMagenta);
+            return random.RandomBelow(2 + seed % 4);
+        };
+        // The window's World both ways: the same doubles, not merely close ones.
+        const WorldGrid w200 = Build(randomCodes);
+        const SegregationMeasures bits = MeasureWorld(w200, *scratch), cells = MeasureWorldCellByCell(w200, *scratch);
+        EXPECT_EQ(bits.similar, cells.similar) << "seed " << seed;
+        EXPECT_EQ(bits.interface, cells.interface) << "seed " << seed;
+        EXPECT_EQ(bits.clusters, cells.clusters) << "seed " << seed;
+        EXPECT_EQ(bits.largest, cells.largest) << "seed " << seed;
+        for (const int side : { 16, 17, 64, 201 }) {
+            const WorldGrid w = Build(randomCodes, side);
+            ExpectMeasures(MeasureWorld(w, *scratch), Reference(w), ("side " + std::to_string(side) + ", seed " + std::to_string(seed)).c_str());
+        }
+    }
+    // Known worlds at side 17: cyan columns 0..7, an empty column, magenta columns 9..16. The
+    // torus joins column 16 to column 0, the only place where the colors meet.
+    const WorldGrid halves = Build([](int x, int) { return x < 8 ? CellCyan : x == 8 ? CellEmpty : CellMagenta; }, 17);
+    ExpectMeasures(MeasureWorld(halves), { Reference(halves).similar, 17.0 / (16 * 17 + 14 * 17 + 17), 2, 0.5 }, "halves at side 17");
+    const WorldGrid board = Build([](int x, int y) { return (x + y) % 2 ? CellCyan : CellMagenta; }, 64);
+    ExpectMeasures(MeasureWorld(board), { 0.5, 1.0, 64 * 64, 1.0 / (64 * 64) }, "checkerboard at side 64");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include "support/TempDir.h"
 #include "support/Worlds.h"
 #include "worldfile/WorldFile.h"
+#include "worldfile/NpyWorld.h"
 #include "worldfile/WorldText.h"
 
 namespace quorvale {
@@ -267,6 +269,127 @@ TEST(WorldFile, SavingReplacesAnOldFileWhole)
     struct stat st { };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
+}
+
+WorldGrid RandomGrid(int side, std::uint64_t seed)
+{
+    RandomSource random(seed);
+    WorldGrid grid(side);
+    for (std::uint8_t& code : grid) code = std::uint8_t(random.RandomBelow(kCodeCount));
+    return grid;
+}
+
+TEST(WorldFile, WorldsOfAnySideRoundTripAsTextAndAsNpy)
+{
+    TempDir dir;
+    for (const int side : { 16, 17, 201, 1000 }) {
+        const WorldGrid grid = RandomGrid(side, std::uint64_t(side));
+        const std::string text = WorldText(grid);
+        ASSERT_EQ(std::count(text.begin(), text.begin() + std::ptrdiff_t(text.find('\n')), ' '), side) << "a line a column";
+        auto parsed = ParseWorldText(text, WorldSide::FromFile());
+        ASSERT_TRUE(std::holds_alternative<WorldGrid>(parsed)) << side;
+        EXPECT_EQ(std::get<WorldGrid>(parsed), grid) << side;
+
+        auto world = std::make_unique<SimState>(side);
+        world->World.Assign(grid);
+        for (const std::string name : { "w.txt", "w.npy" }) {
+            const std::string path = dir.File(std::to_string(side) + name);
+            ASSERT_FALSE(SaveWorld(world->World, path));
+            WorldGrid read(0);
+            ASSERT_FALSE(ReadWorldFile(path, read, Waiting::Allowed, WorldSide::FromFile())) << path;
+            EXPECT_EQ(read, grid) << path;
+        }
+        // numpy's layout: rows of the picture one after another, [row, column].
+        const std::string npy = NpyBytes(grid);
+        ASSERT_EQ(npy.size() % 64, std::size_t(side) * std::size_t(side) % 64) << "the data starts at a multiple of 64";
+        const std::size_t data = npy.size() - grid.size();
+        EXPECT_EQ(std::uint8_t(npy[data + 1]), grid.At({ 1, 0 }));
+        EXPECT_EQ(std::uint8_t(npy[data + std::size_t(side)]), grid.At({ 0, 1 }));
+        EXPECT_NE(npy.substr(0, data).find("'shape': (" + std::to_string(side) + ", " + std::to_string(side) + ")"), std::string::npos);
+    }
+}
+
+TEST(WorldFile, TheSideIsTheFilesOrTheOneGivenAndAMismatchIsRefusedNamingBoth)
+{
+    const std::string side17 = WorldText(RandomGrid(17, 3)), side200 = WorldText(RandomGrid(200, 4));
+    // The design's loose files: ten values a line, which tells no side, and forty, which would
+    // tell side 40 but for the values that follow.
+    std::string loose, loose40;
+    for (int k = 0; k < kCellCount; ++k) {
+        loose += (k % 10 == 9) ? "1\n" : "1 ";
+        loose40 += (k % 40 == 39) ? "1\n" : "1 ";
+    }
+    const struct {
+        const char* name;
+        const std::string& text;
+        WorldSide side;
+        int expectedSide; // 0: refused
+        const char* message;
+    } cases[] = {
+        { "a side-17 file, side from the file", side17, WorldSide::FromFile(), 17, "" },
+        { "a side-17 file, side 17 given", side17, WorldSide::Given(17), 17, "" },
+        { "a side-17 file, side 200 given", side17, WorldSide::Given(200), 0, "its first line holds 17 values, a world of side 17, not of side 200" },
+        { "a side-200 file, side 17 given", side200, WorldSide::Given(17), 0,
+            "its first line holds 200 values, a world of side 200, not of side 17" },
+        { "a side-200 file in the window", side200, WorldSide::Window(), 200, "" },
+        { "the loose file, side from the file", loose, WorldSide::FromFile(), 200, "" },
+        { "forty a line, side from the file", loose40, WorldSide::FromFile(), 0,
+            "its first line holds 40 values, a world of side 40, but more values follow (say the side to read it as another)" },
+        { "forty a line, side 200 given", loose40, WorldSide::Given(200), 200, "" },
+        { "the loose file, side 200 given", loose, WorldSide::Given(200), 200, "" },
+        { "the loose file in the window", loose, WorldSide::Window(), 200, "" },
+        { "a side-17 file in the window", side17, WorldSide::Window(), 0, "the file ends after 289 values; a world needs 40000" },
+    };
+    for (const auto& c : cases) {
+        auto parsed = ParseWorldText(c.text, c.side);
+        if (c.expectedSide) {
+            ASSERT_TRUE(std::holds_alternative<WorldGrid>(parsed)) << c.name << ": " << std::get<WorldTextError>(parsed).Describe();
+            EXPECT_EQ(std::get<WorldGrid>(parsed).Side(), c.expectedSide) << c.name;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<WorldTextError>(parsed)) << c.name;
+            EXPECT_EQ(std::get<WorldTextError>(parsed).Describe(), c.message) << c.name;
+        }
+    }
+}
+
+TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefused)
+{
+    const WorldGrid grid = RandomGrid(20, 9);
+    const std::string rows = NpyBytes(grid);
+    const std::size_t data = rows.size() - grid.size();
+    // The same array stored column by column, as numpy writes a Fortran-ordered one.
+    std::string columns = rows.substr(0, data);
+    columns.replace(columns.find("False"), 5, "True ");
+    columns.append(reinterpret_cast<const char*>(grid.data()), grid.size());
+    for (const std::string* bytes : std::initializer_list<const std::string*> { &rows, &columns }) {
+        auto parsed = ParseNpy(*bytes);
+        ASSERT_TRUE(std::holds_alternative<WorldGrid>(parsed)) << std::get<std::string>(parsed);
+        EXPECT_EQ(std::get<WorldGrid>(parsed), grid);
+    }
+    const auto withHeader = [&](const std::string& from, const std::string& to) {
+        std::string bytes = rows;
+        bytes.replace(bytes.find(from), from.size(), to);
+        return bytes;
+    };
+    std::string badCode = rows;
+    badCode[data + 21] = 6; // row 1, column 1
+    const struct {
+        std::string bytes;
+        const char* message;
+    } refused[] = {
+        { rows.substr(0, rows.size() - 1), "the array holds 399 bytes, not the 400 of a 20 x 20 world" },
+        { withHeader("'|u1'", "'<f8'"), "the array is not of bytes (uint8)" },
+        { withHeader("(20, 20)", "(20, 21)"), "the array is 20 x 21, not square" },
+        { withHeader("(20, 20)", "(10, 10)"), "a side of 10: a world's side is 16 to 16384" },
+        { withHeader("(20, 20)", "(400,)  "), "the array is not two-dimensional" },
+        { badCode, "row 1, column 1: 6 is not a cell code (0 to 5)" },
+        { std::string("\x93NUMPY\x09\x00\x00\x00", 10), "an .npy format version (9) this program does not read" },
+    };
+    for (const auto& r : refused) {
+        auto parsed = ParseNpy(r.bytes);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << r.message;
+        EXPECT_EQ(std::get<std::string>(parsed).substr(0, std::string(r.message).size()), r.message);
+    }
 }
 
 } // namespace
