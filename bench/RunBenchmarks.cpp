@@ -14,11 +14,12 @@
 namespace quorvale {
 namespace {
 
-// The start-up world: preset 0, seed 1, the window's settings.
-std::unique_ptr<SimState> StartUpWorld(const Settings& settings = {})
+// The start-up world: preset 0, seed 1, the window's settings; of side `side`.
+std::unique_ptr<SimState> StartUpWorld(const Settings& settings = {}, int side = kWorldSide)
 {
-    auto state = std::make_unique<SimState>();
+    auto state = std::make_unique<SimState>(side);
     RunStart start;
+    start.side = side;
     start.seed = 1;
     start.run = settings;
     LoadedBitmap noBitmap;
@@ -116,6 +117,26 @@ void BM_StraightforwardFrames(benchmark::State& state)
     state.SetItemsProcessed(attempts);
 }
 BENCHMARK(BM_StraightforwardFrames)->Unit(benchmark::kMillisecond);
+
+// The start-up settings (mobility "200") and a radius item ("5") on Worlds of growing side: the
+// cost of an attempt once the World no longer fits in the processor's caches. Two frames of the
+// same World an iteration, after one frame that warms it.
+void BM_AttemptAtSide(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    Settings settings;
+    settings.mobility = int(state.range(1));
+    auto sim = StartUpWorld(settings, side);
+    Tally warm, tally;
+    RunHeadless(*sim, settings, 1, warm);
+    for (auto _ : state) RunHeadless(*sim, settings, 2, tally);
+    state.counters["ns_per_attempt"] = benchmark::Counter(double(tally.attempts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AttemptAtSide)
+    ->ArgsProduct({ { 200, 500, 1000, 2000, 4000, 8000 }, { 0, 6 } })
+    ->ArgNames({ "side", "mobility" })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvale

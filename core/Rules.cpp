@@ -1,5 +1,7 @@
 #include "Rules.h"
 
+#include <algorithm>
+#include <array>
 #include <type_traits>
 #include <utility>
 
@@ -289,8 +291,63 @@ template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int
     });
 }
 
+// The whole-world pairs of a World too big for the processor's caches. The rules draw nothing,
+// so the pairs of the attempts to come are known from the random source ahead of time: each
+// attempt's two list entries are fetched kEntriesAhead attempts before it, and the cells they
+// name (the Home, the Destination's neighborhood) kCellsAhead attempts before it. A move in
+// between may rewrite an entry; the attempt reads its entries afresh, so a stale fetch costs
+// time, never a different Run.
+template <int R, bool DrawsMoves> void ApplyRuleToFetchedWholeWorldPairs(FrameRunOf<AnyWorldCells>& run, int attempts)
+{
+    constexpr int kEntriesAhead = 32, kCellsAhead = 12;
+    // The block and ring censuses reach two columns each way, the near census one.
+    constexpr int kReach = R == 13 || R == 14 || R == 15 ? 2 : 1;
+    struct Pair {
+        int agent, empty;
+    };
+    std::array<Pair, kEntriesAhead> ahead {};
+    const AnyWorldCells& w = run.World;
+    const auto agents = std::uint32_t(w.AgentCount()), empties = std::uint32_t(w.EmptyCount());
+    const int stride = w.Stride();
+    RandomSource random = run.Random;
+    const auto draw = [&](int a) {
+        const std::uint64_t bits = random.Next64();
+        const int agent = int(random.Below(agents, std::uint32_t(bits >> 32)));
+        const int empty = int(random.Below(empties, std::uint32_t(bits)));
+        ahead[std::size_t(a % kEntriesAhead)] = { agent, empty };
+        __builtin_prefetch(w.AgentEntry(agent));
+        __builtin_prefetch(w.EmptyEntry(empty));
+    };
+    for (int a = 0; a < std::min(attempts, kEntriesAhead); ++a) draw(a);
+    for (int a = 0; a < attempts; ++a) {
+        if (a + kCellsAhead < attempts) {
+            const Pair& next = ahead[std::size_t((a + kCellsAhead) % kEntriesAhead)];
+            __builtin_prefetch(w.Around(AnyWorldCells::CellOf(*w.AgentEntry(next.agent))));
+            const CellCode* d = w.Around(AnyWorldCells::CellOf(*w.EmptyEntry(next.empty)));
+            for (int dx = -kReach; dx <= kReach; ++dx) __builtin_prefetch(d + dx * stride);
+        }
+        const Pair pair = ahead[std::size_t(a % kEntriesAhead)];
+        SetPair(run, w.AgentCell(pair.agent), w.EmptyCell(pair.empty));
+        ApplyRuleOf<R, DrawsMoves>(run);
+        if (a + kEntriesAhead < attempts) draw(a + kEntriesAhead);
+    }
+    // Exactly one pair was drawn for each attempt.
+    run.Random = random;
+}
+
 template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& shared, int attempts)
 {
+    // Past the caches' size: about a million cells, where the lists alone take some 4 MB.
+    if constexpr (std::is_same_v<Cells, AnyWorldCells>) {
+        if (shared.World.CellCount() > 1 << 20) {
+            WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
+                FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
+                ApplyRuleToFetchedWholeWorldPairs<rule(), draws()>(run, attempts);
+                shared.TakeBack(run);
+            });
+            return;
+        }
+    }
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
         FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
         // The rules draw nothing, so the draws can come from a copy of the random source that

@@ -56,9 +56,10 @@ public:
         lastEmptySlot_ = Entry(k);
         return Layout::Unpack(layout_.Empty(k));
     }
-    // Where the k-th entries lie, to fetch them before they are read.
+    // Where the k-th entries lie, to fetch them before they are read, and the cell one names.
     const Entry* AgentEntry(int k) const { return &layout_.Agent(k); }
     const Entry* EmptyEntry(int k) const { return &layout_.Empty(k); }
+    static Cell CellOf(Entry e) { return Layout::Unpack(e); }
 
     void Set(Cell c, std::uint8_t code);
     void Assign(const WorldGrid& cells);

@@ -9,6 +9,7 @@
 #include "core/CandidateSearch.h"
 #include "core/FrameRun.h"
 #include "core/Mobility.h"
+#include "core/Rules.h"
 #include "core/RunFrame.h"
 #include "core/SimState.h"
 #include "population/Fill.h"
@@ -59,6 +60,30 @@ TEST(WorldSides, TheGeneralLayoutRunsThe200WorldAsItsOwnLayoutDoes)
         EXPECT_EQ(fixed->World.ListedCells(), general->World.ListedCells()) << "rule " << settings.rule;
         EXPECT_EQ(fixed->Random.State(), general->Random.State());
         EXPECT_TRUE(general->World.FollowersMatchCells());
+    }
+}
+
+// On a World past the caches' size, the whole-world pairs are drawn ahead and their cells
+// fetched early; the Run must be the one each attempt drawing its own pair makes.
+TEST(WorldSides, PairsFetchedAheadMakeTheSameRunAsPairsDrawnOneByOne)
+{
+    for (const int rule : { 0, 13, 7 }) {
+        auto ahead = FilledState(1100, false, 8, 2), oneByOne = FilledState(1100, false, 8, 2);
+        Settings settings;
+        settings.rule = rule;
+        for (SimState* s : { ahead.get(), oneByOne.get() }) s->Population = 60000; // a part of a frame
+        NoSink sink;
+        const FrameStats stats = RunFrame(*ahead, settings, sink);
+        {
+            FrameRunOf<AnyWorldCells> run(*oneByOne, oneByOne->World.Any(), settings);
+            ASSERT_TRUE(WholeWorldSearchNeverGivesUp(run)) << "so that searching draws nothing but the pair";
+            ApplyRuleToFoundPairs(run, 60000);
+            EXPECT_EQ(run.MovesAll, stats.movesAll) << "rule " << rule;
+        }
+        EXPECT_GT(stats.movesAll, 0);
+        EXPECT_EQ(ahead->World.Grid(), oneByOne->World.Grid()) << "rule " << rule;
+        EXPECT_EQ(ahead->World.ListedCells(), oneByOne->World.ListedCells()) << "rule " << rule;
+        EXPECT_EQ(ahead->Random.State(), oneByOne->Random.State()) << "rule " << rule;
     }
 }
 
