@@ -32,6 +32,7 @@ template <class Layout> void WorldCellsOf<Layout>::WriteMargins(Cell c, std::uin
 template <class Layout> void WorldCellsOf<Layout>::ResumeSlotUpkeep()
 {
     if (!slotsPaused_) return;
+    layout_.MakeSlots();
     for (int k = 0; k < agentCount_; ++k) layout_.slot[layout_.SlotIndex(layout_.Agent(k))] = Entry(k);
     for (int k = 0; k < emptyCount_; ++k) layout_.slot[layout_.SlotIndex(layout_.Empty(k))] = Entry(k);
     slotsPaused_ = false;
@@ -57,7 +58,7 @@ template <class Layout> void WorldCellsOf<Layout>::List(Cell c, Kind kind)
     int& count = agent ? agentCount_ : emptyCount_;
     const Entry packed = Layout::Pack(c);
     (agent ? layout_.Agent(count) : layout_.Empty(count)) = packed;
-    layout_.slot[layout_.SlotIndex(packed)] = Entry(count);
+    if (!slotsPaused_) layout_.slot[layout_.SlotIndex(packed)] = Entry(count);
     ++count;
 }
 
@@ -76,7 +77,9 @@ template <class Layout> void WorldCellsOf<Layout>::Set(Cell c, std::uint8_t code
 template <class Layout> void WorldCellsOf<Layout>::Assign(const WorldGrid& cells)
 {
     assert(cells.Side() == Side());
-    slotsPaused_ = false;
+    // The general layout makes its table of places only when a change needs it (Run frames
+    // whose pairs all come from the lists never do), which saves four bytes a cell.
+    slotsPaused_ = Layout::kSlotsWhenNeeded;
     agentCount_ = 0;
     emptyCount_ = 0;
     for (int x = 0; x < Side(); ++x) {
@@ -123,7 +126,7 @@ template <class Layout> bool WorldCellsOf<Layout>::Restore(const WorldGrid& cell
         const int slot = int(agent ? k : k - std::size_t(agents));
         const Entry packed = Layout::Pack(listed[k]);
         (agent ? layout_.Agent(slot) : layout_.Empty(slot)) = packed;
-        layout_.slot[layout_.SlotIndex(packed)] = Entry(slot);
+        if (!slotsPaused_) layout_.slot[layout_.SlotIndex(packed)] = Entry(slot);
     }
     assert(FollowersMatchCells());
     return true;

@@ -33,6 +33,8 @@ struct FixedLayout {
     static Entry Pack(Cell c) { return Entry(c.x << 8 | c.y); }
     static Cell Unpack(Entry e) { return { e >> 8, e & 0xFF }; }
     static std::size_t SlotIndex(Entry e) { return e; }
+    static constexpr bool kSlotsWhenNeeded = false;
+    static void MakeSlots() { }
 
     Entry& Agent(int k) { return agents[std::size_t(k)]; }
     Entry& Empty(int k) { return empties[std::size_t(k)]; }
@@ -47,7 +49,8 @@ struct FixedLayout {
 
 // Any side: the margined grid as tight as it goes, the two lists in one array of 32-bit entries
 // (x << 16 | y), agents from its front and empty cells from its back (a cell is in one list at
-// most), and the places in the lists by cell index. About ten bytes a cell in all.
+// most), and the places in the lists by cell index, made when first needed. Five bytes a cell,
+// nine with the places.
 struct AnyLayout {
     using Entry = std::uint32_t;
 
@@ -55,7 +58,6 @@ struct AnyLayout {
         : side_(side)
         , around(std::size_t(side + 2 * kAroundMargin) * std::size_t(side + 2 * kAroundMargin))
         , lists(std::size_t(side) * std::size_t(side))
-        , slot(lists.size())
     {
     }
 
@@ -73,6 +75,8 @@ struct AnyLayout {
     static Entry Pack(Cell c) { return Entry(c.x) << 16 | Entry(c.y); }
     static Cell Unpack(Entry e) { return { int(e >> 16), int(e & 0xFFFF) }; }
     std::size_t SlotIndex(Entry e) const { return std::size_t(e >> 16) * std::size_t(side_) + (e & 0xFFFF); }
+    static constexpr bool kSlotsWhenNeeded = true;
+    void MakeSlots() { slot.resize(lists.size()); }
 
     Entry& Agent(int k) { return lists[std::size_t(k)]; }
     Entry& Empty(int k) { return lists[lists.size() - 1 - std::size_t(k)]; }

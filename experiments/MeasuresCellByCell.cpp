@@ -1,22 +1,11 @@
 #include <algorithm>
+#include <deque>
 
 #include "Measures.h"
 
 namespace quorvale {
-namespace {
 
-int FindRoot(std::vector<int>& parent, int i)
-{
-    while (parent[std::size_t(i)] != i) {
-        parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
-        i = parent[std::size_t(i)];
-    }
-    return i;
-}
-
-} // namespace
-
-SegregationMeasures MeasureWorldCellByCell(const WorldGrid& world, MeasureScratch& s)
+SegregationMeasures MeasureWorldCellByCell(const WorldGrid& world, MeasureScratch&)
 {
     const int side = world.Side();
     const auto code = [&](int x, int y) { return world[world.Index(WrapIndex(x, side), WrapIndex(y, side))]; };
@@ -53,30 +42,33 @@ SegregationMeasures MeasureWorldCellByCell(const WorldGrid& world, MeasureScratc
     m.similar = similarAgents ? similarSum / double(similarAgents) : 0;
     m.interface = pairs ? double(pairs - samePairs) / double(pairs) : 0;
 
-    // Clusters: a union of every agent with its same-color neighbors below and to the right.
-    const std::size_t cells = world.size();
-    s.parent.resize(cells);
-    s.size.assign(cells, 0);
-    for (std::size_t i = 0; i < cells; ++i) s.parent[i] = int(i);
-    int agents = 0;
-    for (int x = 0; x < side; ++x)
-        for (int y = 0; y < side; ++y) {
-            const int own = code(x, y);
-            if (!IsAgent(own)) continue;
-            ++agents;
-            const int here = int(world.Index(x, y));
-            for (const Cell n : { Cell { x, WrapIndex(y + 1, side) }, Cell { WrapIndex(x + 1, side), y } }) {
-                if (world.At(n) != own) continue;
-                const int a = FindRoot(s.parent, here), b = FindRoot(s.parent, int(world.Index(n)));
-                if (a != b) s.parent[std::size_t(std::max(a, b))] = std::min(a, b);
+    // Clusters: each found from its first cell in index order, breadth first, marking the cells
+    // it reaches in a bit a cell; the queue holds a cluster's frontier, not its cells.
+    std::vector<bool> seen(world.size());
+    std::deque<int> frontier;
+    int agents = 0, largest = 0;
+    for (int start = 0; start < int(world.size()); ++start) {
+        const int own = world[std::size_t(start)];
+        if (!IsAgent(own) || seen[std::size_t(start)]) continue;
+        ++m.clusters;
+        int size = 0;
+        seen[std::size_t(start)] = true;
+        frontier.push_back(start);
+        while (!frontier.empty()) {
+            const int i = frontier.front();
+            frontier.pop_front();
+            ++size;
+            const int x = i / side, y = i % side;
+            for (const Cell n : { Cell { WrapIndex(x + 1, side), y }, Cell { WrapIndex(x - 1, side), y }, Cell { x, WrapIndex(y + 1, side) },
+                     Cell { x, WrapIndex(y - 1, side) } }) {
+                const std::size_t j = world.Index(n);
+                if (world[j] != own || seen[j]) continue;
+                seen[j] = true;
+                frontier.push_back(int(j));
             }
         }
-    int largest = 0;
-    for (std::size_t i = 0; i < cells; ++i) {
-        if (!IsAgent(world[i])) continue;
-        const auto root = std::size_t(FindRoot(s.parent, int(i)));
-        m.clusters += root == i;
-        largest = std::max(largest, ++s.size[root]);
+        agents += size;
+        largest = std::max(largest, size);
     }
     m.largest = agents ? double(largest) / agents : 0;
     return m;

@@ -8,7 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libgif-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  valgrind
+  valgrind time
   python3-dev python3-numpy pybind11-dev python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
   python3-matplotlib python3-pandas python3-hypothesis python3-tqdm python3-nbclient python3-nbformat python3-ipykernel mypy
   emscripten node-acorn chromium
