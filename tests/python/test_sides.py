@@ -1,0 +1,52 @@
+"""Worlds of other sides than the window's 200, from Python and from quorvale-cli."""
+import copy
+import pickle
+
+import numpy as np
+import pytest
+
+import quorvale as qv
+from conftest import csv_records
+
+
+@pytest.mark.parametrize("side, settings", [(16, dict(mobility=1)), (48, dict(rule=13, mobility=6)), (201, dict(rule=4, apply_to="home"))])
+def test_a_side_gives_the_clis_world_and_rows(cli, tmp_path, side, settings):
+    sim = qv.Simulation(seed=5, side=side, **settings)
+    result = sim.run(6, measure_every=2)
+    assert sim.world.shape == (side, side)
+    options = [f"--{k.replace('_', '-')}={v}" for k, v in settings.items()]
+    saved = tmp_path / "end.npy"
+    rows = csv_records(cli("--seed", "5", "--side", str(side), "--frames", "6", "--measure-every", "2", "--csv", "-", "--save", str(saved), *options).stdout)
+    assert np.array_equal(np.load(saved), sim.world)
+    assert [int(r["all"]) for r in rows] == [int(m[4]) for m in result.moves]
+    assert [float(r["similar"]) for r in rows if r["similar"]] == list(result.measures["similar"][~np.isnan(result.measures["similar"])])
+    # The summary Python writes replays to the same World.
+    sim2 = qv.Simulation(seed=9, side=side, **settings)
+    sim2.run(3)
+    sim2.save_summary(tmp_path / "run.json")
+    replayed = tmp_path / "replayed.txt"
+    cli("--replay", str(tmp_path / "run.json"), "--save", str(replayed))
+    assert np.array_equal(qv.Simulation(open=replayed).world, sim2.world)
+
+
+def test_a_copy_and_a_pickle_of_another_side_continue_as_the_original():
+    sim = qv.Simulation(seed=3, side=33, mobility=2)
+    sim.run(4)
+    branches = [sim.copy(), copy.deepcopy(sim), pickle.loads(pickle.dumps(sim))]
+    sim.run(5)
+    for branch in branches:
+        branch.run(5)
+        assert np.array_equal(branch.world, sim.world)
+        assert branch.frame_number == sim.frame_number
+
+
+def test_a_world_of_another_side_is_refused_naming_both_sides(tmp_path):
+    sim = qv.Simulation(seed=1, side=40)
+    with pytest.raises(qv.BadSetting, match="needs a 40 x 40 array"):
+        sim.world = np.zeros((200, 200), np.uint8)
+    qv.Simulation(seed=1, side=50).save(tmp_path / "w50.txt")
+    with pytest.raises(qv.FileFailure, match="a world of side 50, not of side 40"):
+        sim.open(tmp_path / "w50.txt")
+    with pytest.raises(qv.BadSetting, match="side: 15 is outside 16..16384"):
+        qv.Simulation(side=15)
+    assert qv.Simulation(open=tmp_path / "w50.txt").world.shape == (50, 50)
