@@ -130,14 +130,13 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
     long long needed = side.side ? std::int64_t(*side.side) * *side.side : 0;
     if (settled) values.reserve(std::size_t(needed));
     // `firstLine` values on the first line: a side, unless a line that long could be none.
-    const auto settle = [&](long long firstLine) -> std::optional<WorldTextError> {
+    const auto settle = [&](long long firstLine) {
         settled = true;
         const bool tellsASide = IsWorldSide(firstLine);
         if (!side.side) side.side = tellsASide ? int(firstLine) : kWorldSide;
         else if (tellsASide && firstLine != *side.side) otherSide = firstLine;
         needed = std::int64_t(*side.side) * *side.side;
         values.reserve(std::size_t(needed));
-        return std::nullopt;
     };
     // A file whose first line tells another side than the one given is refused when it holds
     // just that side's values: a World of that side. The design's file, however its lines run,
@@ -152,15 +151,11 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         if (side.side && n > needed) break;
         if (!settled && n > kMaxSide + 1) settle(0);
         while (!in.AtEnd() && in.Kind() == Blank) {
-            if (!settled && in.Peek() == '\n') {
-                if (auto error = settle(n - 1)) return *error;
-            }
+            if (!settled && in.Peek() == '\n') settle(n - 1);
             in.Advance();
         }
         if (in.AtEnd()) {
-            if (!settled) {
-                if (auto error = settle(n - 1)) return *error;
-            }
+            if (!settled) settle(n - 1);
             if (n > needed) break;
             if (otherSide && n - 1 == otherSide * otherSide) return mismatch();
             return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed) };
