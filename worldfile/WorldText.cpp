@@ -139,7 +139,7 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         values.reserve(std::size_t(needed));
     };
     // A file whose first line tells another side than the one given is refused when it holds
-    // just that side's values: a World of that side. The design's file, however its lines run,
+    // just that side's values: a World of that side. A 200 x 200 file, however its lines run,
     // holds as many values as the side given asks for, or more.
     const auto mismatch = [&] {
         return WorldTextError { 0,

@@ -7,7 +7,7 @@
 // at, nor even read.
 //
 // A file's side may be left to the file: then its first line tells it, when the number of values
-// there is a side a World may have (16..16384); otherwise it is the window's 200, as the design's
+// there is a side a World may have (16..16384); otherwise it is the window's 200, as a 200 x 200
 // file is read however its lines run.
 
 #include <cstdint>

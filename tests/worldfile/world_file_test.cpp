@@ -312,7 +312,7 @@ TEST(WorldFile, WorldsOfAnySideRoundTripAsTextAndAsNpy)
 TEST(WorldFile, TheSideIsTheFilesOrTheOneGivenAndAMismatchIsRefusedNamingBoth)
 {
     const std::string side17 = WorldText(RandomGrid(17, 3)), side200 = WorldText(RandomGrid(200, 4));
-    // The design's loose files: ten values a line, which tells no side, and forty, which would
+    // A 200 x 200 file laid out loosely: ten values a line, which tells no side, and forty, which would
     // tell side 40 but for the values that follow.
     std::string loose, loose40;
     for (int k = 0; k < kCellCount; ++k) {
