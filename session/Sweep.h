@@ -90,7 +90,7 @@ bool StartsArePresets(const SweepSpec& spec);
 
 struct SweepRun {
     Settings settings;
-    std::size_t start = 0; // in the spec's starts
+    std::size_t start = 0; // in the sweep's starts
     std::int64_t seed = 0;
 };
 
@@ -107,7 +107,7 @@ struct SweepRow {
     int frames = 0;
     int lastMoves = 0;
     SegregationMeasures measures;
-    std::vector<SweepFrame> measured; // with the spec's measureEvery
+    std::vector<SweepFrame> measured; // every measureEvery-th frame and the last
 };
 
 // How many runs the sweep has: the product of its lists' lengths; nothing when that passes
