@@ -78,6 +78,7 @@ struct RunOptionTexts {
     std::string shape = kShapeNames[std::size_t(Settings {}.shape)];
     std::string applyTo = kApplyToNames[std::size_t(Settings {}.applyTo)];
     std::vector<std::string> pngEvery;
+    std::string gifScale;
     CLI::Option* measures = nullptr;
     CLI::Option* measureEvery = nullptr;
     bool version = false;
@@ -119,8 +120,15 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     PathOption(app, "--png", o.pngPath, "Write the final world as a PNG: 2 pixels a cell (400 x 400 at side 200), 1 above side 500");
     auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
     app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")->check(WholeNumber(1, kMostInt))->needs(gif);
-    app.add_option("--gif-scale", o.recording.gifScale, "Pixels a cell in the GIF: 1 (200 x 200) or 2 (400 x 400, the default)")
-        ->check(WholeNumber(1, 2))
+    app.add_option("--gif-scale", t.gifScale,
+           "Pixels a cell in the GIF: 1 (200 x 200), 2 (400 x 400, the default), or 1/K: a pixel a K x K block of cells, its most common code")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                RecordingOptions scratch;
+                return ReadGifScale(text, scratch);
+            },
+            "", "GIF SCALE"))
+        ->type_name("1|2|1/K")
         ->needs(gif);
     app.add_option("--png-every", t.pngEvery, "Write every K-th frame (with the start and the last) as DIR/frame-000000.png, ...")
         ->expected(2)
@@ -135,7 +143,7 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
 
 // The lists of a sweep as given, read once the command line is parsed (TakeSweepOptions).
 struct SweepOptionTexts {
-    std::string rules = "0", preferences = "3", mobilities = "0", presets = "0", seeds = "1", shard = "1/1";
+    std::string sides = "200", rules = "0", preferences = "3", mobilities = "0", presets = "0", seeds = "1", shard = "1/1";
     std::vector<std::string> shapeNames { "moore" }, applyToNames { "destination" };
     std::vector<std::string> percents;
     CLI::Option* preset = nullptr;
@@ -145,6 +153,7 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
 {
     sw.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     auto* sweep = app.add_subcommand("sweep", "Run every combination of the listed settings, several seeds each, one CSV row a run");
+    sweep->add_option("--side", t.sides, "World sides, e.g. 100,200,400 (default 200)");
     sweep->add_option("--rules", t.rules, "Rules, as a list of numbers and ranges: 0,13,14 or 0-19");
     sweep->add_option("--preference", t.preferences, "Preference thresholds, e.g. 0-8");
     sweep->add_option("--mobility", t.mobilities, "Mobility items, e.g. 0,6");
@@ -159,7 +168,7 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
         ->expected(1)
         ->take_all()
         ->check(kNotEmpty);
-    auto* bitmap = PathOption(*sweep, "--bitmap", sw.bitmapPath, "Import a 200 x 200 BMP as the color planes of every run");
+    auto* bitmap = PathOption(*sweep, "--bitmap", sw.bitmapPath, "Import a BMP's top-left pixels, side x side, as the color planes of every run");
     sweep->add_flag("--bitmap-world", sw.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
     sweep->add_option("--seeds", t.seeds, "Seeds, e.g. 1-30");
     sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(kFramesSetting));
@@ -206,6 +215,9 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
         }
         return *values;
     };
+    sw.spec.sides = list("--side", t.sides, kMinSide, kMaxSide);
+    if (error.empty() && !sw.openPaths.empty() && sw.spec.sides.Count() > 1)
+        error = "--side: a sweep that starts from world files runs at their side only, not at " + std::to_string(sw.spec.sides.Count()) + " sides";
     sw.spec.rules = list("--rules", t.rules, kRuleSetting.min, kRuleSetting.max);
     sw.spec.preferences = list("--preference", t.preferences, kPreferenceSetting.min, kPreferenceSetting.max);
     sw.spec.mobilities = list("--mobility", t.mobilities, kMobilitySetting.min, kMobilitySetting.max);
@@ -256,6 +268,7 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     if (!t.percent.empty()) start.percent = std::array<int, 4> { t.percent[0], t.percent[1], t.percent[2], t.percent[3] };
     o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0;
     if (t.measureEvery->count() > 0) o.measures = true; // --measure-every 1 too
+    if (!t.gifScale.empty()) (void)ReadGifScale(t.gifScale, o.recording);
     if (!t.pngEvery.empty()) {
         std::string every = t.pngEvery[0];
         if (const std::string problem = WholeNumber(1, kMostInt)(every); !problem.empty()) return "--png-every: " + problem;

@@ -11,16 +11,16 @@
 
 namespace quorvale {
 
-std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting)
+std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting, int side)
 {
     std::string bytes;
     if (FileError error = ReadWholeFile(path, kMostBmpFileBytes, bytes, waiting, MayBeBmp)) return *error;
-    return DecodeBitmap(bytes, ShownPath(path));
+    return DecodeBitmap(bytes, ShownPath(path), side);
 }
 
-std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name)
+std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name, int side)
 {
-    auto checked = CheckBitmapFile(bytes, name);
+    auto checked = CheckBitmapFile(bytes, name, side);
     if (auto* refusal = std::get_if<std::string>(&checked)) return *refusal;
     const BmpLayout& layout = std::get<CheckedBitmap>(checked).layout;
     const std::vector<bool>& given = std::get<CheckedBitmap>(checked).given;
@@ -43,7 +43,7 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
         return refused("the decoder made a " + std::to_string(decoded.width()) + " x " + std::to_string(decoded.height()) + " picture of it");
     }
 
-    // Only the top-left 200 x 200 is ever used, and only the pixels the file gives are read: a
+    // Only the top-left side x side is ever used, and only the pixels the file gives are read: a
     // pixel a run-length picture skips is black, whatever the decoder left there. The values
     // come through as they are, with no color management, each channel widened to full range;
     // an index past the color table is black too.
@@ -52,11 +52,11 @@ std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std
     std::array<std::array<uchar, 256>, 3> widened;
     for (std::size_t c = 0; c < 3; ++c)
         for (int v = 0; v < 256; ++v) widened[c][std::size_t(v)] = uchar(WidenChannel(v, layout.channelBits[c]));
-    QImage picture(kWorldSide, kWorldSide, QImage::Format_RGB888);
-    for (int y = 0; y < kWorldSide; ++y) {
+    QImage picture(side, side, QImage::Format_RGB888);
+    for (int y = 0; y < side; ++y) {
         uchar* out = picture.scanLine(y);
         const auto* rgb = reinterpret_cast<const QRgb*>(decoded.constScanLine(y));
-        for (int x = 0; x < kWorldSide; ++x) {
+        for (int x = 0; x < side; ++x) {
             QRgb color = qRgb(0, 0, 0);
             if (!given.empty() && !given[std::size_t(y) * std::size_t(layout.width) + std::size_t(x)]) {
                 // skipped by the run-length stream
@@ -78,9 +78,7 @@ RgbRows RowsOf(const QImage& picture) { return { picture.constBits(), long(pictu
 
 FileError ImportBitmap(SimState& state, LoadedBitmap& loaded, const std::string& path, Waiting waiting)
 {
-    if (state.Side() != kWorldSide)
-        return ShownPath(path) + ": color planes are imported into the 200 x 200 World only, not one of side " + std::to_string(state.Side());
-    auto result = LoadBitmapFile(path, waiting);
+    auto result = LoadBitmapFile(path, waiting, state.Side());
     if (auto* error = std::get_if<std::string>(&result)) return *error;
     loaded.image = std::get<QImage>(std::move(result));
     CopyBitmapToPlanes(state, RowsOf(loaded.image));

@@ -17,24 +17,24 @@ struct SimState;
 
 // The picture of the last successful import; empty until there is one.
 struct LoadedBitmap {
-    QImage image; // the top-left 200 × 200 of the file, 24-bit RGB
+    QImage image; // the top-left side × side of the file (200 × 200 in the window), 24-bit RGB
 };
 
-// Decodes a BMP file of any variant Qt reads into the 24-bit RGB of its top-left 200 × 200; or
-// says why the file gives no usable picture (unreadable, not a BMP, smaller than 200 × 200,
+// Decodes a BMP file of any variant Qt reads into the 24-bit RGB of its top-left side × side; or
+// says why the file gives no usable picture (unreadable, not a BMP, smaller than side × side,
 // pixel data that does not cover the picture). Every value comes from the file: channels of
 // fewer than 8 bits are widened to full range (white is 255 at every depth), and the pixels a
 // run-length picture skips on purpose are black.
-std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting = Waiting::Allowed);
+std::variant<QImage, std::string> LoadBitmapFile(const std::string& path, Waiting waiting = Waiting::Allowed, int side = kWorldSide);
 
 // The same for a file's bytes; `name` names it in the messages.
-std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name);
+std::variant<QImage, std::string> DecodeBitmap(std::string_view bytes, const std::string& name, int side = kWorldSide);
 
 // The rows of a picture that LoadBitmapFile gave.
 RgbRows RowsOf(const QImage& picture);
 
-// Loads the file into `loaded` and copies it into the state's planes; a file that cannot be used
-// changes nothing and is reported.
+// Loads the file's top-left pixels, as many as the World has cells, into `loaded` and copies them
+// into the state's planes; a file that cannot be used changes nothing and is reported.
 FileError ImportBitmap(SimState& state, LoadedBitmap& loaded, const std::string& path, Waiting waiting = Waiting::Allowed);
 
 // "Import": loads the chosen file (none: the dialog was cancelled) into `loaded`, then copies and

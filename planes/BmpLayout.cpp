@@ -176,16 +176,16 @@ std::string CheckPixelData(std::string_view file, const BmpLayout& layout, std::
     return CheckUncompressed(file, layout);
 }
 
-std::variant<CheckedBitmap, std::string> CheckBitmapFile(std::string_view file, const std::string& name)
+std::variant<CheckedBitmap, std::string> CheckBitmapFile(std::string_view file, const std::string& name, int side)
 {
     const auto refused = [&name](const std::string& why) { return name + ": not a readable bitmap: " + why; };
     auto read = ReadBmpLayout(file);
     if (auto* error = std::get_if<std::string>(&read)) return refused(*error);
     CheckedBitmap checked { std::get<BmpLayout>(read), {} };
     const BmpLayout& layout = checked.layout;
-    if (layout.width < kWorldSide || layout.height < kWorldSide) {
+    if (layout.width < side || layout.height < side) {
         return name + ": the picture is " + std::to_string(layout.width) + " x " + std::to_string(layout.height) + " pixels; it must be at least "
-            + std::to_string(kWorldSide) + " x " + std::to_string(kWorldSide);
+            + std::to_string(side) + " x " + std::to_string(side);
     }
     if (const std::string gap = CheckPixelData(file, layout, checked.given); !gap.empty()) return refused(gap);
     return checked;

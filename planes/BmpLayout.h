@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/Grid.h"
+
 namespace quorvale {
 
 // More pixels than this are refused before decoding: 8192 x 8192, 256 MB once decoded.
@@ -60,8 +62,8 @@ struct CheckedBitmap {
 };
 
 // Every check that comes before decoding a picture to import: the headers, a size of at least
-// 200 x 200, pixel data that covers it. The refusal names the file as `name`.
-std::variant<CheckedBitmap, std::string> CheckBitmapFile(std::string_view file, const std::string& name);
+// side x side (the World's), pixel data that covers it. The refusal names the file as `name`.
+std::variant<CheckedBitmap, std::string> CheckBitmapFile(std::string_view file, const std::string& name, int side = kWorldSide);
 
 // A channel value as the decoder scales it, v << (8 - bits) for a v of `bits` bits, widened to
 // 0..255 by repeating its top bits below it: 31 of 5 bits becomes 255, not 248.

@@ -10,10 +10,12 @@ namespace quorvale {
 
 void CopyBitmapToPlanes(SimState& state, RgbRows picture)
 {
-    for (int y = 0; y < kWorldSide; ++y) {
-        for (int x = 0; x < kWorldSide; ++x) {
+    state.EnsurePlanes();
+    const int side = state.Side();
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
             const std::uint8_t* p = picture.Pixel(x, y);
-            const auto i = std::size_t(CellIndex(x, y));
+            const std::size_t i = state.PlaneRed.Index(x, y);
             state.PlaneRed[i] = p[0];
             state.PlaneGreen[i] = p[1];
             state.PlaneBlue[i] = p[2];

@@ -1,6 +1,6 @@
 #pragma once
 // The three color planes: the red, green and blue byte of each pixel of an imported picture's
-// top-left 200 x 200, read by rules 1 (green: mobility) and 18 (red: threshold), shown in the
+// top-left (200 x 200 in the window; as many as the World has cells), read by rules 1 (green: mobility) and 18 (red: threshold), shown in the
 // view's top-left corner, and turned into a World by "BMP to Screen". Nothing here decodes a
 // picture: that is BitmapPlanes.h's work, through Qt.
 
@@ -11,7 +11,7 @@ namespace quorvale {
 struct FormSimulation;
 struct SimState;
 
-// A decoded picture at least 200 x 200: row y starts at rows + y * stride, three bytes a pixel,
+// A decoded picture at least as wide and tall as the World: row y starts at rows + y * stride, three bytes a pixel,
 // red, green, blue.
 struct RgbRows {
     const std::uint8_t* rows = nullptr;

@@ -513,7 +513,12 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
                     throw BadSetting(std::string(gifEvery.is_none() ? "gif_scale" : "gif_every") + " needs gif");
                 if (pngFolder.is_none() && !pngEvery.is_none()) throw BadSetting("png_every needs png_dir");
                 if (!gifEvery.is_none()) recording.gifEvery = IntArgument(gifEvery, 1, INT_MAX, "gif_every");
-                if (!gifScale.is_none()) recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
+                if (py::isinstance<py::str>(gifScale)) {
+                    if (const std::string problem = ReadGifScale(gifScale.cast<std::string>(), recording); !problem.empty())
+                        throw BadSetting("gif_scale: " + problem);
+                } else if (!gifScale.is_none()) {
+                    recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
+                }
                 if (!pngEvery.is_none()) recording.pngEvery = IntArgument(pngEvery, 1, INT_MAX, "png_every");
                 return self.cast<PySimulation&>().Run(self, frames, callback, keeping, recording);
             },
@@ -536,7 +541,7 @@ callback's) carries the finished frames as `.result`.
 
 Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the world view (the
 World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
-cell); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
+cell, or "1/K": a pixel a K x K block of cells, the code most of them hold); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
 pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("copy", &PySimulation::Copy,
             "A branch of the simulation: the same World, settings, frame number and random state. Run\n"

@@ -88,6 +88,7 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
 {
     const Settings& s = run.settings;
     py::dict d;
+    if (SweepNamesSides(spec)) d["side"] = run.side;
     d["rule"] = s.rule;
     d["preference"] = s.preference;
     d["mobility"] = s.mobility;
@@ -161,24 +162,25 @@ std::vector<SweepStart> FillStarts(
     return starts;
 }
 
-// The arrays to start from, named by their keys, or by their places in a list.
-void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds)
+// The arrays to start from, named by their keys, or by their places in a list; of the sweep's
+// side when it has one.
+void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds, const NumberList& sides)
 {
+    const std::optional<int> side = sides.Count() == 1 ? std::optional<int>(int(sides.At(0))) : std::nullopt;
     if (!worlds.is_none()) {
         const std::size_t before = starts.size();
         if (py::isinstance<py::dict>(worlds)) {
             for (const auto& [name, cells] : worlds.cast<py::dict>())
                 starts.push_back(
-                    SweepStart::World(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", kWorldSide)));
+                    SweepStart::World(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
         } else if (py::isinstance<py::array>(worlds) && worlds.cast<py::array>().ndim() == 2) {
-            starts.push_back(SweepStart::World("0", GridFromArray(worlds, "worlds", kWorldSide)));
+            starts.push_back(SweepStart::World("0", GridFromArray(worlds, "worlds", side)));
         } else if (py::isinstance<py::iterable>(worlds) && !py::isinstance<py::str>(worlds)) {
             int k = 0;
             for (const py::handle cells : worlds)
-                starts.push_back(
-                    SweepStart::World(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", kWorldSide)));
+                starts.push_back(SweepStart::World(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
         } else {
-            throw py::type_error("worlds: needs a dict of names to 200 x 200 arrays, or a list of such arrays, not " + KindOf(worlds));
+            throw py::type_error("worlds: needs a dict of names to square arrays of cell codes, or a list of such arrays, not " + KindOf(worlds));
         }
         if (starts.size() == before) throw BadSetting("worlds: the list is empty");
     }
@@ -254,12 +256,13 @@ py::object RunCollecting(
     return out;
 }
 
-py::object Sweep(const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
+py::object Sweep(const py::object& side, const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
     const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
     const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
     const py::object& jobs, const py::object& shard, const py::object& callback, const py::object& progress)
 {
     SweepSpec spec;
+    spec.sides = ListOf(side.is_none() ? py::int_(kWorldSide) : side, kMinSide, kMaxSide, "side");
     spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
     spec.preferences = ListOf(preference, kPreferenceSetting.min, kPreferenceSetting.max, "preference");
     spec.mobilities = ListOf(mobility, kMobilitySetting.min, kMobilitySetting.max, "mobility");
@@ -268,7 +271,7 @@ py::object Sweep(const py::object& rules, const py::object& preference, const py
     std::vector<std::string> files;
     spec.starts = FillStarts(preset, percent, open, worlds, files);
     std::vector<SweepStart> arrays;
-    AddWorldStarts(arrays, worlds);
+    AddWorldStarts(arrays, worlds, spec.sides);
     spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
     spec.frames = SettingArgument(frames, kFramesSetting);
     if (!measureEvery.is_none()) spec.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
@@ -291,6 +294,7 @@ py::object Sweep(const py::object& rules, const py::object& preference, const py
     }
     // The starts in the order promised: fills, world files, arrays.
     spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
+    if (const std::string problem = SweepSideProblem(spec); !problem.empty()) throw BadSetting(problem);
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
     const auto [from, to] = ShardRange(shard, *count);
@@ -301,9 +305,10 @@ py::object Sweep(const py::object& rules, const py::object& preference, const py
 
 void BindSweep(py::module_& m)
 {
-    m.def("sweep", &Sweep, py::kw_only(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore",
-        py::arg("apply_to") = "destination", py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("open") = py::none(),
-        py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false, py::arg("seeds") = 1,
-        py::arg("frames") = 5000, py::arg("measure_every") = py::none(), py::arg("jobs") = py::none(), py::arg("shard") = py::none(),
-        py::arg("callback") = py::none(), py::arg("progress") = py::none(), "The sweep itself; quorvale.sweep documents it.");
+    m.def("sweep", &Sweep, py::kw_only(), py::arg("side") = py::none(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0,
+        py::arg("shape") = "moore", py::arg("apply_to") = "destination", py::arg("preset") = py::none(), py::arg("percent") = py::none(),
+        py::arg("open") = py::none(), py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false,
+        py::arg("seeds") = 1, py::arg("frames") = 5000, py::arg("measure_every") = py::none(), py::arg("jobs") = py::none(),
+        py::arg("shard") = py::none(), py::arg("callback") = py::none(), py::arg("progress") = py::none(),
+        "The sweep itself; quorvale.sweep documents it.");
 }

@@ -1,6 +1,7 @@
 #include "GifAnimation.h"
 
 #include <algorithm>
+#include <array>
 #include <gif_lib.h>
 
 #include "core/Colors.h"
@@ -47,15 +48,40 @@ CellBox ChangedCells(const WorldGrid& before, const WorldGrid& after, int& chang
     return box;
 }
 
+int BlocksOf(int side, int shrink) { return (side + shrink - 1) / shrink; }
+
+// Each K x K block's most common code; ties go to the code met first, column by column.
+WorldGrid Shrunk(const WorldGrid& cells, int k)
+{
+    const int side = cells.Side(), blocks = BlocksOf(side, k);
+    WorldGrid shrunk(blocks);
+    for (int bx = 0; bx < blocks; ++bx) {
+        for (int by = 0; by < blocks; ++by) {
+            std::array<int, kCodeCount> count {}, first {};
+            int seen = 0;
+            for (int x = bx * k; x < std::min(side, (bx + 1) * k); ++x) {
+                const std::uint8_t* column = &cells[cells.Index(x, 0)];
+                for (int y = by * k; y < std::min(side, (by + 1) * k); ++y, ++seen)
+                    if (count[column[y]]++ == 0) first[column[y]] = seen;
+            }
+            int best = 0;
+            for (int code = 1; code < kCodeCount; ++code)
+                if (count[code] > count[best] || (count[code] == count[best] && count[code] > 0 && first[code] < first[best])) best = code;
+            shrunk[shrunk.Index(bx, by)] = std::uint8_t(best);
+        }
+    }
+    return shrunk;
+}
+
 } // namespace
 
-std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(const std::string& path, int scale, int worldSide)
+std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(const std::string& path, int scale, int worldSide, int shrink)
 {
-    if (long(worldSide) * scale > 65535)
-        return ShownPath(path) + ": a GIF is at most 65535 pixels wide, not " + std::to_string(long(worldSide) * scale);
+    const long width = long(BlocksOf(worldSide, shrink)) * scale;
+    if (width > 65535) return ShownPath(path) + ": a GIF is at most 65535 pixels wide, not " + std::to_string(width);
     auto opened = OutputFile::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
-    std::unique_ptr<GifAnimation> gif(new GifAnimation(std::move(std::get<std::unique_ptr<OutputFile>>(opened)), scale, worldSide));
+    std::unique_ptr<GifAnimation> gif(new GifAnimation(std::move(std::get<std::unique_ptr<OutputFile>>(opened)), scale, worldSide, shrink));
     gif->path_ = ShownPath(path);
     int error = 0;
     gif->gif_ = EGifOpen(gif->out_.get(), WriteToOutput, &error);
@@ -68,8 +94,8 @@ std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(cons
         colors[k] = { GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c) };
     }
     ColorMapObject* palette = GifMakeMapObject(kPaletteSize, colors);
-    const int side = worldSide * scale;
-    if (EGifPutScreenDesc(gif->gif_, side, side, kPaletteSize, 0, palette) == GIF_ERROR) gif->Fail("cannot start the picture", gif->gif_->Error);
+    if (EGifPutScreenDesc(gif->gif_, int(width), int(width), kPaletteSize, 0, palette) == GIF_ERROR)
+        gif->Fail("cannot start the picture", gif->gif_->Error);
     GifFreeMapObject(palette);
     // Loop for ever.
     static const GifByteType kLoop[] = { 1, 0, 0 };
@@ -79,12 +105,13 @@ std::variant<std::unique_ptr<GifAnimation>, std::string> GifAnimation::Open(cons
     return gif;
 }
 
-GifAnimation::GifAnimation(std::unique_ptr<OutputFile> out, int scale, int worldSide)
+GifAnimation::GifAnimation(std::unique_ptr<OutputFile> out, int scale, int worldSide, int shrink)
     : out_(std::move(out))
     , scale_(scale)
-    , side_(worldSide)
-    , shown_(worldSide)
-    , row_(std::size_t(worldSide * scale))
+    , shrink_(shrink)
+    , side_(BlocksOf(worldSide, shrink))
+    , shown_(side_)
+    , row_(std::size_t(side_ * scale))
 {
 }
 
@@ -101,7 +128,7 @@ void GifAnimation::Fail(const std::string& what, int gifError)
 void GifAnimation::Add(const WorldGrid& cells)
 {
     if (held_) Put(*held_, kFrameDelay);
-    held_ = cells;
+    held_ = shrink_ > 1 ? Shrunk(cells, shrink_) : cells;
 }
 
 void GifAnimation::Put(const WorldGrid& cells, int delay)

@@ -23,7 +23,11 @@ public:
     static constexpr int kLastFrameDelay = 200;
 
     // Opens the output for `path`, a picture of scale × worldSide pixels square, or says why not.
-    static std::variant<std::unique_ptr<GifAnimation>, std::string> Open(const std::string& path, int scale, int worldSide = kWorldSide);
+    // With shrink K > 1 (and scale 1), each pixel is a K × K block of cells instead (the last
+    // blocks of a side that K does not divide are narrower): the code most of its cells hold, or
+    // of those tied, the one met first in the world file's order (column by column, top down).
+    static std::variant<std::unique_ptr<GifAnimation>, std::string> Open(
+        const std::string& path, int scale, int worldSide = kWorldSide, int shrink = 1);
     ~GifAnimation();
     GifAnimation(const GifAnimation&) = delete;
     GifAnimation& operator=(const GifAnimation&) = delete;
@@ -34,7 +38,7 @@ public:
     FileError Finish();
 
 private:
-    GifAnimation(std::unique_ptr<OutputFile> out, int scale, int worldSide);
+    GifAnimation(std::unique_ptr<OutputFile> out, int scale, int worldSide, int shrink);
     void Put(const WorldGrid& cells, int delay);
     void Fail(const std::string& what, int gifError);
 
@@ -42,7 +46,8 @@ private:
     std::string path_;
     GifFileType* gif_ = nullptr;
     int scale_;
-    int side_;
+    int shrink_;
+    int side_; // of the picture, in cells or blocks
     bool first_ = true;
     WorldGrid shown_; // what a viewer shows after the frames written so far
     std::optional<WorldGrid> held_;

@@ -1,6 +1,7 @@
 #include "RunRecorder.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +59,28 @@ RunRecorder::RunRecorder(const RecordingOptions& options)
 {
 }
 
+std::string ReadGifScale(const std::string& text, RecordingOptions& options)
+{
+    const auto whole = [](std::string_view digits, int most) {
+        int value = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return ec == std::errc() && end == digits.data() + digits.size() && value >= 1 && value <= most ? value : 0;
+    };
+    if (text == "1" || text == "2") {
+        options.gifScale = text[0] - '0';
+        options.gifShrink = 1;
+        return {};
+    }
+    if (text.starts_with("1/")) {
+        if (const int k = whole(std::string_view(text).substr(2), kMaxSide)) {
+            options.gifScale = 1;
+            options.gifShrink = k;
+            return {};
+        }
+    }
+    return "\"" + CutShort(text, 40) + "\" is not 1, 2 or 1/K (K from 1 to " + std::to_string(kMaxSide) + ")";
+}
+
 std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const RecordingOptions& options, const SimState& sim)
 {
     std::unique_ptr<RunRecorder> recorder(new RunRecorder(options));
@@ -67,7 +90,7 @@ std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const
         if (error) return ShownPath(options.pngFolder) + ": cannot make it: " + error.message();
     }
     if (!options.gifPath.empty()) {
-        auto opened = GifAnimation::Open(options.gifPath, options.gifScale, sim.Side());
+        auto opened = GifAnimation::Open(options.gifPath, options.gifScale, sim.Side(), options.gifShrink);
         if (auto* error = std::get_if<std::string>(&opened)) return *error;
         recorder->gif_ = std::move(std::get<std::unique_ptr<GifAnimation>>(opened));
     }

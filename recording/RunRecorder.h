@@ -25,11 +25,16 @@ struct RecordingOptions {
     std::string gifPath; // no GIF when empty
     int gifEvery = 1;
     int gifScale = 2; // 1 or 2 pixels a cell
+    int gifShrink = 1; // K > 1: a pixel a K x K block of cells, the block's most common code
     std::string pngFolder; // no PNG files when empty; made when missing
     int pngEvery = 1;
 
     bool Any() const { return !gifPath.empty() || !pngFolder.empty(); }
 };
+
+// Reads a GIF scale: "1" or "2" pixels a cell, or "1/K", a pixel a K x K block of cells; the
+// problem, or nothing.
+std::string ReadGifScale(const std::string& text, RecordingOptions& options);
 
 // The PNG file of the frame with this number in `folder`: folder/frame-000042.png.
 std::string PngFramePath(const std::string& folder, long long frame);

@@ -46,9 +46,6 @@ std::optional<StartFailure> StartSimulation(
         if (FileError error = ReadWorldFile(start.openPath, *opened, Waiting::Allowed, side)) return StartFailure { StartFailure::File, *error };
     }
     const int worldSide = start.world ? start.world->Side() : opened ? opened->Side() : start.side.value_or(kWorldSide);
-    if (!start.bitmapPath.empty() && worldSide != kWorldSide)
-        return StartFailure { StartFailure::File,
-            ShownPath(start.bitmapPath) + ": color planes are imported into the 200 x 200 World only, not one of side " + std::to_string(worldSide) };
     if (state.Side() != worldSide) state = SimState(worldSide);
 
     state.Random.Seed(std::uint64_t(start.seed));

@@ -59,6 +59,13 @@ std::int64_t NumberList::At(std::uint64_t index) const
     return ranges_.empty() ? 0 : ranges_.back().second;
 }
 
+std::int64_t NumberList::Largest() const
+{
+    std::int64_t largest = ranges_.empty() ? 0 : ranges_.front().second;
+    for (const auto& range : ranges_) largest = std::max(largest, range.second);
+    return largest;
+}
+
 std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t min, std::int64_t max, std::string& error)
 {
     NumberList list;
@@ -98,7 +105,7 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
 std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec)
 {
     std::uint64_t total = 1;
-    for (const NumberList* list : { &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos, &spec.seeds })
+    for (const NumberList* list : { &spec.sides, &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos, &spec.seeds })
         if (__builtin_mul_overflow(total, list->Count(), &total)) return std::nullopt;
     if (__builtin_mul_overflow(total, std::uint64_t(spec.starts.size()), &total)) return std::nullopt;
     return total;
@@ -122,6 +129,7 @@ SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index)
     run.settings.mobility = int(digit(spec.mobilities));
     run.settings.preference = int(digit(spec.preferences));
     run.settings.rule = int(digit(spec.rules));
+    run.side = int(digit(spec.sides));
     run.settings.frames = spec.frames;
     return run;
 }
@@ -159,23 +167,41 @@ SweepStart SweepStart::World(std::string name, WorldGrid cells)
 
 FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld)
 {
+    const WorldSide side = spec.sides.Count() == 1 ? WorldSide::Given(int(spec.sides.At(0))) : WorldSide::FromFile();
     for (const std::string& path : worldFiles) {
-        WorldGrid cells;
-        if (FileError error = ReadWorldFile(path, cells)) return error;
+        WorldGrid cells(0);
+        if (FileError error = ReadWorldFile(path, cells, Waiting::Allowed, side)) return error;
         spec.starts.push_back(SweepStart::World(path, cells));
     }
     if (bitmapPath.empty()) return std::nullopt;
-    auto state = std::make_unique<SimState>();
-    LoadedBitmap loaded;
-    if (FileError error = ImportBitmap(*state, loaded, bitmapPath)) return error;
     auto planes = std::make_shared<SweepPlanes>();
-    planes->red = state->PlaneRed;
-    planes->green = state->PlaneGreen;
-    planes->blue = state->PlaneBlue;
+    planes->side = int(spec.sides.Largest());
+    auto decoded = LoadBitmapFile(bitmapPath, Waiting::Allowed, planes->side);
+    if (auto* error = std::get_if<std::string>(&decoded)) return *error;
+    const RgbRows rows = RowsOf(std::get<QImage>(decoded));
+    planes->rgb.resize(std::size_t(planes->side) * std::size_t(planes->side) * 3);
+    for (int y = 0; y < planes->side; ++y)
+        std::copy_n(rows.Pixel(0, y), 3 * planes->side, planes->rgb.begin() + std::ptrdiff_t(y) * 3 * planes->side);
     planes->toWorld = bitmapWorld;
     spec.planes = std::move(planes);
     return std::nullopt;
 }
+
+std::string SweepSideProblem(const SweepSpec& spec)
+{
+    for (const SweepStart& start : spec.starts) {
+        if (!start.world) continue;
+        const int side = start.world->Side();
+        if (spec.sides.Count() > 1)
+            return "side: a sweep that starts from a World (" + start.name + ", of side " + std::to_string(side) + ") runs at that side only, not at "
+                + std::to_string(spec.sides.Count()) + " sides";
+        if (side != spec.sides.At(0))
+            return "side: " + start.name + " is a World of side " + std::to_string(side) + ", not of side " + std::to_string(spec.sides.At(0));
+    }
+    return {};
+}
+
+bool SweepNamesSides(const SweepSpec& spec) { return spec.sides.Count() != 1 || spec.sides.At(0) != kWorldSide; }
 
 bool StartsArePresets(const SweepSpec& spec)
 {
@@ -243,14 +269,15 @@ std::string RunColumns(const SweepSpec& spec, const SweepRun& run)
 {
     const Settings& s = run.settings;
     const SweepStart& start = spec.starts[run.start];
-    return std::to_string(s.rule) + ',' + std::to_string(s.preference) + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ','
-        + kApplyToNames[s.applyTo] + ',' + (StartsArePresets(spec) ? std::to_string(start.preset) : CsvField(start.name)) + ','
-        + std::to_string(run.seed);
+    return (SweepNamesSides(spec) ? std::to_string(run.side) + ',' : std::string()) + std::to_string(s.rule) + ',' + std::to_string(s.preference)
+        + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ',' + kApplyToNames[s.applyTo] + ','
+        + (StartsArePresets(spec) ? std::to_string(start.preset) : CsvField(start.name)) + ',' + std::to_string(run.seed);
 }
 
 std::string RunHeader(const SweepSpec& spec)
 {
-    return std::string("rule,preference,mobility,shape,apply_to,") + (StartsArePresets(spec) ? "preset" : "start") + ",seed";
+    return std::string(SweepNamesSides(spec) ? "side," : "") + "rule,preference,mobility,shape,apply_to,"
+        + (StartsArePresets(spec) ? "preset" : "start") + ",seed";
 }
 
 } // namespace
@@ -261,21 +288,21 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     row.run = run;
     SweepRunObserver observer(interrupted, spec.measureEvery, row.measured);
 
-    auto state = std::make_unique<SimState>();
+    auto state = std::make_unique<SimState>(run.side);
     const SweepStart& from = spec.starts[run.start];
     RunStart start;
+    start.side = run.side;
     start.seed = run.seed;
     start.preset = from.preset;
     start.percent = from.percent;
     start.world = from.world;
     start.run = run.settings;
     LoadedBitmap noBitmap;
-    // Neither reads a file, and the shares were checked when the sweep was made: no start fails.
+    // Neither reads a file, and the shares and sides were checked when the sweep was made: no
+    // start fails.
     (void)StartSimulation(*state, noBitmap, start);
     if (spec.planes) {
-        state->PlaneRed = spec.planes->red;
-        state->PlaneGreen = spec.planes->green;
-        state->PlaneBlue = spec.planes->blue;
+        CopyBitmapToPlanes(*state, { spec.planes->rgb.data(), 3L * spec.planes->side });
         if (spec.planes->toWorld) PlanesToWorld(*state);
     }
     const RunOutcome outcome = RunHeadless(*state, run.settings, run.settings.frames, observer);

@@ -34,6 +34,7 @@ public:
     [[nodiscard]] bool Add(std::int64_t low, std::int64_t high);
     std::uint64_t Count() const { return count_; }
     std::int64_t At(std::uint64_t index) const;
+    std::int64_t Largest() const;
 
     static constexpr std::uint64_t kMostValues = std::uint64_t(1) << 63;
 
@@ -59,14 +60,16 @@ struct SweepStart {
     static SweepStart World(std::string name, WorldGrid cells);
 };
 
-// A bitmap's color planes, imported before every run; `toWorld` makes the World from them, as
-// "BMP to Screen".
+// A bitmap's top-left pixels, as many as the sweep's widest World needs, imported into the color
+// planes before every run; `toWorld` makes the World from them, as "BMP to Screen".
 struct SweepPlanes {
-    Plane red {}, green {}, blue {};
+    std::vector<std::uint8_t> rgb; // `side` rows of `side` pixels, red, green, blue
+    int side = 0;
     bool toWorld = false;
 };
 
 struct SweepSpec {
+    NumberList sides { kWorldSide };
     NumberList rules { 0 };
     NumberList preferences { 3 };
     NumberList mobilities { 0 };
@@ -80,15 +83,25 @@ struct SweepSpec {
 };
 
 // Reads each world file into a start of its own, named by its path as given, and the bitmap's
-// color planes (none for an empty path); or the first failure, "path: reason", keeping the
-// starts read before it.
+// pixels (none for an empty path) for the sweep's sides; or the first failure, "path: reason",
+// keeping the starts read before it. A world file is read as of the sweep's side when it has
+// only one.
 FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld);
+
+// Why the sweep's Worlds cannot be made, or nothing: a World to start from (a file's or an
+// array's) fixes the side, so a sweep with one runs at that side only.
+std::string SweepSideProblem(const SweepSpec& spec);
+
+// Whether the rows name each run's side in a "side" column: when the sweep has another side than
+// the window's 200, or several.
+bool SweepNamesSides(const SweepSpec& spec);
 
 // Whether every start is a preset: the rows then name it by number in a "preset" column, as
 // they always have; otherwise by name in a "start" column.
 bool StartsArePresets(const SweepSpec& spec);
 
 struct SweepRun {
+    int side = kWorldSide;
     Settings settings;
     std::size_t start = 0; // in the sweep's starts
     std::int64_t seed = 0;
@@ -114,7 +127,7 @@ struct SweepRow {
 // 2^64 - 1.
 std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec);
 
-// Run `index` (0-based) in the sweep's fixed order: rule, preference, mobility, shape,
+// Run `index` (0-based) in the sweep's fixed order: side, rule, preference, mobility, shape,
 // apply-to, start, seed, the last varying fastest.
 SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index);
 
@@ -126,7 +139,7 @@ std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64
 // measured frames). A run stopped by `interrupted` ends with RunEnd::Stop.
 SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bool>& interrupted);
 
-// The final rows: one a run.
+// The final rows: one a run, its side first when the sweep names sides.
 std::string SweepCsvHeader(const SweepSpec& spec);
 std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row);
 // The measured frames' rows: the run's settings, start and seed, then the frame's number, moves

@@ -58,16 +58,20 @@ def sweep(*, as_frame=False, progress=False, **settings):
     frames, last_moves, similar, interface, clusters, largest. With `as_frame=True`, a pandas
     DataFrame instead (pandas must be installed).
 
-    Lists (rules, preference, mobility, preset, seeds) are an int, a range, an iterable of ints,
-    or the command line's text ("0-8,13"); shape and apply_to take names.
+    Lists (side, rules, preference, mobility, preset, seeds) are an int, a range, an iterable of
+    ints, or the command line's text ("0-8,13"); shape and apply_to take names.
+
+    `side` lists the Worlds' sides (default 200); a sweep with another side than 200, or several,
+    names each run's side in a "side" column before "rule". A sweep that starts from a World (a
+    file or an array) runs at that World's side only.
 
     The starts, each run with every combination: `preset` (0 unless another start is given),
     `percent` (four shares, or a list of such), `open` (a world file, or a list of them; each is
-    read once), `worlds` (a dict of names to 200 x 200 arrays of cell codes, or a list of
+    read once), `worlds` (a dict of names to square arrays of cell codes, or a list of
     arrays, named "0", "1", ...), in that order. When a start is not a preset, the rows name it
     in a "start" column instead of "preset": "preset 1", "percent 40:40:10:0", a file's path as
-    given, an array's name. `bitmap` imports a BMP's color planes into every run, and
-    `bitmap_world=True` makes the World from them, as Simulation does.
+    given, an array's name. `bitmap` imports a BMP's top-left side x side pixels as the color
+    planes of every run, and `bitmap_world=True` makes the World from them, as Simulation does.
 
     `measure_every=K` also measures every K-th frame of each run and its last, and returns a
     SweepResult: `.runs` (the rows above) and `.frames` (one row a run and measured frame, as

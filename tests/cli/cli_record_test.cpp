@@ -83,7 +83,8 @@ TEST(CliRecording, BadRecordingOptionsAndUnwritableOutputsAreRefusedBeforeTheRun
         const char* says;
     } cases[] = {
         { { "--gif-every", "2" }, 2, "--gif-every requires --gif" },
-        { { "--gif", dir.File("a.gif"), "--gif-scale", "3" }, 2, "--gif-scale: 3 is outside 1..2" },
+        { { "--gif", dir.File("a.gif"), "--gif-scale", "3" }, 2, "--gif-scale: \"3\" is not 1, 2 or 1/K (K from 1 to 16384)" },
+        { { "--gif", dir.File("a.gif"), "--gif-scale", "1/0" }, 2, "--gif-scale: \"1/0\" is not 1, 2 or 1/K" },
         { { "--gif", dir.File("a.gif"), "--gif-every", "0" }, 2, "--gif-every: 0 is outside 1..2147483647" },
         { { "--gif", "" }, 2, "--gif: an empty value names nothing" },
         { { "--png-every", "0", dir.File("f") }, 2, "--png-every: 0 is outside 1..2147483647" },

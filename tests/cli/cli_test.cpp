@@ -80,6 +80,9 @@ TEST(Cli, RefusesEmptyValuesAndNumbersOutsideTheirRealBounds)
         { { "--save", "w.txt", "--png", "sub/../w.txt" }, "--save and --png name the same file" },
         { { "--gif", "run.gif", "--png-every", "5", "run.gif" }, "--gif and --png-every name the same file" },
         { { "sweep", "--seeds", std::string(200, '7') }, "\"7777777777" },
+        { { "sweep", "--side", "100,15" }, "--side: \"100,15\": 15 is outside 16..16384" },
+        { { "sweep", "--side", "100,200", "--open", "w.txt" },
+            "--side: a sweep that starts from world files runs at their side only, not at 2 sides" },
     };
     for (const auto& c : cases) {
         const Result r = RunCliWith(c.args);

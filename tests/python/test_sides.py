@@ -50,3 +50,24 @@ def test_a_world_of_another_side_is_refused_naming_both_sides(tmp_path):
     with pytest.raises(qv.BadSetting, match="side: 15 is outside 16..16384"):
         qv.Simulation(side=15)
     assert qv.Simulation(open=tmp_path / "w50.txt").world.shape == (50, 50)
+
+
+def test_a_sweep_over_sides_gives_the_clis_rows_with_a_side_column(cli):
+    rows = qv.sweep(side=[16, 48], rules=[0, 13], seeds=range(1, 3), frames=5, jobs=2)
+    printed = csv_records(cli("sweep", "--side", "16,48", "--rules", "0,13", "--seeds", "1-2", "--frames", "5", "--quiet").stdout)
+    assert [r["side"] for r in rows] == [16] * 4 + [48] * 4
+    assert rows == printed
+    assert "side" not in qv.sweep(frames=2)[0], "a sweep of the window's side keeps its columns"
+
+
+def test_a_sweep_from_worlds_runs_at_their_side_only():
+    town = qv.Simulation(seed=2, side=40).world
+    rows = qv.sweep(side=40, worlds={"town": town}, seeds=[1, 2], frames=3)
+    assert [(r["side"], r["start"]) for r in rows] == [(40, "town"), (40, "town")]
+    alone = qv.Simulation(seed=1, side=40, world=town)
+    alone.run(3)
+    assert qv.measures(alone.world)["similar"] == rows[0]["similar"]
+    with pytest.raises(qv.BadSetting, match="needs a 48 x 48 array"):
+        qv.sweep(side=48, worlds=[town], frames=1)
+    with pytest.raises(qv.BadSetting, match=r"side: a sweep that starts from a World \(0, of side 40\) runs at that side only, not at 2 sides"):
+        qv.sweep(side=[40, 48], worlds=[town], frames=1)

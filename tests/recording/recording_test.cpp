@@ -129,6 +129,61 @@ TEST(GifAnimation, EachFrameIsTheWorldAtARecordedFrame)
     }
 }
 
+// A shrunk GIF: each pixel the code most of its block's cells hold, ties going to the one met
+// first column by column; the blocks at the right and bottom of a side that the shrink does not
+// divide are narrower.
+TEST(GifAnimation, AShrunkPictureShowsEachBlocksMostCommonCode)
+{
+    // Columns of a 5 x 5 World, each listed top down.
+    const std::array<std::array<std::uint8_t, 5>, 5> columns { {
+        { 1, 2, 5, 5, 4 },
+        { 2, 1, 5, 3, 4 },
+        { 3, 3, 2, 2, 0 },
+        { 3, 0, 2, 1, 0 },
+        { 0, 5, 1, 1, 3 },
+    } };
+    WorldGrid world(5);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 5; ++y) world[world.Index(x, y)] = columns[std::size_t(x)][std::size_t(y)];
+    const auto picture = [](std::array<std::array<std::uint8_t, 3>, 3> blockColumns) {
+        WorldGrid blocks(3);
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y) blocks[blocks.Index(x, y)] = blockColumns[std::size_t(x)][std::size_t(y)];
+        return blocks;
+    };
+    // Block (0, 0): cyan and magenta twice each, cyan met first; (2, 0): a 1 x 2 block, empty
+    // and barrier, empty first; (0, 2): a 2 x 1 block, silver twice; (2, 2): the corner cell.
+    const WorldGrid first = picture({ { { 1, 5, 4 }, { 3, 2, 0 }, { 0, 1, 3 } } });
+    WorldGrid changed = world;
+    changed[changed.Index(1, 0)] = 1; // three cyan now
+    changed[changed.Index(0, 1)] = 5; // and no magenta: still cyan
+    changed[changed.Index(4, 4)] = 2; // the corner turns magenta
+    const WorldGrid second = picture({ { { 1, 5, 4 }, { 3, 2, 0 }, { 0, 1, 2 } } });
+
+    testing::TempDir dir;
+    const std::string path = dir.File("small.gif");
+    auto opened = GifAnimation::Open(path, 1, 5, 2);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GifAnimation>>(opened));
+    auto& gif = *std::get<std::unique_ptr<GifAnimation>>(opened);
+    gif.Add(world);
+    gif.Add(changed);
+    ASSERT_EQ(gif.Finish(), std::nullopt);
+    const DecodedGif decoded = DecodeGif(path, 1, 3);
+    EXPECT_TRUE(decoded.wellFormed) << "3 x 3 pixels of cell colors";
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_TRUE(decoded.frames[0] == first);
+    EXPECT_TRUE(decoded.frames[1] == second);
+
+    RecordingOptions options;
+    EXPECT_EQ(ReadGifScale("1/4", options), "");
+    EXPECT_EQ(options.gifScale, 1);
+    EXPECT_EQ(options.gifShrink, 4);
+    EXPECT_EQ(ReadGifScale("2", options), "");
+    EXPECT_EQ(options.gifScale, 2);
+    EXPECT_EQ(options.gifShrink, 1);
+    for (const char* bad : { "0", "3", "1/", "1/0", "1/16385", "2/4", "1/4x", "1/-2" }) EXPECT_NE(ReadGifScale(bad, options), "") << bad;
+}
+
 TEST(RunRecorder, PngFramesAreNumberedByFrameAndShowTheWorld)
 {
     testing::TempDir dir;

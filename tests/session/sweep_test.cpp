@@ -8,6 +8,8 @@
 #include "session/HeadlessRun.h"
 #include "session/RunStart.h"
 #include "session/Sweep.h"
+#include "tests/support/BmpFiles.h"
+#include "tests/support/TempDir.h"
 
 namespace quorvale {
 namespace {
@@ -275,6 +277,77 @@ TEST(Sweep, EachStartRunsAsASingleRunFromIt)
     EXPECT_EQ(SweepCsvHeader(spec).substr(0, 51), "rule,preference,mobility,shape,apply_to,start,seed,");
     EXPECT_NE(frameRows.find("\n0,3,0,moore,destination,\"city, old\",4,3,"), std::string::npos);
     EXPECT_NE(frameRows.find("\n13,3,0,moore,destination,percent 10:20:30:5,5,7,"), std::string::npos);
+}
+
+// A sweep over sides: each run is the single Run of its side, and a bitmap gives every side its
+// top-left pixels (rule 18 reads the red plane, "BMP to Screen" makes the World from them).
+TEST(Sweep, EachSideRunsAsASingleRunOfThatSide)
+{
+    testing::TempDir dir;
+    const auto color = [](int x, int y) -> std::uint32_t {
+        static constexpr std::uint32_t kColors[] = { 0xFFFFFF, 0x00FFFF, 0xFF00FF, 0xFFFF00, 0x000000, 0x00FFFF, 0x10C040 };
+        return kColors[std::size_t(x * 7 + y * 3 + x * y) % 7];
+    };
+    testing::BmpSpec picture;
+    picture.width = 230;
+    picture.height = 210;
+    picture.pixels = testing::StoredRows(picture.width, picture.height, 24, color); // 0xRRGGBB: blue, green, red in the file
+    const std::string bmp = dir.Write("city.bmp", testing::BmpFile(picture));
+
+    SweepSpec spec;
+    spec.sides = { 16, 48, 201 };
+    spec.rules = { 0, 18 };
+    spec.mobilities = { 0, 5 };
+    spec.seeds = { 3 };
+    spec.frames = 4;
+    ASSERT_EQ(LoadSweepFiles(spec, {}, bmp, true), std::nullopt);
+    std::atomic<bool> never { false };
+    std::string rows;
+    for (std::uint64_t i = 0; i < *SweepRunCount(spec); ++i) {
+        const SweepRun run = SweepRunAt(spec, i);
+        const SweepRow row = RunOne(spec, run, never);
+        rows += SweepCsvRow(spec, row);
+        RunStart start;
+        start.side = run.side;
+        start.seed = run.seed;
+        start.run = run.settings;
+        start.bitmapPath = bmp;
+        start.bitmapWorld = true;
+        auto state = std::make_unique<SimState>();
+        LoadedBitmap loaded;
+        ASSERT_FALSE(StartSimulation(*state, loaded, start)) << "run " << i;
+        ASSERT_EQ(state->Side(), run.side);
+        EXPECT_EQ(state->World.Grid().At({ 0, 5 }), CellCyan) << "(x * 7 + y * 3 + x * y) % 7 = 1: cyan, at every side";
+        EXPECT_EQ(state->World.Grid().At({ 1, 1 }), CellEmpty) << "black";
+        RunObserver quiet;
+        const RunOutcome alone = RunHeadless(*state, run.settings, run.settings.frames, quiet);
+        EXPECT_EQ(row.lastMoves, alone.lastMoves) << "run " << i;
+        EXPECT_EQ(MeasureCsvColumns(row.measures), MeasureCsvColumns(MeasureWorld(state->World.Grid()))) << "run " << i;
+    }
+    EXPECT_EQ(SweepCsvHeader(spec).substr(0, 21), "side,rule,preference,");
+    EXPECT_EQ(rows.substr(0, 3), "16,");
+    EXPECT_NE(rows.find("\n201,18,3,5,moore,destination,0,3,limit,4,"), std::string::npos) << rows;
+
+    SweepSpec wider = spec;
+    wider.sides = { 16, 211 };
+    const FileError small = LoadSweepFiles(wider, {}, bmp, false);
+    ASSERT_TRUE(small);
+    EXPECT_NE(small->find("the picture is 230 x 210 pixels; it must be at least 211 x 211"), std::string::npos) << *small;
+}
+
+// A World to start from fixes the sweep's side.
+TEST(Sweep, AWorldToStartFromRunsAtItsSideOnly)
+{
+    SweepSpec spec;
+    spec.starts = { SweepStart::Preset(0), SweepStart::World("town", WorldGrid(48)) };
+    spec.sides = { 48 };
+    EXPECT_EQ(SweepSideProblem(spec), "");
+    spec.sides = { 200 };
+    EXPECT_EQ(SweepSideProblem(spec), "side: town is a World of side 48, not of side 200");
+    spec.sides = { 48, 200 };
+    EXPECT_EQ(SweepSideProblem(spec), "side: a sweep that starts from a World (town, of side 48) runs at that side only, not at 2 sides");
+    EXPECT_FALSE(SweepNamesSides(SweepSpec {}));
+    EXPECT_TRUE(SweepNamesSides(spec));
 }
 
 } // namespace

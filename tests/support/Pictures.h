@@ -15,16 +15,16 @@ namespace quorvale::testing {
 
 // The cells a picture shows at `scale` pixels a cell; `wellFormed` is false for a picture of the
 // wrong size, a pixel of no cell color, or a cell whose pixels disagree.
-inline WorldGrid CellsOf(const QImage& image, int scale, bool& wellFormed)
+inline WorldGrid CellsOf(const QImage& image, int scale, bool& wellFormed, int side = kWorldSide)
 {
-    WorldGrid cells {};
-    wellFormed = image.width() == kWorldSide * scale && image.height() == kWorldSide * scale;
+    WorldGrid cells(side);
+    wellFormed = image.width() == side * scale && image.height() == side * scale;
     if (!wellFormed) return cells;
     for (int px = 0; px < image.width(); ++px)
         for (int py = 0; py < image.height(); ++py) {
             const Rgb color = image.pixel(px, py) | 0xFF000000u;
             const auto code = std::find(kCellColors.begin(), kCellColors.end(), color) - kCellColors.begin();
-            auto& cell = cells[std::size_t(CellIndex(px / scale, py / scale))];
+            auto& cell = cells[cells.Index(px / scale, py / scale)];
             if (code == kCodeCount || (px % scale + py % scale > 0 && cell != code)) wellFormed = false;
             cell = std::uint8_t(code);
         }
@@ -38,14 +38,14 @@ struct DecodedGif {
     bool wellFormed = true;
 };
 
-inline DecodedGif DecodeGif(const std::string& path, int scale)
+inline DecodedGif DecodeGif(const std::string& path, int scale, int side = kWorldSide)
 {
     DecodedGif gif;
     QImageReader reader(QString::fromStdString(path), "gif");
     gif.loops = reader.loopCount();
     for (QImage image; reader.read(&image);) {
         bool ok = false;
-        gif.frames.push_back(CellsOf(image, scale, ok));
+        gif.frames.push_back(CellsOf(image, scale, ok, side));
         gif.delays.push_back(reader.nextImageDelay());
         gif.wellFormed = gif.wellFormed && ok;
     }
