@@ -227,5 +227,33 @@ TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)
     EXPECT_NE(ended.err.find("-999999 (counting from 0 in the sweep's order)"), std::string::npos) << ended.err;
 }
 
+// A World of side 4000 (16 million cells) under mobility "5", which also keeps the table of list
+// places: its peak memory beyond a 16 x 16 World's Run (the program itself) stays within 12
+// bytes a cell, the measures of every frame included.
+TEST(CliProcess, AWorldOfSide4000RunsInAtMost12BytesACell)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is no measure of the program's";
+#endif
+    const auto run = [](const std::string& side) {
+        Child child(Cli({ "--side", side, "--seed", "2", "--frames", "1", "--mobility", "6", "--measures", "--csv", "-", "--quiet" }));
+        const std::string rows = child.ReadAllOutput();
+        const Child::Ended ended = child.Wait();
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+        return std::pair { rows, ended.peakKilobytes };
+    };
+    const auto [smallRows, programKb] = run("16");
+    const auto [rows, peakKb] = run("4000");
+    std::istringstream row(rows.substr(rows.find('\n') + 1));
+    std::vector<std::string> fields;
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 10u) << "frame, moves, measures: " << rows;
+    EXPECT_EQ(fields[0], "1");
+    EXPECT_GT(std::stol(fields[5]), 1000000) << "a million moves and more: " << rows;
+    const double bytesACell = double(peakKb - programKb) * 1024.0 / (4000.0 * 4000.0);
+    EXPECT_LE(bytesACell, 12.0) << peakKb << " kB at side 4000, " << programKb << " kB at side 16";
+    EXPECT_GT(bytesACell, 1.0) << "a byte a cell at least: the World itself";
+}
+
 } // namespace
 } // namespace quorvale

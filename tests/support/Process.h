@@ -99,6 +99,7 @@ public:
         int exitCode = -1; // -1 when a signal ended it
         int signal = 0;
         std::string err;
+        long peakKilobytes = 0; // the most memory it held resident
     };
     Ended Wait()
     {
@@ -107,7 +108,9 @@ public:
         ssize_t n;
         while ((n = read(err_, buffer, sizeof buffer)) > 0) ended.err.append(buffer, std::size_t(n));
         int status = 0;
-        waitpid(pid_, &status, 0);
+        rusage usage {};
+        wait4(pid_, &status, 0, &usage);
+        ended.peakKilobytes = usage.ru_maxrss;
         waited_ = true;
         if (WIFEXITED(status)) ended.exitCode = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
