@@ -66,8 +66,14 @@ inline double GeometricFailures(RandomSource& random, double logMiss) { return d
 // on that side fails at once; the search draws the starts that are on it straight from the
 // World's list (a "hit", uniform over the side, as a uniform cell that lies on it is) and
 // accounts for the failed trials between hits by their number alone. `Far` wraps coordinates
-// that may lie more than a side away: an offset wider than a narrow World.
-template <bool Far, class Run> [[gnu::always_inline]] inline bool FindPairInRadius(Run& run, const MobilityRadius& radius)
+// that may lie more than a side away: an offset wider than a narrow World. `ahead` hears of each
+// hit before it is drawn (RadiusHitsAhead.h fetches the cells of the hits to come).
+struct NoHitsAhead {
+    void BeforeHit(const RandomSource&) { }
+};
+
+template <bool Far, class Run, class HitsAhead = NoHitsAhead>
+[[gnu::always_inline]] inline bool FindPairInRadius(Run& run, const MobilityRadius& radius, HitsAhead&& ahead = {})
 {
     const auto& w = run.World;
     const auto wrap = [&w](int v) { return Far ? w.WrapFar(v) : w.Wrap(v); };
@@ -78,6 +84,7 @@ template <bool Far, class Run> [[gnu::always_inline]] inline bool FindPairInRadi
 
     // One hit: true, with the pair set, when it makes a valid pair.
     const auto hit = [&] {
+        ahead.BeforeHit(random);
         const int k = int(random.Below(std::uint32_t(side)));
         const Cell start = fromEmpty ? w.EmptyCell(k) : w.AgentCell(k);
         const Cell offset = DrawOffset(random, radius);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "CandidateSearchSteps.h"
+#include "RadiusHitsAhead.h"
 #include "Census.h"
 #include "RunFrame.h"
 #include "FrameRun.h"
@@ -283,6 +284,24 @@ template <class Cells> void ApplyRule(FrameRunOf<Cells>& run)
 
 template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int attempts)
 {
+    // A big World under a radius item: the hits to come are fetched ahead. Rule 1 changes the item
+    // from one attempt to the next, so its hits cannot be told ahead.
+    if constexpr (std::is_same_v<Cells, AnyWorldCells>) {
+        const AnyWorldCells& w = shared.World;
+        const int mobility = shared.MobilityIndex;
+        if (w.CellCount() > 1 << 20 && shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
+            && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
+            WithRuleAndDrawing(shared, [&shared, attempts, mobility](auto rule, auto draws) {
+                FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
+                constexpr int kReach = rule() == 13 || rule() == 14 || rule() == 15 ? 2 : 1;
+                RadiusHitsAhead ahead(run.World, kMobilityTable[mobility], kReach);
+                for (int a = 0; a < attempts; ++a)
+                    if (search_detail::FindPairInRadius<false>(run, kMobilityTable[mobility], ahead)) ApplyRuleOf<rule(), draws()>(run);
+                shared.TakeBack(run);
+            });
+            return;
+        }
+    }
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
         FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
         for (int a = 0; a < attempts; ++a)

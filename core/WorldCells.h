@@ -60,6 +60,8 @@ public:
     const Entry* AgentEntry(int k) const { return &layout_.Agent(k); }
     const Entry* EmptyEntry(int k) const { return &layout_.Empty(k); }
     static Cell CellOf(Entry e) { return Layout::Unpack(e); }
+    // Where the table of list places keeps cell c's place; null while the table is not kept.
+    const Entry* PlaceOf(Cell c) const { return slotsPaused_ ? nullptr : &layout_.slot[layout_.SlotIndex(Layout::Pack(c))]; }
 
     void Set(Cell c, std::uint8_t code);
     void Assign(const WorldGrid& cells);
@@ -83,10 +85,14 @@ public:
         // A move mostly follows the drawing of its pair from the lists: the entries read there
         // are where the two cells stand, found without looking them up. A list holds a cell
         // once, so an entry that names the cell is its place.
+        // A radius search draws only one of them from a list: the other is looked up.
         Entry agentSlot = lastAgentSlot_, emptySlot = lastEmptySlot_;
-        if (layout_.Agent(int(agentSlot)) != h || layout_.Empty(int(emptySlot)) != d) [[unlikely]] {
+        if (layout_.Agent(int(agentSlot)) != h) [[unlikely]] {
             ResumeSlotUpkeep();
             agentSlot = layout_.slot[layout_.SlotIndex(h)];
+        }
+        if (layout_.Empty(int(emptySlot)) != d) [[unlikely]] {
+            ResumeSlotUpkeep();
             emptySlot = layout_.slot[layout_.SlotIndex(d)];
         }
         layout_.Agent(int(agentSlot)) = d;

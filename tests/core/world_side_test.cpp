@@ -87,6 +87,64 @@ TEST(WorldSides, PairsFetchedAheadMakeTheSameRunAsPairsDrawnOneByOne)
     }
 }
 
+// On a World past the caches' size, a radius item's hits are guessed ahead from a copy of the
+// random source and their cells fetched early; the Run must be the one each attempt searching on
+// its own makes. A World of barriers with a few agents, each beside an empty cell, makes its
+// searches count failed trials between hits, where the guesses lose step with the search and
+// start again.
+TEST(WorldSides, RadiusHitsFetchedAheadMakeTheSameRunAsSearchesOnTheirOwn)
+{
+    const struct {
+        int rule, mobility, preference, preset;
+        std::array<int, 4> percent; // used when preset is -1; -2: barriers, and 400 agents beside empty cells
+    } cases[] = {
+        { 0, 6, 3, 2, {} }, // "5", from the empty cells
+        { 14, 3, 3, 0, {} }, // "20", the ring census
+        { 0, 8, 3, -1, { 95, 0, 0, 0 } }, // "2", from the agents: few empty cells
+        { 0, 9, 0, -2, {} }, // "1", among barriers, everyone content anywhere
+    };
+    for (const auto& c : cases) {
+        const auto make = [&c] {
+            auto state = std::make_unique<SimState>(1100);
+            state->Random.Seed(31);
+            if (c.preset >= 0) FillWithPreset(*state, c.preset);
+            if (c.preset == -1) {
+                EXPECT_TRUE(FillWithPercentages(*state, c.percent));
+            }
+            if (c.preset == -2) {
+                WorldGrid cells(1100, CellBarrier);
+                for (int k = 0; k < 400; ++k) {
+                    const Cell agent { (k * 37) % 1090 + 3, (k * 101) % 1090 + 3 };
+                    cells[cells.Index(agent)] = std::uint8_t(CellCyan + k % 2);
+                    cells[cells.Index(agent.x + 1, agent.y)] = CellEmpty;
+                }
+                state->World.Assign(cells);
+            }
+            CountPopulation(*state);
+            state->Population = 40000; // a part of a frame
+            return state;
+        };
+        auto ahead = make(), onTheirOwn = make();
+        Settings settings;
+        settings.rule = c.rule;
+        settings.mobility = c.mobility;
+        settings.preference = c.preference;
+        NoSink sink;
+        const FrameStats stats = RunFrame(*ahead, settings, sink);
+        {
+            FrameRunOf<AnyWorldCells> run(*onTheirOwn, onTheirOwn->World.Any(), settings);
+            for (int a = 0; a < 40000; ++a)
+                if (FindCandidatePair(run)) ApplyRule(run);
+            EXPECT_EQ(run.MovesAll, stats.movesAll) << "rule " << c.rule;
+            onTheirOwn->Random = run.Random;
+        }
+        EXPECT_GT(stats.movesAll, 0) << "rule " << c.rule;
+        EXPECT_EQ(ahead->World.Grid(), onTheirOwn->World.Grid()) << "rule " << c.rule;
+        EXPECT_EQ(ahead->World.ListedCells(), onTheirOwn->World.ListedCells()) << "rule " << c.rule;
+        EXPECT_EQ(ahead->Random.State(), onTheirOwn->Random.State()) << "rule " << c.rule;
+    }
+}
+
 // One agent alone on a World of empty cells: every pair the search finds has it as Home, and
 // its Destination is Home plus an offset of the item, wrapped onto the torus.
 TEST(WorldSides, EveryMobilityItemsOffsetsWrapOntoEverySide)
