@@ -282,6 +282,10 @@ template <class Cells> void ApplyRule(FrameRunOf<Cells>& run)
     WithRuleAndDrawing(run, [&](auto rule, auto draws) { ApplyRuleOf<rule(), draws()>(run); });
 }
 
+// Past the caches' size: about a million cells, where the lists alone take some 4 MB. (Fetching
+// ahead from a quarter of that on measured no gain.)
+constexpr int kFetchAheadCells = 1 << 20;
+
 template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int attempts)
 {
     // A big World under a radius item: the hits to come are fetched ahead. Rule 1 changes the item
@@ -289,7 +293,7 @@ template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int
     if constexpr (std::is_same_v<Cells, AnyWorldCells>) {
         const AnyWorldCells& w = shared.World;
         const int mobility = shared.MobilityIndex;
-        if (w.CellCount() > 1 << 20 && shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
+        if (w.CellCount() > kFetchAheadCells && shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
             && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
             WithRuleAndDrawing(shared, [&shared, attempts, mobility](auto rule, auto draws) {
                 FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
@@ -356,9 +360,8 @@ template <int R, bool DrawsMoves> void ApplyRuleToFetchedWholeWorldPairs(FrameRu
 
 template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& shared, int attempts)
 {
-    // Past the caches' size: about a million cells, where the lists alone take some 4 MB.
     if constexpr (std::is_same_v<Cells, AnyWorldCells>) {
-        if (shared.World.CellCount() > 1 << 20) {
+        if (shared.World.CellCount() > kFetchAheadCells) {
             WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
                 FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
                 ApplyRuleToFetchedWholeWorldPairs<rule(), draws()>(run, attempts);
