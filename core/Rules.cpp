@@ -282,9 +282,10 @@ template <class Cells> void ApplyRule(FrameRunOf<Cells>& run)
     WithRuleAndDrawing(run, [&](auto rule, auto draws) { ApplyRuleOf<rule(), draws()>(run); });
 }
 
-// Past the caches' size: about a million cells, where the lists alone take some 4 MB. (Fetching
-// ahead from a quarter of that on measured no gain.)
-constexpr int kFetchAheadCells = 1 << 20;
+// Past the size of a core's own caches: a quarter of a million cells, where the lists alone take
+// 1 MB. Side by side at side 1000, a sweep on 2 jobs took 0.78 of the time it took fetching only
+// past a million cells.
+constexpr int kFetchAheadCells = 1 << 18;
 
 template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int attempts)
 {
