@@ -51,6 +51,7 @@ public:
         return true;
     }
     bool AtEnd() const { return rest_.empty(); }
+    std::size_t Left() const { return rest_.size(); }
 
 private:
     std::string_view rest_;
@@ -91,6 +92,9 @@ std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view byt
     int side = kWorldSide;
     if (!window && !r.Int(side, kMinSide, kMaxSide)) return "the saved side is cut short or no side a World may have";
     const auto cells = std::size_t(side) * std::size_t(side);
+    // A blob cut short, or one whose side is damaged, is refused before a World of that side is
+    // made: a side of 16384 would take gigabytes.
+    if (r.Left() < cells) return "the saved simulation is cut short";
     auto restored = std::make_unique<SimState>(side);
     auto grid = std::make_unique<WorldGrid>(side);
     if (!r.Bytes(grid->data(), cells)) return "the saved simulation is cut short";

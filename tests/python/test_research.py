@@ -117,6 +117,9 @@ def test_a_branch_under_other_settings_leaves_the_original_alone():
     ((2,) + (0,) * 10, "not a pickled Simulation of this version"),
     ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"nonsense", "{}"), "not a saved simulation"),
     ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 1\n" + bytes(100), "{}"), "cut short"),
+    # A damaged side is refused before a World of that side is made.
+    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 2\n" + (16384).to_bytes(8, "little") + bytes(100), "{}"), "cut short"),
+    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 2\n" + (20000).to_bytes(8, "little") + bytes(100), "{}"), "no side a World"),
     ((1, 1, 99, 3, 0, 0, 0, 5000, None, b"", "{}"), "rule: 99 is outside"),
 ])
 def test_a_damaged_pickle_is_refused(kept, message):
