@@ -301,10 +301,6 @@ void MeasureClusters(MeasureScratch& s, SegregationMeasures& m)
 SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch)
 {
     if (world.Side() != kWorldSide) return MeasureWorldCellByCell(world, scratch);
-    if (scratch.parent.size() < std::size_t(kCellCount)) {
-        scratch.parent.resize(std::size_t(kCellCount));
-        scratch.size.resize(std::size_t(kCellCount));
-    }
     SegregationMeasures m;
     BuildColorBits(world, scratch);
     MeasureNeighbors(scratch, m);

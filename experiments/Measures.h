@@ -36,7 +36,7 @@ struct MeasureScratch {
     std::array<GridBits, 3> agents {}; // all agents: seen from below, in place, seen from above
     std::array<GridBits, kAgentColorCount> starts {}; // the first cell of each vertical run
     std::array<std::array<int, kWorldSide>, kAgentColorCount> firstRun {}; // the number of a column's first run
-    std::vector<int> parent = std::vector<int>(kCellCount); // union-find over the runs, or the cells
+    std::vector<int> parent = std::vector<int>(kCellCount); // union-find over the runs
     std::vector<int> size = std::vector<int>(kCellCount);
 };
 

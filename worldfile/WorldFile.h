@@ -2,8 +2,8 @@
 // Saving and opening the World as a text file (WorldText.h) or, for a path ending in ".npy", an
 // .npy file (NpyWorld.h); and the two buttons' work. A file is opened as what its first bytes
 // say it is. Opening is all or nothing: a file that holds no whole World leaves the World as it
-// was, and reading a text file stops after its last value. Saving goes through OutputFile (files/Output.h), so a
-// failed save never leaves a destroyed or half-written file.
+// was. Saving goes through OutputFile (files/Output.h), so a failed save never leaves a
+// destroyed or half-written file.
 
 #include <optional>
 #include <string>

@@ -3,8 +3,9 @@
 // window's World, side in general) from the top row down, each followed by one blank; lines end
 // in CR LF. Reading is looser: values are taken in file order whatever the whitespace between
 // them (blank, tab, LF, CR, VT, FF), each an optional sign and decimal digits; CR bytes are
-// dropped and a 0x1A byte ends the input. Anything after the side x side-th value is not looked
-// at, nor even read.
+// dropped and a 0x1A byte ends the input. Past the side x side-th value, a file is read on only
+// to tell a World of another side (below); the window, which reads 200 x 200 files only, never
+// reads past it.
 //
 // A file's side may be left to the file: then its first line tells it, when the number of values
 // there is a side a World may have (16..16384); otherwise it is the window's 200, as a 200 x 200
