@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Grid.h"
+#include "HugePageAllocator.h"
 
 namespace quorvale {
 
@@ -84,9 +85,9 @@ struct AnyLayout {
     const Entry& Empty(int k) const { return lists[lists.size() - 1 - std::size_t(k)]; }
 
     int side_;
-    std::vector<CellCode> around;
-    std::vector<Entry> lists;
-    std::vector<Entry> slot;
+    std::vector<CellCode, HugePageAllocator<CellCode>> around;
+    std::vector<Entry, HugePageAllocator<Entry>> lists;
+    std::vector<Entry, HugePageAllocator<Entry>> slot;
 };
 
 } // namespace quorvale
