@@ -104,8 +104,9 @@ private:
         }
     }
 
-    // The list entry the other end's place names, which a move rewrites.
-    void FetchOtherEntry(const Hit& hit) const
+    // The list entry the other end's place names, which a move rewrites. Always inlined: called,
+    // a function whose only effect is a fetch may be dropped as one without effects.
+    [[gnu::always_inline]] void FetchOtherEntry(const Hit& hit) const
     {
         if (!hit.otherPlace) return;
         const int k = int(*hit.otherPlace);

@@ -53,6 +53,18 @@ TEST(WorldSides, TheGeneralLayoutRunsThe200WorldAsItsOwnLayoutDoes)
             }
         NoSink sink;
         for (int frame = 0; frame < 12; ++frame) {
+            if (frame % 4 == 1) {
+                // Painting between frames: agents turned another color (the general layout's
+                // list entries hold the code), agents erased, empty cells and barriers filled.
+                for (SimState* s : { fixed.get(), general.get() }) {
+                    for (int i = 0; i < 400; ++i) {
+                        const Cell c { (i * 37 + frame) % kWorldSide, (i * 91) % kWorldSide };
+                        const std::uint8_t before = s->World.At(c);
+                        s->World.Set(c, std::uint8_t(i % 7 == 0 ? CellEmpty : before % 5 + 1));
+                    }
+                    CountPopulation(*s);
+                }
+            }
             const FrameStats a = RunFrame(*fixed, settings, sink), b = RunFrame(*general, settings, sink);
             ASSERT_EQ(a.movesByType, b.movesByType) << "rule " << settings.rule << ", mobility " << settings.mobility << ", frame " << frame;
         }
