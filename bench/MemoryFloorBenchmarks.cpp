@@ -68,9 +68,14 @@ void BM_RandomReadsAtSide(benchmark::State& state)
         }
     }
     benchmark::DoNotOptimize(sum);
-    state.counters["ns_per_attempt"] = benchmark::Counter(double(state.iterations()) * attempts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_attempt"]
+        = benchmark::Counter(double(state.iterations()) * attempts, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RandomReadsAtSide)->ArgsProduct({ { 200, 1000, 4000, 8000 }, { 1, 2, 3, 4 } })->ArgNames({ "side", "reads" })->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomReadsAtSide)
+    ->ArgsProduct({ { 200, 1000, 4000, 8000 }, { 1, 2, 3, 4 } })
+    ->ArgNames({ "side", "reads" })
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace quorvale

@@ -3,7 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <iomanip>
 #include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -386,7 +390,7 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
             err << speed << " runs/s  " << (rate > 0 ? Duration(double(p.total - p.done) / rate) + " left" : "") << "   " << std::flush;
         });
     if (showProgress) err << '\n';
-    if (stopRequested.load()) {
+    if (stopRequested.load() || outcome.failure) {
         err << "quorvale-cli: sweep stopped: " << outcome.finished << " of " << to - from << " runs finished and written";
         if (const std::string missing = MissingRuns(outcome, to); !missing.empty())
             err << "; missing: " << missing << " (counting from 0 in the sweep's order)";
@@ -394,16 +398,44 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
     }
     if (file) failures.Check(file->Finish());
     if (framesFile) failures.Check(framesFile->Finish());
+    // The finished rows are kept; the failure is said as the program says it of a single Run.
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
     if (failures.Any()) return 1;
     return StopSignals::ExitCode();
 }
+
+namespace {
+
+std::string OutOfMemoryHint(const CliParse& parsed)
+{
+    std::optional<int> side;
+    if (parsed.options) side = parsed.options->start.side;
+    else if (parsed.sweep) side = int(parsed.sweep->spec.sides.Largest());
+    std::ostringstream hint;
+    hint << "a World takes 6 to 10 bytes a cell";
+    if (side) {
+        const double cells = double(*side) * double(*side);
+        hint << std::fixed << std::setprecision(1) << " (" << cells * 6 / 1e9 << " to " << cells * 10 / 1e9 << " GB at side " << *side << ")";
+    }
+    if (parsed.sweep) hint << ", and each of a sweep's jobs holds one";
+    return hint.str();
+}
+
+} // namespace
 
 int CliMain(int argc, const char* const* argv, TextSink& out, std::ostream& err, bool errIsTerminal)
 {
     const CliParse parsed = ParseCliOptions(argc, argv, out, err);
     int code = parsed.exitCode;
-    if (parsed.sweep) code = RunSweepCli(*parsed.sweep, out, err, errIsTerminal && !parsed.sweep->quiet);
-    else if (parsed.options) code = RunCli(*parsed.options, out, err, errIsTerminal && !parsed.options->quiet);
+    try {
+        if (parsed.sweep) code = RunSweepCli(*parsed.sweep, out, err, errIsTerminal && !parsed.sweep->quiet);
+        else if (parsed.options) code = RunCli(*parsed.options, out, err, errIsTerminal && !parsed.options->quiet);
+    } catch (const std::bad_alloc&) {
+        // A World bigger than the memory left is a failure of the Run, said as one; the outputs
+        // it had opened went as the stack unwound, and the old files stay.
+        err << "quorvale-cli: not enough memory: " << OutOfMemoryHint(parsed) << '\n';
+        code = 1;
+    }
     // Standard output is delivered whole or the failure said, whatever the program wrote there.
     if (FileError error = out.Finish()) {
         err << "quorvale-cli: " << *error << '\n';

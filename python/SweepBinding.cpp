@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <thread>
 
 #include "session/SettingsSchema.h"
@@ -240,6 +241,15 @@ py::object RunCollecting(
                     stopFor(std::move(e));
                 }
             });
+    }
+    if (!failure && outcome.failure) {
+        try {
+            std::rethrow_exception(outcome.failure);
+        } catch (const std::bad_alloc&) {
+            PyErr_SetString(
+                PyExc_MemoryError, "not enough memory for a run of the sweep: a World takes 6 to 10 bytes a cell, and each job holds one");
+            failure = py::error_already_set();
+        }
     }
     if (failure) {
         // The finished rows go with the interruption, so that nothing done is lost.

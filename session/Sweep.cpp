@@ -5,8 +5,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "HeadlessRun.h"
@@ -373,23 +375,34 @@ SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t t
     std::uint64_t next = from, emitted = from, done = 0;
     SweepOutcome outcome;
     int working = jobs;
+    // A run that fails (a World bigger than the memory left) stops the sweep as an interruption
+    // does, and its failure is handed back with what was finished.
+    std::exception_ptr& failure = outcome.failure;
+    const auto stopping = [&] { return interrupted.load() || failure != nullptr; };
 
     const auto work = [&] {
         for (;;) {
             std::uint64_t i;
             {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return interrupted.load() || next >= to || next - emitted < window; });
-                if (interrupted.load() || next >= to) break;
+                changed.wait(lock, [&] { return stopping() || next >= to || next - emitted < window; });
+                if (stopping() || next >= to) break;
                 i = next++;
             }
-            SweepRow row = RunOne(spec, SweepRunAt(spec, i), interrupted);
+            std::optional<SweepRow> row;
+            std::exception_ptr failed;
+            try {
+                row = RunOne(spec, SweepRunAt(spec, i), interrupted);
+            } catch (...) {
+                failed = std::current_exception();
+            }
             const std::lock_guard lock(mutex);
             Slot& slot = slotOf(i);
-            if (row.end != RunEnd::Stop) {
-                slot.row = std::move(row);
+            if (row && row->end != RunEnd::Stop) {
+                slot.row = std::move(*row);
                 ++done;
             }
+            if (failed && !failure) failure = failed;
             slot.settled = true;
             changed.notify_all();
         }

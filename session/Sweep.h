@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -158,6 +159,7 @@ struct SweepOutcome {
     std::uint64_t finished = 0;
     std::vector<std::uint64_t> cutOff;
     std::uint64_t unstartedFrom = 0; // == the sweep's end when every run started
+    std::exception_ptr failure; // what made a run fail (out of memory), which stopped the sweep
 };
 
 // "runs 4, 7 and 10-19", for the runs an interrupted sweep left out of [from, to), counting

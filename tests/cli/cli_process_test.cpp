@@ -227,6 +227,45 @@ TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)
     EXPECT_NE(ended.err.find("-999999 (counting from 0 in the sweep's order)"), std::string::npos) << ended.err;
 }
 
+// A World bigger than the memory the program may take is a failure said in one line, not a
+// crash: for a single Run, with its outputs left as they were; for a sweep, after the rows of
+// the runs that fit, which stay written, and the runs left out named.
+TEST(CliProcess, AWorldBiggerThanTheMemoryLeftIsAFailureSaid)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    testing::TempDir dir;
+    const std::string csv = dir.File("rows.csv");
+    Child::Options limited;
+    limited.memoryLimit = 400L << 20;
+    {
+        Child child(Cli({ "--side", "8000", "--frames", "1", "--csv", csv, "--quiet" }), limited);
+        child.ReadAllOutput();
+        const auto ended = child.Wait();
+        EXPECT_EQ(ended.signal, 0) << ended.err;
+        EXPECT_EQ(ended.exitCode, 1) << ended.err;
+        EXPECT_EQ(ended.err, "quorvale-cli: not enough memory: a World takes 6 to 10 bytes a cell (0.4 to 0.6 GB at side 8000)\n");
+        EXPECT_FALSE(std::filesystem::exists(csv));
+        EXPECT_TRUE(Hidden(dir.Path()).empty()) << "no temporary is left";
+    }
+    {
+        Child child(Cli({ "sweep", "--side", "32,8000", "--seeds", "1-2", "--frames", "1", "--out", csv, "--quiet" }), limited);
+        child.ReadAllOutput();
+        const auto ended = child.Wait();
+        EXPECT_EQ(ended.signal, 0) << ended.err;
+        EXPECT_EQ(ended.exitCode, 1) << ended.err;
+        EXPECT_NE(ended.err.find("sweep stopped: 2 of 4 runs finished and written; missing: runs 2 and 3"), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find("quorvale-cli: not enough memory: a World takes 6 to 10 bytes a cell (0.4 to 0.6 GB at side 8000), and each of a "
+                                 "sweep's jobs holds one"),
+            std::string::npos)
+            << ended.err;
+        const auto rows = testing::Lines(testing::ReadAll(csv));
+        ASSERT_EQ(rows.size(), 3u) << "the header and the side-32 rows";
+        EXPECT_EQ(rows[1].rfind("32,", 0), 0u) << rows[1];
+    }
+}
+
 // A World of side 4000 (16 million cells) under mobility "5", which also keeps the table of list
 // places: its peak memory beyond a 16 x 16 World's Run (the program itself) stays within 12
 // bytes a cell, the measures of every frame included.

@@ -71,3 +71,34 @@ def test_a_sweep_from_worlds_runs_at_their_side_only():
         qv.sweep(side=48, worlds=[town], frames=1)
     with pytest.raises(qv.BadSetting, match=r"side: a sweep that starts from a World \(0, of side 40\) runs at that side only, not at 2 sides"):
         qv.sweep(side=[40, 48], worlds=[town], frames=1)
+
+
+def test_a_world_bigger_than_the_memory_left_raises_memory_error():
+    # In a child process with its address space limited: a Simulation too big raises MemoryError,
+    # and a sweep that meets one keeps the rows of the runs that fit and names those left out.
+    import resource
+    import subprocess
+    import sys
+
+    code = """
+import quorvale as qv
+try:
+    qv.Simulation(side=16384)
+except MemoryError:
+    print("simulation: MemoryError")
+try:
+    qv.sweep(side=[32, 16384], seeds=[1, 2], frames=1, jobs=2)
+except MemoryError as e:
+    print("sweep:", e, [r["side"] for r in e.rows], sorted(e.cut_off + list(e.not_started)))
+"""
+    limit = 1500 << 20
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, preexec_fn=limited, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "simulation: MemoryError"
+    assert lines[1] == ("sweep: not enough memory for a run of the sweep: a World takes 6 to 10 bytes a cell, and each job holds one "
+                        "[32, 32] [2, 3]")

@@ -19,6 +19,7 @@ struct ChildOptions {
     bool ignoreBrokenPipe = false; // SIGPIPE ignored, as `trap '' PIPE` does
     bool appendToFile = false; // ToFile as `>>` opens it, not `>`
     long fileSizeLimit = 0; // bytes, as `ulimit -f`; 0 for none
+    long memoryLimit = 0; // bytes of address space, as `ulimit -v`; 0 for none
 };
 
 class Child {
@@ -36,6 +37,10 @@ public:
             if (options.fileSizeLimit > 0) {
                 const rlimit limit { rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit) };
                 setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (options.memoryLimit > 0) {
+                const rlimit limit { rlim_t(options.memoryLimit), rlim_t(options.memoryLimit) };
+                setrlimit(RLIMIT_AS, &limit);
             }
             dup2(err[1], STDERR_FILENO);
             if (options.output == Options::Captured) dup2(out[1], STDOUT_FILENO);
