@@ -3,11 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <iomanip>
 #include <memory>
 #include <new>
 #include <optional>
-#include <sstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -21,6 +19,7 @@
 #include "recording/RunRecord.h"
 #include "recording/RunRecorder.h"
 #include "session/HeadlessRun.h"
+#include "session/OutOfMemory.h"
 #include "session/RunStart.h"
 #include "session/Sweep.h"
 #include "worldfile/WorldFile.h"
@@ -404,25 +403,6 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
     return StopSignals::ExitCode();
 }
 
-namespace {
-
-std::string OutOfMemoryHint(const CliParse& parsed)
-{
-    std::optional<int> side;
-    if (parsed.options) side = parsed.options->start.side;
-    else if (parsed.sweep) side = int(parsed.sweep->spec.sides.Largest());
-    std::ostringstream hint;
-    hint << "a World takes 6 to 10 bytes a cell";
-    if (side) {
-        const double cells = double(*side) * double(*side);
-        hint << std::fixed << std::setprecision(1) << " (" << cells * 6 / 1e9 << " to " << cells * 10 / 1e9 << " GB at side " << *side << ")";
-    }
-    if (parsed.sweep) hint << ", and each of a sweep's jobs holds one";
-    return hint.str();
-}
-
-} // namespace
-
 int CliMain(int argc, const char* const* argv, TextSink& out, std::ostream& err, bool errIsTerminal)
 {
     const CliParse parsed = ParseCliOptions(argc, argv, out, err);
@@ -433,7 +413,8 @@ int CliMain(int argc, const char* const* argv, TextSink& out, std::ostream& err,
     } catch (const std::bad_alloc&) {
         // A World bigger than the memory left is a failure of the Run, said as one; the outputs
         // it had opened went as the stack unwound, and the old files stay.
-        err << "quorvale-cli: not enough memory: " << OutOfMemoryHint(parsed) << '\n';
+        const std::optional<int> side = parsed.sweep ? std::optional(int(parsed.sweep->spec.sides.Largest())) : parsed.options->start.side;
+        err << "quorvale-cli: not enough memory: " << WorldMemoryHint(side, parsed.sweep.has_value()) << '\n';
         code = 1;
     }
     // Standard output is delivered whole or the failure said, whatever the program wrote there.

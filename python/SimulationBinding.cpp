@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "planes/ColorPlanes.h"
 #include "population/NibPainting.h"
 #include "recording/BuildVersion.h"
+#include "session/OutOfMemory.h"
 #include "recording/RunRecord.h"
 #include "planes/WorldPicture.h"
 #include "core/Colors.h"
@@ -479,6 +481,8 @@ PYBIND11_MODULE(_quorvale, m)
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(failure.ptr())), failure.ptr());
         } catch (const BadSetting& e) {
             PyErr_SetString(py::module_::import("quorvale._errors").attr("BadSetting").ptr(), e.what());
+        } catch (const std::bad_alloc&) {
+            PyErr_SetString(PyExc_MemoryError, ("not enough memory: " + WorldMemoryHint(std::nullopt, false)).c_str());
         }
     });
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "session/OutOfMemory.h"
 #include "session/SettingsSchema.h"
 #include "session/Sweep.h"
 #include "Arguments.h"
@@ -246,8 +247,8 @@ py::object RunCollecting(
         try {
             std::rethrow_exception(outcome.failure);
         } catch (const std::bad_alloc&) {
-            PyErr_SetString(
-                PyExc_MemoryError, "not enough memory for a run of the sweep: a World takes 6 to 10 bytes a cell, and each job holds one");
+            const std::string text = "not enough memory for a run of the sweep: " + WorldMemoryHint(int(spec.sides.Largest()), true);
+            PyErr_SetString(PyExc_MemoryError, text.c_str());
             failure = py::error_already_set();
         }
     }

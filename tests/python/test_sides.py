@@ -84,8 +84,8 @@ def test_a_world_bigger_than_the_memory_left_raises_memory_error():
 import quorvale as qv
 try:
     qv.Simulation(side=16384)
-except MemoryError:
-    print("simulation: MemoryError")
+except MemoryError as e:
+    print("simulation:", e)
 try:
     qv.sweep(side=[32, 16384], seeds=[1, 2], frames=1, jobs=2)
 except MemoryError as e:
@@ -99,6 +99,6 @@ except MemoryError as e:
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, preexec_fn=limited, timeout=120)
     assert done.returncode == 0, done.stderr
     lines = done.stdout.splitlines()
-    assert lines[0] == "simulation: MemoryError"
-    assert lines[1] == ("sweep: not enough memory for a run of the sweep: a World takes 6 to 10 bytes a cell, and each job holds one "
-                        "[32, 32] [2, 3]")
+    assert lines[0] == "simulation: not enough memory: a World takes 6 to 10 bytes a cell"
+    assert lines[1] == ("sweep: not enough memory for a run of the sweep: a World takes 6 to 10 bytes a cell (1.6 to 2.7 GB at side 16384), "
+                        "and each of a sweep's jobs holds one [32, 32] [2, 3]")
