@@ -51,7 +51,8 @@ template <class Run> [[gnu::always_inline]] inline bool FindPairWithFixedDestina
     if (w.At(run.Destination) != CellEmpty) return false;
     const int agents = w.AgentCount();
     if (GivesUp(run.Random, run.SearchCache.fixedDestination, agents, 0, w.CellCount())) return false;
-    SetPair(run, w.AgentCell(int(run.Random.Below(std::uint32_t(agents)))), run.Destination);
+    const int agent = int(run.Random.Below(std::uint32_t(agents)));
+    SetPair(run, w.AgentCell(agent), agent, run.Destination, kPlaceUnknown);
     return true;
 }
 
@@ -91,11 +92,11 @@ template <bool Far, class Run, class HitsAhead = NoHitsAhead>
         if (fromEmpty) {
             const Cell home { wrap(start.x - offset.x), wrap(start.y - offset.y) };
             if (!IsAgent(w.At(home))) return false;
-            SetPair(run, home, start);
+            SetPair(run, home, kPlaceUnknown, start, k);
         } else {
             const Cell destination { wrap(start.x + offset.x), wrap(start.y + offset.y) };
             if (w.At(destination) != CellEmpty) return false;
-            SetPair(run, start, destination);
+            SetPair(run, start, k, destination, kPlaceUnknown);
         }
         return true;
     };

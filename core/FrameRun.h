@@ -50,6 +50,10 @@ template <class Cells> struct FrameRunOf {
     int NeighborhoodShape;
     Cell Home;
     Cell Destination;
+    // Where Home and Destination stand in the World's lists when this attempt's search drew them
+    // from there, so that the move finds them without a look-up; kPlaceUnknown otherwise.
+    int HomePlace = kPlaceUnknown;
+    int DestinationPlace = kPlaceUnknown;
     int MoverType;
 
     Census HomeNear {};
@@ -120,6 +124,8 @@ template <class Cells> inline void FrameRunOf<Cells>::TakeBack(const FrameRunOf&
     NeighborhoodShape = loop.NeighborhoodShape;
     Home = loop.Home;
     Destination = loop.Destination;
+    HomePlace = loop.HomePlace;
+    DestinationPlace = loop.DestinationPlace;
     MoverType = loop.MoverType;
     MovesByType = loop.MovesByType;
     MovesAll = loop.MovesAll;
@@ -139,7 +145,7 @@ template <bool DrawsMoves, class Run> [[gnu::always_inline]] inline void MoveAge
 {
     ++run.MovesAll;
     if (IsAgent(run.MoverType)) ++run.MovesByType[std::size_t(run.MoverType - 1)];
-    run.World.Move(run.Home, run.Destination);
+    run.World.Move(run.Home, run.HomePlace, run.Destination, run.DestinationPlace);
     // What the two cells now hold is known: the mover at the Destination, nothing at Home.
     if constexpr (DrawsMoves) {
         run.MovesView->FillSquare2(2 * run.Destination.x, 2 * run.Destination.y, kCellColors[std::size_t(run.MoverType)]);

@@ -351,7 +351,7 @@ template <int R, bool DrawsMoves> void ApplyRuleToFetchedWholeWorldPairs(FrameRu
             for (int dx = -kReach; dx <= kReach; ++dx) __builtin_prefetch(d + dx * stride);
         }
         const Pair pair = ahead[std::size_t(a % kEntriesAhead)];
-        SetPair(run, w.AgentCell(pair.agent), w.EmptyCell(pair.empty));
+        SetPair(run, w.AgentCell(pair.agent), pair.agent, w.EmptyCell(pair.empty), pair.empty);
         ApplyRuleOf<R, DrawsMoves>(run);
         if (a + kEntriesAhead < attempts) draw(a + kEntriesAhead);
     }

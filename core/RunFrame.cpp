@@ -22,7 +22,7 @@ template <class Cells> void RunAttempts(FrameRunOf<Cells>& run)
     // attempt decided once. Rule 1 may change the mobility within the frame.
     if (run.RuleIndex != 1 && IsMobilityItem(run.MobilityIndex) && search_detail::ReachesWholeWorld(run.World, run.MobilityIndex)
         && WholeWorldSearchNeverGivesUp(run)) {
-        run.World.PauseSlotUpkeep();
+        run.World.PausePlaceUpkeep();
         ApplyRuleToWholeWorldPairs(run, attempts);
     } else {
         ApplyRuleToFoundPairs(run, attempts);

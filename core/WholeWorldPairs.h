@@ -7,10 +7,13 @@
 
 namespace quorvale {
 
-template <class Run> [[gnu::always_inline]] inline void SetPair(Run& run, Cell home, Cell destination)
+// The pair an attempt tests, with the places in the lists it drew either end from (or kPlaceUnknown).
+template <class Run> [[gnu::always_inline]] inline void SetPair(Run& run, Cell home, int homePlace, Cell destination, int destinationPlace)
 {
     run.Home = home;
+    run.HomePlace = homePlace;
     run.Destination = destination;
+    run.DestinationPlace = destinationPlace;
     run.MoverType = run.World.At(home);
 }
 
@@ -19,9 +22,9 @@ template <class Run> [[gnu::always_inline]] inline void DrawWholeWorldPair(Run& 
 {
     const auto& w = run.World;
     const std::uint64_t bits = random.Next64();
-    const Cell home = w.AgentCell(int(random.Below(std::uint32_t(w.AgentCount()), std::uint32_t(bits >> 32))));
-    const Cell destination = w.EmptyCell(int(random.Below(std::uint32_t(w.EmptyCount()), std::uint32_t(bits))));
-    SetPair(run, home, destination);
+    const int agent = int(random.Below(std::uint32_t(w.AgentCount()), std::uint32_t(bits >> 32)));
+    const int empty = int(random.Below(std::uint32_t(w.EmptyCount()), std::uint32_t(bits)));
+    SetPair(run, w.AgentCell(agent), agent, w.EmptyCell(empty), empty);
 }
 
 template <class Run> inline void DrawWholeWorldPair(Run& run) { DrawWholeWorldPair(run, run.Random); }

@@ -29,13 +29,13 @@ template <class Layout> void WorldCellsOf<Layout>::WriteMargins(Cell c, std::uin
     layout_.around[std::size_t(AroundIndex(mx, my))] = CellCode(code);
 }
 
-template <class Layout> void WorldCellsOf<Layout>::ResumeSlotUpkeep()
+template <class Layout> void WorldCellsOf<Layout>::ResumePlaceUpkeep()
 {
-    if (!slotsPaused_) return;
-    layout_.MakeSlots();
-    for (int k = 0; k < agentCount_; ++k) layout_.slot[layout_.SlotIndex(layout_.Agent(k))] = Entry(k);
-    for (int k = 0; k < emptyCount_; ++k) layout_.slot[layout_.SlotIndex(layout_.Empty(k))] = Entry(k);
-    slotsPaused_ = false;
+    if (!placesPaused_) return;
+    layout_.MakePlaces();
+    for (int k = 0; k < agentCount_; ++k) layout_.place[layout_.PlaceIndex(layout_.Agent(k))] = Entry(k);
+    for (int k = 0; k < emptyCount_; ++k) layout_.place[layout_.PlaceIndex(layout_.Empty(k))] = Entry(k);
+    placesPaused_ = false;
 }
 
 template <class Layout> void WorldCellsOf<Layout>::Unlist(Cell c, Kind kind)
@@ -45,10 +45,10 @@ template <class Layout> void WorldCellsOf<Layout>::Unlist(Cell c, Kind kind)
     const auto entry = [&](int k) -> Entry& { return agent ? layout_.Agent(k) : layout_.Empty(k); };
     int& count = agent ? agentCount_ : emptyCount_;
     // The last entry takes the place of the one that leaves.
-    const Entry slot = layout_.slot[layout_.SlotIndex(Layout::Pack(c))];
+    const Entry at = layout_.place[layout_.PlaceIndex(Layout::Pack(c))];
     const Entry last = entry(--count);
-    entry(int(slot)) = last;
-    layout_.slot[layout_.SlotIndex(last)] = slot;
+    entry(int(at)) = last;
+    layout_.place[layout_.PlaceIndex(last)] = at;
 }
 
 template <class Layout> void WorldCellsOf<Layout>::List(Cell c, Kind kind)
@@ -58,13 +58,13 @@ template <class Layout> void WorldCellsOf<Layout>::List(Cell c, Kind kind)
     int& count = agent ? agentCount_ : emptyCount_;
     const Entry packed = Layout::Pack(c);
     (agent ? layout_.Agent(count) : layout_.Empty(count)) = packed;
-    if (!slotsPaused_) layout_.slot[layout_.SlotIndex(packed)] = Entry(count);
+    if (!placesPaused_) layout_.place[layout_.PlaceIndex(packed)] = Entry(count);
     ++count;
 }
 
 template <class Layout> void WorldCellsOf<Layout>::Set(Cell c, std::uint8_t code)
 {
-    ResumeSlotUpkeep();
+    ResumePlaceUpkeep();
     const Kind before = KindOf(At(c));
     const Kind after = KindOf(code);
     Write(c, code);
@@ -79,7 +79,7 @@ template <class Layout> void WorldCellsOf<Layout>::Assign(const WorldGrid& cells
     assert(cells.Side() == Side());
     // The general layout makes its table of places only when a change needs it (Run frames
     // whose pairs all come from the lists never do), which saves four bytes a cell.
-    slotsPaused_ = Layout::kSlotsWhenNeeded;
+    placesPaused_ = Layout::kPlacesWhenNeeded;
     agentCount_ = 0;
     emptyCount_ = 0;
     for (int x = 0; x < Side(); ++x) {
@@ -123,10 +123,10 @@ template <class Layout> bool WorldCellsOf<Layout>::Restore(const WorldGrid& cell
     Assign(cells);
     for (std::size_t k = 0; k < listed.size(); ++k) {
         const bool agent = k < std::size_t(agents);
-        const int slot = int(agent ? k : k - std::size_t(agents));
+        const int at = int(agent ? k : k - std::size_t(agents));
         const Entry packed = Layout::Pack(listed[k]);
-        (agent ? layout_.Agent(slot) : layout_.Empty(slot)) = packed;
-        if (!slotsPaused_) layout_.slot[layout_.SlotIndex(packed)] = Entry(slot);
+        (agent ? layout_.Agent(at) : layout_.Empty(at)) = packed;
+        if (!placesPaused_) layout_.place[layout_.PlaceIndex(packed)] = Entry(at);
     }
     assert(FollowersMatchCells());
     return true;
@@ -137,21 +137,32 @@ template <class Layout> void WorldCellsOf<Layout>::Fill(std::uint8_t code) { Ass
 template <class Layout> bool WorldCellsOf<Layout>::FollowersMatchCells() const
 {
     const int side = Side();
-    for (int x = -kAroundMargin; x < side + kAroundMargin; ++x)
-        for (int y = -kAroundMargin; y < side + kAroundMargin; ++y)
+    // The margins repeat the cells the torus wraps to; inside them every cell is its own.
+    const auto inMargin = [side](int v) { return v < 0 || v >= side; };
+    for (int x = -kAroundMargin; x < side + kAroundMargin; ++x) {
+        const bool marginColumn = inMargin(x);
+        for (int y = -kAroundMargin; y < side + kAroundMargin; ++y) {
+            if (!marginColumn && !inMargin(y)) {
+                y = side - 1;
+                continue;
+            }
             if (layout_.around[std::size_t(AroundIndex(x, y))] != At({ WrapIndex(x, side), WrapIndex(y, side) })) return false;
+        }
+    }
     int agents = 0, empties = 0;
+    const bool gridKept = !gridStale_ && grid_.Side() == side;
     for (int x = 0; x < side; ++x) {
+        const CellCode* column = Around({ x, 0 });
         for (int y = 0; y < side; ++y) {
-            if (!gridStale_ && grid_.Side() == side && grid_[grid_.Index(x, y)] != At({ x, y })) return false;
-            const Kind kind = KindOf(At({ x, y }));
+            if (gridKept && grid_[grid_.Index(x, y)] != column[y]) return false;
+            const Kind kind = KindOf(column[y]);
             agents += kind == Kind::Agent ? 1 : 0;
             empties += kind == Kind::Empty ? 1 : 0;
         }
     }
     if (agents != agentCount_ || empties != emptyCount_) return false;
     // Each list names cells of its kind, each once; the table of places agrees unless paused.
-    std::vector<bool> listed(std::size_t(side) * std::size_t(side));
+    std::vector<std::uint8_t> listed(std::size_t(side) * std::size_t(side));
     for (const auto& [agentList, count, kind] : { std::tuple { true, agentCount_, Kind::Agent }, std::tuple { false, emptyCount_, Kind::Empty } }) {
         for (int k = 0; k < count; ++k) {
             const Entry packed = agentList ? layout_.Agent(k) : layout_.Empty(k);
@@ -159,8 +170,8 @@ template <class Layout> bool WorldCellsOf<Layout>::FollowersMatchCells() const
             if (c.x >= side || c.y >= side) return false;
             const std::size_t index = std::size_t(c.x) * std::size_t(side) + std::size_t(c.y);
             if (KindOf(At(c)) != kind || listed[index]) return false;
-            listed[index] = true;
-            if (!slotsPaused_ && layout_.slot[layout_.SlotIndex(packed)] != Entry(k)) return false;
+            listed[index] = 1;
+            if (!placesPaused_ && layout_.place[layout_.PlaceIndex(packed)] != Entry(k)) return false;
         }
     }
     return true;

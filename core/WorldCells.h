@@ -19,6 +19,9 @@
 
 namespace quorvale {
 
+// A place in a list that is not known: Move looks the cell up.
+inline constexpr int kPlaceUnknown = -1;
+
 template <class Layout> class WorldCellsOf {
 public:
     using Entry = typename Layout::Entry;
@@ -45,23 +48,16 @@ public:
 
     int AgentCount() const { return agentCount_; }
     int EmptyCount() const { return emptyCount_; }
-    // The k-th agent cell (0 <= k < AgentCount()), and the k-th empty cell.
-    Cell AgentCell(int k) const
-    {
-        lastAgentSlot_ = Entry(k);
-        return Layout::Unpack(layout_.Agent(k));
-    }
-    Cell EmptyCell(int k) const
-    {
-        lastEmptySlot_ = Entry(k);
-        return Layout::Unpack(layout_.Empty(k));
-    }
+    // The k-th agent cell (0 <= k < AgentCount()), and the k-th empty cell: k is the cell's place
+    // in its list, which a move of that cell may be handed.
+    Cell AgentCell(int k) const { return Layout::Unpack(layout_.Agent(k)); }
+    Cell EmptyCell(int k) const { return Layout::Unpack(layout_.Empty(k)); }
     // Where the k-th entries lie, to fetch them before they are read, and the cell one names.
     const Entry* AgentEntry(int k) const { return &layout_.Agent(k); }
     const Entry* EmptyEntry(int k) const { return &layout_.Empty(k); }
     static Cell CellOf(Entry e) { return Layout::Unpack(e); }
     // Where the table of list places keeps cell c's place; null while the table is not kept.
-    const Entry* PlaceOf(Cell c) const { return slotsPaused_ ? nullptr : &layout_.slot[layout_.SlotIndex(Layout::Pack(c))]; }
+    const Entry* PlaceOf(Cell c) const { return placesPaused_ ? nullptr : &layout_.place[layout_.PlaceIndex(Layout::Pack(c))]; }
 
     void Set(Cell c, std::uint8_t code);
     void Assign(const WorldGrid& cells);
@@ -71,7 +67,10 @@ public:
 
     // The agent at `home` moves to the empty cell `destination`; home becomes empty. Each list
     // keeps its length: the agent entry now names destination, the empty entry names home.
-    [[gnu::always_inline]] void Move(Cell home, Cell destination)
+    // `homePlace` and `destinationPlace` are where the two cells stand in their lists when the
+    // caller has just drawn them from there (a move mostly follows the drawing of its pair), or
+    // kPlaceUnknown; a place that is not the cell's in the live part of its list is looked up.
+    [[gnu::always_inline]] void Move(Cell home, int homePlace, Cell destination, int destinationPlace)
     {
         const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
         const std::uint8_t mover = At(home);
@@ -82,31 +81,27 @@ public:
             WriteMargins(destination, mover);
             WriteMargins(home, CellEmpty);
         }
-        // A move mostly follows the drawing of its pair from the lists: the entries read there
-        // are where the two cells stand, found without looking them up. A list holds a cell
-        // once, so an entry that names the cell is its place.
-        // A radius search draws only one of them from a list: the other is looked up.
-        Entry agentSlot = lastAgentSlot_, emptySlot = lastEmptySlot_;
-        if (layout_.Agent(int(agentSlot)) != h) [[unlikely]] {
-            ResumeSlotUpkeep();
-            agentSlot = layout_.slot[layout_.SlotIndex(h)];
+        // A list holds a cell once in its live part, so a live entry that names the cell is its place.
+        if (unsigned(homePlace) >= unsigned(agentCount_) || layout_.Agent(homePlace) != h) [[unlikely]] {
+            ResumePlaceUpkeep();
+            homePlace = int(layout_.place[layout_.PlaceIndex(h)]);
         }
-        if (layout_.Empty(int(emptySlot)) != d) [[unlikely]] {
-            ResumeSlotUpkeep();
-            emptySlot = layout_.slot[layout_.SlotIndex(d)];
+        if (unsigned(destinationPlace) >= unsigned(emptyCount_) || layout_.Empty(destinationPlace) != d) [[unlikely]] {
+            ResumePlaceUpkeep();
+            destinationPlace = int(layout_.place[layout_.PlaceIndex(d)]);
         }
-        layout_.Agent(int(agentSlot)) = d;
-        layout_.Empty(int(emptySlot)) = h;
-        if (!slotsPaused_) {
-            layout_.slot[layout_.SlotIndex(d)] = agentSlot;
-            layout_.slot[layout_.SlotIndex(h)] = emptySlot;
+        layout_.Agent(homePlace) = d;
+        layout_.Empty(destinationPlace) = h;
+        if (!placesPaused_) {
+            layout_.place[layout_.PlaceIndex(d)] = Entry(homePlace);
+            layout_.place[layout_.PlaceIndex(h)] = Entry(destinationPlace);
         }
     }
 
     // Lets the table of where each cell stands in its list go stale while every change is a
-    // Move right after its pair was drawn from the lists, which needs no table; the next change
-    // that does need it rebuilds it first.
-    void PauseSlotUpkeep() { slotsPaused_ = true; }
+    // Move handed both places, which needs no table; the next change that does need it rebuilds
+    // it first.
+    void PausePlaceUpkeep() { placesPaused_ = true; }
 
     // Whether what follows the cells agrees with them: the lists hold exactly the agent and the
     // empty cells, each once, and the margined copy holds every cell where it should.
@@ -135,7 +130,7 @@ private:
 
     enum class Kind { Agent, Empty, Barrier };
     static Kind KindOf(std::uint8_t code) { return code == CellEmpty ? Kind::Empty : code == CellBarrier ? Kind::Barrier : Kind::Agent; }
-    void ResumeSlotUpkeep();
+    void ResumePlaceUpkeep();
     void Unlist(Cell c, Kind kind);
     void List(Cell c, Kind kind);
 
@@ -144,9 +139,7 @@ private:
     mutable bool gridStale_ = true;
     int agentCount_ = 0;
     int emptyCount_ = 0;
-    bool slotsPaused_ = false;
-    mutable Entry lastAgentSlot_ = 0; // the list entries last read
-    mutable Entry lastEmptySlot_ = 0;
+    bool placesPaused_ = false;
 };
 
 using FixedWorldCells = WorldCellsOf<FixedLayout>;
@@ -247,9 +240,9 @@ public:
     {
         Visit([&](auto& w) { w.Fill(code); });
     }
-    void Move(Cell home, Cell destination)
+    void Move(Cell home, int homePlace, Cell destination, int destinationPlace)
     {
-        Visit([&](auto& w) { w.Move(home, destination); });
+        Visit([&](auto& w) { w.Move(home, homePlace, destination, destinationPlace); });
     }
     bool FollowersMatchCells() const
     {

@@ -33,9 +33,9 @@ struct FixedLayout {
     static constexpr int WrapFar(int v) { return WrapIndex(v); }
     static Entry Pack(Cell c) { return Entry(c.x << 8 | c.y); }
     static Cell Unpack(Entry e) { return { e >> 8, e & 0xFF }; }
-    static std::size_t SlotIndex(Entry e) { return e; }
-    static constexpr bool kSlotsWhenNeeded = false;
-    static void MakeSlots() { }
+    static std::size_t PlaceIndex(Entry e) { return e; }
+    static constexpr bool kPlacesWhenNeeded = false;
+    static void MakePlaces() { }
 
     Entry& Agent(int k) { return agents[std::size_t(k)]; }
     Entry& Empty(int k) { return empties[std::size_t(k)]; }
@@ -45,7 +45,7 @@ struct FixedLayout {
     std::array<CellCode, (kSide + 2 * kAroundMargin) * kStride> around {};
     std::array<Entry, kCellCount> agents {};
     std::array<Entry, kCellCount> empties {};
-    std::array<Entry, kSide << 8> slot {}; // where a cell stands in its list, by entry
+    std::array<Entry, kSide << 8> place {}; // where a cell stands in its list, by entry
 };
 
 // Any side: the margined grid as tight as it goes, the two lists in one array of 32-bit entries
@@ -75,9 +75,9 @@ struct AnyLayout {
     int WrapFar(int v) const { return WrapIndex(v, side_); }
     static Entry Pack(Cell c) { return Entry(c.x) << 16 | Entry(c.y); }
     static Cell Unpack(Entry e) { return { int(e >> 16), int(e & 0xFFFF) }; }
-    std::size_t SlotIndex(Entry e) const { return std::size_t(e >> 16) * std::size_t(side_) + (e & 0xFFFF); }
-    static constexpr bool kSlotsWhenNeeded = true;
-    void MakeSlots() { slot.resize(lists.size()); }
+    std::size_t PlaceIndex(Entry e) const { return std::size_t(e >> 16) * std::size_t(side_) + (e & 0xFFFF); }
+    static constexpr bool kPlacesWhenNeeded = true;
+    void MakePlaces() { place.resize(lists.size()); }
 
     Entry& Agent(int k) { return lists[std::size_t(k)]; }
     Entry& Empty(int k) { return lists[lists.size() - 1 - std::size_t(k)]; }
@@ -87,7 +87,7 @@ struct AnyLayout {
     int side_;
     std::vector<CellCode, HugePageAllocator<CellCode>> around;
     std::vector<Entry, HugePageAllocator<Entry>> lists;
-    std::vector<Entry, HugePageAllocator<Entry>> slot;
+    std::vector<Entry, HugePageAllocator<Entry>> place;
 };
 
 } // namespace quorvale
