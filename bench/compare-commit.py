@@ -18,7 +18,11 @@ import tempfile
 
 CASES = [
     ("rule 0, the start-up settings", ["--frames", "300"]),
+    ('rule 0, mobility "50"', ["--frames", "80", "--mobility", "2"]),
     ('rule 0, mobility "5"', ["--frames", "80", "--mobility", "6"]),
+    ('rule 0, mobility "1"', ["--frames", "80", "--mobility", "9"]),
+    ('side 1000, mobility "200"', ["--frames", "4", "--side", "1000"]),
+    ('side 1000, mobility "5"', ["--frames", "4", "--side", "1000", "--mobility", "6"]),
     ("rule 4 (a shape per color)", ["--frames", "300", "--rule", "4"]),
     ("rule 13 (block census)", ["--frames", "300", "--rule", "13"]),
     ("rule 14 (ring census)", ["--frames", "300", "--rule", "14"]),

@@ -11,6 +11,7 @@
 // WorldCellsOf<Layout> is the World in one layout, which the frame's loops work on; WorldCells
 // holds a World of any side in the layout that suits it, for everyone else.
 
+#include <cassert>
 #include <variant>
 #include <vector>
 
@@ -67,9 +68,9 @@ public:
 
     // The agent at `home` moves to the empty cell `destination`; home becomes empty. Each list
     // keeps its length: the agent entry now names destination, the empty entry names home.
-    // `homePlace` and `destinationPlace` are where the two cells stand in their lists when the
-    // caller has just drawn them from there (a move mostly follows the drawing of its pair), or
-    // kPlaceUnknown; a place that is not the cell's in the live part of its list is looked up.
+    // `homePlace` and `destinationPlace` are where the two cells stand in their lists, as the
+    // caller drew them from there since the last change of the World (a move mostly follows the
+    // drawing of its pair), or kPlaceUnknown for a cell found otherwise, which is looked up.
     [[gnu::always_inline]] void Move(Cell home, int homePlace, Cell destination, int destinationPlace)
     {
         const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
@@ -81,15 +82,10 @@ public:
             WriteMargins(destination, mover);
             WriteMargins(home, CellEmpty);
         }
-        // A list holds a cell once in its live part, so a live entry that names the cell is its place.
-        if (unsigned(homePlace) >= unsigned(agentCount_) || layout_.Agent(homePlace) != h) [[unlikely]] {
-            ResumePlaceUpkeep();
-            homePlace = int(layout_.place[layout_.PlaceIndex(h)]);
-        }
-        if (unsigned(destinationPlace) >= unsigned(emptyCount_) || layout_.Empty(destinationPlace) != d) [[unlikely]] {
-            ResumePlaceUpkeep();
-            destinationPlace = int(layout_.place[layout_.PlaceIndex(d)]);
-        }
+        if (homePlace == kPlaceUnknown) homePlace = LookUpPlace(h);
+        if (destinationPlace == kPlaceUnknown) destinationPlace = LookUpPlace(d);
+        assert(unsigned(homePlace) < unsigned(agentCount_) && layout_.Agent(homePlace) == h);
+        assert(unsigned(destinationPlace) < unsigned(emptyCount_) && layout_.Empty(destinationPlace) == d);
         layout_.Agent(homePlace) = d;
         layout_.Empty(destinationPlace) = h;
         if (!placesPaused_) {
@@ -131,6 +127,11 @@ private:
     enum class Kind { Agent, Empty, Barrier };
     static Kind KindOf(std::uint8_t code) { return code == CellEmpty ? Kind::Empty : code == CellBarrier ? Kind::Barrier : Kind::Agent; }
     void ResumePlaceUpkeep();
+    int LookUpPlace(Entry cell)
+    {
+        ResumePlaceUpkeep();
+        return int(layout_.place[layout_.PlaceIndex(cell)]);
+    }
     void Unlist(Cell c, Kind kind);
     void List(Cell c, Kind kind);
 

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for SECONDS (default 60): the world file reader, and the bitmap import through
-# Qt's decoder to the planes and "BMP to Screen".
+# and runs each for SECONDS (default 60): the world file reader, the bitmap import through Qt's
+# decoder to the planes and "BMP to Screen", and histories of actions on a simulation.
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALE_FUZZ=ON \
   -DQUORVALE_BUILD_TESTS=OFF -DQUORVALE_BUILD_BENCH=OFF -DQUORVALE_BUILD_CLI=OFF -DQUORVALE_BUILD_WINDOW=OFF -DQUORVALE_BUILD_PYTHON=OFF > /dev/null
-cmake --build build-fuzz --target world_reader_fuzzer bitmap_import_fuzzer make_bitmap_seeds -j"$(nproc)"
+cmake --build build-fuzz --target world_reader_fuzzer bitmap_import_fuzzer history_fuzzer make_bitmap_seeds -j"$(nproc)"
 
 # Seeds: a saved world (its first byte the chunk size), the same values on one line, a short
 # file; and a small valid picture of every bit depth and kind.
 worlds=build-fuzz/corpus-world
 bitmaps=build-fuzz/corpus-bitmap
-mkdir -p "$worlds" "$bitmaps"
+histories=build-fuzz/corpus-history
+mkdir -p "$worlds" "$bitmaps" "$histories"
 if [ ! -f "$worlds/world.txt" ]; then
   line=$(printf '%s ' $(seq 0 199 | awk '{ print $1 % 6 }'))
   { printf '\x3f'; for _ in $(seq 200); do printf '%s\r\n' "$line"; done; } > "$worlds/world.txt"
@@ -22,13 +23,19 @@ if [ ! -f "$worlds/world.txt" ]; then
   printf '\x02+1 -0 5\t3\x1a9' > "$worlds/short.txt"
 fi
 [ -f "$bitmaps/rgb24.bmp" ] || build-fuzz/fuzz/make_bitmap_seeds "$bitmaps"
+# Histories: a few of random actions, which the fuzzer grows from.
+for n in 1 2 3 4; do
+  [ -f "$histories/random-$n" ] || head -c 200 /dev/urandom > "$histories/random-$n"
+done
 
 status=0
-for target in world_reader_fuzzer:"$worlds" bitmap_import_fuzzer:"$bitmaps"; do
+for target in world_reader_fuzzer:170000:"$worlds" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:1000:"$histories"; do
   name=${target%%:*}
-  corpus=${target#*:}
+  rest=${target#*:}
+  max_len=${rest%%:*}
+  corpus=${rest#*:}
   log=build-fuzz/$name.log
-  build-fuzz/fuzz/$name -max_total_time="$seconds" -print_final_stats=1 -max_len=170000 "$corpus" > "$log" 2>&1 || status=$?
+  build-fuzz/fuzz/$name -max_total_time="$seconds" -print_final_stats=1 -max_len="$max_len" "$corpus" > "$log" 2>&1 || status=$?
   echo "$name: $(grep -E 'stat::number_of_executed_units' "$log" | awk '{ print $2 }') inputs in $seconds s"
   grep -E 'ERROR|SUMMARY|crash-' "$log" || true
   if [ "$status" -ne 0 ]; then tail -n 40 "$log"; exit "$status"; fi

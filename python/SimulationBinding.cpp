@@ -378,6 +378,8 @@ public:
 
     std::int64_t Seed() const { return seed_; }
     int Population() const { return state_->Population; }
+    // Whether the World's lists and margins agree with its cells: a recount, for tests.
+    bool WorldIsWhole() const { return state_->World.FollowersMatchCells(); }
     int FrameNumber() const { return state_->FrameNumber; }
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
@@ -596,6 +598,7 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def_property("frames", &PySimulation::Frames, &PySimulation::SetFrames, "The frame limit run() uses when given none.")
         .def_property_readonly("seed", &PySimulation::Seed, "The seed of the random source.")
         .def_property_readonly("population", &PySimulation::Population, "The number of agents.")
+        .def("_world_is_whole", &PySimulation::WorldIsWhole, "Whether the World's lists of cells agree with its cells (a recount, for tests).")
         .def_property_readonly("frame_number", &PySimulation::FrameNumber, "Frames since the last fill or open.")
         .def_property_readonly("end", &PySimulation::End, "How the last Run ended: \"limit\", \"no-move\" or \"stop\"; None before the first.");
 

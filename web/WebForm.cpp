@@ -374,6 +374,9 @@ EMSCRIPTEN_KEEPALIVE const char* web_state()
     return s.c_str();
 }
 
+// 1 when the World's lists agree with its cells (a recount, for the tests), else 0.
+EMSCRIPTEN_KEEPALIVE int web_world_is_whole() { return form->sim.State.World.FollowersMatchCells() ? 1 : 0; }
+
 // The failure a handler reported since the last call, to show in a message box; "" for none.
 EMSCRIPTEN_KEEPALIVE const char* web_take_message()
 {

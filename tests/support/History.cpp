@@ -173,7 +173,9 @@ private:
             WorldGrid cells(side_);
             for (std::uint8_t& cell : cells) {
                 const int r = cellsRandom.RandomBelow(100);
-                cell = r < agents ? std::uint8_t(1 + cellsRandom.RandomBelow(4)) : r < agents + barriers ? std::uint8_t(CellBarrier) : std::uint8_t(CellEmpty);
+                cell = r < agents           ? std::uint8_t(1 + cellsRandom.RandomBelow(4))
+                    : r < agents + barriers ? std::uint8_t(CellBarrier)
+                                            : std::uint8_t(CellEmpty);
             }
             ForEach([&](SimState& s) {
                 s.World.Assign(cells);
@@ -284,7 +286,8 @@ private:
             if (s.Random.State() != main.Random.State()) differs("the random state");
             if (s.FrameNumber != main.FrameNumber || s.Population != main.Population) differs("the frame number or population");
             if (!(s.Carry == main.Carry)) differs("what attempts carry");
-            if (s.HasPlanes() && main.HasPlanes() && (s.PlaneRed != main.PlaneRed || s.PlaneGreen != main.PlaneGreen || s.PlaneBlue != main.PlaneBlue))
+            if (s.HasPlanes() && main.HasPlanes()
+                && (s.PlaneRed != main.PlaneRed || s.PlaneGreen != main.PlaneGreen || s.PlaneBlue != main.PlaneBlue))
                 differs("a plane");
         }
     }

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sys/stat.h>
 
 #include "form/FormRun.h"
@@ -98,6 +99,7 @@ private slots:
     void theStripsLastRowShowsTheForm();
     void groupBoxesAreDrawnAsDesigned();
     void theFillListShowsEveryItemFromItsStart();
+    void historiesThroughTheButtonsKeepTheWorldWhole();
 };
 
 void TForm1Test::startUpShowsTheDesignedState()
@@ -826,6 +828,94 @@ void TForm1Test::theFillListShowsEveryItemFromItsStart()
         QCOMPARE(text->cursorPosition(), 0);
     }
     QCOMPARE(f.ComboBoxRules->lineEdit()->cursorPosition(), 0);
+}
+
+// Histories through the buttons: the Fill, Kill, Run, painting, Save and Open the user presses,
+// in random order with random settings, starting with the one that once lost agents (Fill with
+// preset 1, a frame under "200", Fill with preset 0, 20 frames under "1", a frame under "200").
+// After each, the World's lists agree with its cells, and the totals' All is the sum of its colors.
+void TForm1Test::historiesThroughTheButtonsKeepTheWorldWhole()
+{
+    testing::TempDir dir;
+    for (int seed = 0; seed < 40; ++seed) {
+        Window w;
+        TForm1& f = *w.form;
+        w.sim->CalendarSeconds = [seed] { return seed; };
+        f.ShowError = [](const QString& message) { QFAIL(qPrintable(message)); };
+        std::mt19937 random { std::uint32_t(seed) };
+        const auto below = [&random](int n) { return int(random() % std::uint32_t(n)); };
+        const auto fill = [&](int preset) {
+            f.ComboBoxFill->setCurrentIndex(preset);
+            Click(f.ButtonFillWorld);
+        };
+        // Runs `frames` frames under mobility item `mobility`: Stop is pressed at the last one's
+        // yield (a Run may end before, on a frame without a move).
+        const auto run = [&](int frames, int mobility) {
+            Click(f.RadioGroup1->item(mobility));
+            const std::function<void()> yield = w.sim->ProcessMessages;
+            int left = frames;
+            w.sim->ProcessMessages = [&] {
+                if (--left == 0) Click(f.ButtonStop);
+                yield();
+            };
+            Click(f.ButtonRunRandomCell);
+            w.sim->ProcessMessages = yield;
+        };
+        const auto check = [&](const char* after) {
+            const QString where = QString("seed %1, after %2").arg(seed).arg(after);
+            QVERIFY2(w.sim->State.World.FollowersMatchCells(), qPrintable(where + ": the lists disagree with the cells"));
+            if (f.GroupBoxTotalNumbers->title() != " Moves per Frame ") return;
+            int sum = 0;
+            for (QLineEdit* edit : { f.EditCyanMoves, f.EditMagentaMoves, f.EditYellowMoves, f.EditSilverMoves }) sum += edit->text().toInt();
+            QVERIFY2(f.EditAllMoves->text().toInt() == sum, qPrintable(where + ": All is not the sum of the colors"));
+        };
+
+        fill(1);
+        run(1, 0);
+        check("a frame under 200");
+        fill(0);
+        run(20, 9);
+        check("20 frames under 1");
+        run(1, 0);
+        check("a frame under 200 again");
+
+        const QString path = QString::fromStdString(dir.File("history.txt"));
+        f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(path); };
+        for (int step = 0; step < 8; ++step) {
+            switch (below(5)) {
+            case 0:
+                fill(below(4));
+                check("a Fill");
+                break;
+            case 1:
+                Click(f.ButtonEmptyWorld);
+                check("Kill");
+                break;
+            case 2: {
+                f.ComboBoxRules->setCurrentIndex(below(20));
+                run(1 + below(3), below(10));
+                check("a Run");
+                break;
+            }
+            case 3: {
+                ShapeSwatch* swatches[] = { f.ShapeCyan, f.ShapeMagenta, f.ShapeYellow, f.ShapeGray, f.ShapeBlack, f.ShapeWhite };
+                QTest::mouseClick(swatches[below(6)], Qt::LeftButton);
+                f.TrackBarNib->setValue(1 + below(10));
+                const QPoint at(below(400), below(400));
+                QTest::mousePress(f.PaintBox, Qt::LeftButton, {}, at);
+                QTest::mouseMove(f.PaintBox, at + QPoint(below(40), below(40)));
+                QTest::mouseRelease(f.PaintBox, Qt::LeftButton, {}, at + QPoint(below(40), below(40)));
+                check("painting");
+                break;
+            }
+            default:
+                Click(f.ButtonSave);
+                Click(f.ButtonOpen);
+                check("Save and Open");
+                break;
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TForm1Test)

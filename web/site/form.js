@@ -812,6 +812,8 @@ function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
     state: () => JSON.parse(Module.UTF8ToString(Module._web_state())),
     world: () => Module.HEAPU8.slice(Module._web_world(), Module._web_world() + 40000),
     planes: () => Module.HEAPU8.slice(Module._web_planes(), Module._web_planes() + 120000),
+    // Whether the World's lists agree with its cells: a recount.
+    worldIsWhole: () => Module._web_world_is_whole() === 1,
     // Resolves when no event is waiting, with the canvases showing the model.
     idle: () => (page.busy ? new Promise(resolve => page.idleWaiters.push(resolve)) : Promise.resolve()).then(refreshViews),
     importPicture: (name, bytes) => importPicture(name, bytes),

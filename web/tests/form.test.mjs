@@ -616,3 +616,66 @@ test('every control has an accessible name, and a page without its module says w
   await file.waitForFunction(() => /could not start/.test(document.getElementById('Loading')?.textContent || ''), { timeout: 30000 });
   assert.match(await file.$eval('#Loading', e => e.textContent), /web server/);
 });
+
+// A history through the buttons, as a user makes one: the fills, Runs under "200" and "1",
+// painting, Kill, Save and Open that once lost agents. After each step the World's lists agree
+// with its cells, and the totals' All is the sum of its colors.
+test('a history of fills, Runs, painting, Kill, Save and Open keeps the World whole', async t => {
+  const page = await openForm(11, t);
+  const radio = (name, i) => page.$$eval(`input[name=${name}]`, (inputs, k) => inputs[k].click(), i);
+  const check = async after => {
+    await idle(page);
+    assert.ok(await page.evaluate(() => window.quorvale.worldIsWhole()), `the lists agree with the cells after ${after}`);
+    const s = await state(page);
+    if (s.GroupBoxTotalNumbers !== ' Moves per Frame ') return;
+    const sum = ['EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditSilverMoves'].reduce((n, id) => n + Number(s[id].text), 0);
+    assert.equal(Number(s.EditAllMoves.text), sum, `All is the sum of the colors after ${after}`);
+  };
+  const fill = async preset => {
+    await setInput(page, 'ComboBoxFill', ['C1:M1:Y1:E1', 'C3:M1:Y1:E1'][preset]);
+    await click(page, 'ButtonFillWorld');
+  };
+  const run = async (frames, mobility) => {
+    await radio('RadioGroup1', mobility);
+    const start = Number((await state(page)).EditFrame.text);
+    await page.click('#ButtonRunRandomCell');
+    await waitFor(page, s => s.Running === 0 || Number(s.EditFrame.text) >= start + frames, `${frames} frames`);
+    await page.click('#ButtonStop');
+    await waitFor(page, s => s.Running === 0, 'the Run to stop');
+  };
+  const paint = async (swatch, x, y) => {
+    await page.click(`#${swatch}`);
+    await page.mouse.move(...await viewPoint(page, x, y));
+    await page.mouse.down();
+    await page.mouse.move(...await viewPoint(page, x + 30, y + 17), { steps: 5 });
+    await page.mouse.up();
+  };
+
+  for (let round = 0; round < 3; round++) {
+    await fill(1);
+    await run(1, 0);
+    await check('a Run under "200"');
+    await fill(0);
+    await run(20, 9);
+    await check('Runs under "1"');
+    await run(1, 0);
+    await check('a Run under "200" again');
+    await paint('ShapeMagenta', 101 + 40 * round, 57);
+    await paint('ShapeWhite', 20, 300 - 50 * round);
+    await check('painting');
+    await run(3, 6);
+    await check('a Run under "5" after painting');
+    await click(page, 'ButtonSave');
+    const saved = path.join(scratch, `history-${round}.txt`);
+    fs.writeFileSync(saved, Buffer.from(await page.evaluate(() => Array.from(window.quorvale.lastSave()))));
+    await click(page, 'ButtonEmptyWorld');
+    await check('Kill');
+    const handled = await page.evaluate(() => window.quorvale.filesHandled());
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
+    await chooser.accept([saved]);
+    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+    await check('Open');
+    await run(2, 8);
+    await check('a Run under "2" after Open');
+  }
+});
