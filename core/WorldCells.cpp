@@ -142,10 +142,7 @@ template <class Layout> bool WorldCellsOf<Layout>::FollowersMatchCells() const
     for (int x = -kAroundMargin; x < side + kAroundMargin; ++x) {
         const bool marginColumn = inMargin(x);
         for (int y = -kAroundMargin; y < side + kAroundMargin; ++y) {
-            if (!marginColumn && !inMargin(y)) {
-                y = side - 1;
-                continue;
-            }
+            if (!marginColumn && !inMargin(y)) continue;
             if (layout_.around[std::size_t(AroundIndex(x, y))] != At({ WrapIndex(x, side), WrapIndex(y, side) })) return false;
         }
     }
