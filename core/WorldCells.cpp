@@ -96,8 +96,7 @@ template <class Layout> std::vector<Cell> WorldCellsOf<Layout>::ListedCells() co
 {
     std::vector<Cell> listed;
     listed.reserve(std::size_t(agentCount_ + emptyCount_));
-    for (int k = 0; k < agentCount_; ++k) listed.push_back(Layout::Unpack(layout_.Agent(k)));
-    for (int k = 0; k < emptyCount_; ++k) listed.push_back(Layout::Unpack(layout_.Empty(k)));
+    ForEachListed([&listed](Cell c) { listed.push_back(c); });
     return listed;
 }
 

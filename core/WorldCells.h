@@ -63,6 +63,12 @@ public:
     void Set(Cell c, std::uint8_t code);
     void Assign(const WorldGrid& cells);
     std::vector<Cell> ListedCells() const;
+    // Calls f with each listed cell in the lists' order: the agent cells, then the empty cells.
+    template <class F> void ForEachListed(F&& f) const
+    {
+        for (int k = 0; k < agentCount_; ++k) f(Layout::Unpack(layout_.Agent(k)));
+        for (int k = 0; k < emptyCount_; ++k) f(Layout::Unpack(layout_.Empty(k)));
+    }
     bool Restore(const WorldGrid& cells, const std::vector<Cell>& listed);
     void Fill(std::uint8_t code);
 
@@ -230,6 +236,10 @@ public:
     std::vector<Cell> ListedCells() const
     {
         return Visit([](const auto& w) { return w.ListedCells(); });
+    }
+    template <class F> void ForEachListed(F&& f) const
+    {
+        Visit([&f](const auto& w) { w.ForEachListed(f); });
     }
     // The cells with the lists in the order given (as ListedCells gives them); false, changing
     // nothing, unless `listed` holds exactly the agent cells and then the empty cells, each once.

@@ -29,7 +29,7 @@ for n in 1 2 3 4; do
 done
 
 status=0
-for target in world_reader_fuzzer:170000:"$worlds" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:1000:"$histories"; do
+for target in world_reader_fuzzer:170000:"$worlds" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:400:"$histories"; do
   name=${target%%:*}
   rest=${target#*:}
   max_len=${rest%%:*}

@@ -57,7 +57,7 @@ std::uint64_t ListOrder(const WorldCells& world)
 {
     std::uint64_t hash = 14695981039346656037ull;
     const auto add = [&hash](Cell c) { hash = (hash ^ std::uint64_t(c.x << 16 | c.y)) * 1099511628211ull; };
-    for (const Cell c : world.ListedCells()) add(c);
+    world.ForEachListed(add);
     return hash;
 }
 
