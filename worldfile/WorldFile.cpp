@@ -80,7 +80,9 @@ FileError OpenWorld(FormSimulation& sim, const std::optional<std::string>& path,
     FileError error;
     if (path) {
         WorldGrid world;
-        error = ReadWorldFile(*path, world, waiting);
+        // The form's World is 200 x 200: a file that is a World of another side is refused naming
+        // it, never read as a scrambled 200 x 200 one.
+        error = ReadWorldFile(*path, world, waiting, WorldSide::Given(kWorldSide));
         if (!error) sim.State.World.Assign(world);
     }
     CountPopulation(sim);

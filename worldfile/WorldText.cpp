@@ -136,8 +136,25 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         if (!side.side) side.side = tellsASide ? int(firstLine) : kWorldSide;
         else if (tellsASide && firstLine != *side.side) otherSide = firstLine;
         needed = std::int64_t(*side.side) * *side.side;
+        // A side the first line tells is a guess: a 200 x 200 file may break its lines anywhere,
+        // and one that holds just the window's 40000 values is that, whatever its first line.
+        if (inferred) needed = std::max<long long>(needed, kCellCount);
         values.reserve(std::size_t(needed));
     };
+    // The side a file's values make when its side was left to it: the first line's, or the
+    // window's for 40000 values; none for any other number.
+    const auto inferredSide = [&](long long count) -> std::optional<int> {
+        if (count == std::int64_t(*side.side) * *side.side) return *side.side;
+        if (count == kCellCount) return kWorldSide;
+        return std::nullopt;
+    };
+    const auto inferredMismatch = [&](const std::string& count) {
+        return WorldTextError { 0,
+            "its first line holds " + std::to_string(*side.side) + " values, a world of side " + std::to_string(*side.side) + ", but " + count
+                + " (a world of side " + std::to_string(*side.side) + " needs " + std::to_string(std::int64_t(*side.side) * *side.side)
+                + ", one of side 200 needs 40000; say the side to read it as another)" };
+    };
+    int worldSide = 0;
     // A file whose first line tells another side than the one given is refused when it holds
     // just that side's values: a World of that side. A 200 x 200 file, however its lines run,
     // holds as many values as the side given asks for, or more.
@@ -158,6 +175,13 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
             if (!settled) settle(n - 1);
             if (n > needed) break;
             if (otherSide && n - 1 == otherSide * otherSide) return mismatch();
+            if (inferred && *side.side != kWorldSide) {
+                if (const auto made = inferredSide(n - 1)) {
+                    worldSide = *made;
+                    break;
+                }
+                return inferredMismatch("the file ends after " + std::to_string(n - 1) + " values");
+            }
             return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed) };
         }
         bool negative = false;
@@ -198,14 +222,12 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         }
         if (needed + more == otherSide * otherSide) return mismatch();
     }
-    if (inferred && *side.side != kWorldSide) {
+    if (inferred && *side.side != kWorldSide && worldSide == 0) {
         while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
-        if (!in.AtEnd())
-            return WorldTextError { 0,
-                "its first line holds " + std::to_string(*side.side) + " values, a world of side " + std::to_string(*side.side)
-                    + ", but more values follow (say the side to read it as another)" };
+        if (!in.AtEnd()) return inferredMismatch("more than " + std::to_string(needed) + " values follow");
+        worldSide = *inferredSide(needed);
     }
-    WorldGrid world(*side.side);
+    WorldGrid world(worldSide ? worldSide : *side.side);
     std::copy_n(values.begin(), world.size(), world.begin());
     return world;
 }

@@ -102,3 +102,31 @@ except MemoryError as e:
     assert lines[0] == "simulation: not enough memory: a World takes 6 to 10 bytes a cell"
     assert lines[1] == ("sweep: not enough memory for a run of the sweep: a World takes 6 to 10 bytes a cell (1.6 to 2.7 GB at side 16384), "
                         "and each of a sweep's jobs holds one [32, 32] [2, 3]")
+
+
+def _lines(world, per_line, end):
+    values = [str(v) for v in world.T.ravel()]  # column by column, as world files run
+    return "".join(v + (end if (i % per_line) == per_line - 1 else " ") for i, v in enumerate(values))
+
+
+@pytest.mark.parametrize(
+    "name, per_line, end",
+    [("one line", 40000, " "), ("300 values a line", 300, "\r\n"), ("17 values a line", 17, "\n"), ("CR alone", 200, " \r")],
+)
+def test_a_200_by_200_world_file_opens_however_its_lines_run(tmp_path, name, per_line, end):
+    world = np.random.default_rng(3).integers(0, 6, (200, 200)).astype(np.uint8)
+    path = tmp_path / "world.txt"
+    path.write_text(_lines(world, per_line, end), newline="")
+    sim = qv.Simulation(open=path)
+    assert np.array_equal(sim.world, world), name
+    again = qv.Simulation(seed=1)
+    again.open(path)
+    assert np.array_equal(again.world, world), name
+
+
+def test_a_file_whose_first_line_tells_a_side_its_values_do_not_make_says_so(tmp_path):
+    world = np.random.default_rng(4).integers(0, 6, (200, 200)).astype(np.uint8)
+    path = tmp_path / "world.txt"
+    path.write_text(_lines(world, 300, "\n") + "1 2 3 ", newline="")
+    with pytest.raises(qv.FileFailure, match=r"its first line holds 300 values, a world of side 300, but the file ends after 40003 values"):
+        qv.Simulation(open=path)

@@ -314,11 +314,13 @@ TEST(WorldFile, TheSideIsTheFilesOrTheOneGivenAndAMismatchIsRefusedNamingBoth)
     const std::string side17 = WorldText(RandomGrid(17, 3)), side200 = WorldText(RandomGrid(200, 4));
     // A 200 x 200 file laid out loosely: ten values a line, which tells no side, and forty, which would
     // tell side 40 but for the values that follow.
-    std::string loose, loose40;
+    std::string loose, loose40, loose300;
     for (int k = 0; k < kCellCount; ++k) {
         loose += (k % 10 == 9) ? "1\n" : "1 ";
         loose40 += (k % 40 == 39) ? "1\n" : "1 ";
+        loose300 += (k % 300 == 299) ? "1\n" : "1 ";
     }
+    const std::string side17More = side17 + "1 ";
     const struct {
         const char* name;
         const std::string& text;
@@ -333,8 +335,12 @@ TEST(WorldFile, TheSideIsTheFilesOrTheOneGivenAndAMismatchIsRefusedNamingBoth)
             "its first line holds 200 values, a world of side 200, not of side 17" },
         { "a side-200 file in the window", side200, WorldSide::Window(), 200, "" },
         { "the loose file, side from the file", loose, WorldSide::FromFile(), 200, "" },
-        { "forty a line, side from the file", loose40, WorldSide::FromFile(), 0,
-            "its first line holds 40 values, a world of side 40, but more values follow (say the side to read it as another)" },
+        { "forty a line, side from the file", loose40, WorldSide::FromFile(), 200, "" },
+        { "300 a line, side from the file", loose300, WorldSide::FromFile(), 200, "" },
+        { "a side-17 file and one value more, side from the file", side17More, WorldSide::FromFile(), 0,
+            "its first line holds 17 values, a world of side 17, but the file ends after 290 values (a world of side 17 needs 289, one of "
+            "side 200 needs 40000; say the side to read it as another)" },
+        { "300 a line, side 200 given", loose300, WorldSide::Given(200), 200, "" },
         { "forty a line, side 200 given", loose40, WorldSide::Given(200), 200, "" },
         { "the loose file, side 200 given", loose, WorldSide::Given(200), 200, "" },
         { "the loose file in the window", loose, WorldSide::Window(), 200, "" },
