@@ -80,8 +80,13 @@ TEST(HistoryRegressions, HistoriesThatOnceBrokeTheWorld)
 // beyond the live end of a list that a fill or a World put in place had shortened since.
 TEST(HistoryRegressions, AMoveNeverUsesAPlaceFromAnEarlierWorld)
 {
+#ifdef NDEBUG
+    constexpr std::uint64_t kSeeds = 40;
+#else
+    constexpr std::uint64_t kSeeds = 6; // the debug build recounts the lists after every frame
+#endif
     for (const bool anyLayout : { false, true }) {
-        for (std::uint64_t seed = 0; seed < 40; ++seed) {
+        for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
             SCOPED_TRACE(::testing::Message() << (anyLayout ? "any side's layout" : "window's layout") << ", seed " << seed);
 
             // The window's buttons: Fill with preset 1, a frame under "200", Fill with preset 0,

@@ -32,7 +32,7 @@ std::string Lines(const WorldGrid& world, std::size_t perLine, const std::string
     return text;
 }
 
-TEST(WorldSides, EveryDoorReadsAFileAsTheWorldItIsOrRefusesItNamingItsSide)
+TEST(WorldFileDoors, EveryDoorReadsAFileAsTheWorldItIsOrRefusesItNamingItsSide)
 {
     testing::TempDir dir;
     const WorldGrid w200 = RandomWorld(200, 1);
@@ -92,7 +92,7 @@ TEST(WorldSides, EveryDoorReadsAFileAsTheWorldItIsOrRefusesItNamingItsSide)
 }
 
 // What a single Run says of a file whose first line tells one side and whose values make none.
-TEST(WorldSides, AFileThatIsNoWorldOfItsFirstLinesSideSaysWhereTheSideCameFrom)
+TEST(WorldFileDoors, AFileThatIsNoWorldOfItsFirstLinesSideSaysWhereTheSideCameFrom)
 {
     testing::TempDir dir;
     const WorldGrid w200 = RandomWorld(200, 7);
