@@ -679,3 +679,32 @@ test('a history of fills, Runs, painting, Kill, Save and Open keeps the World wh
     await check('a Run under "2" after Open');
   }
 });
+
+// The page's World is 200 x 200, as the window's: a world file of another side is refused naming
+// its side (as quorvale-cli's sweep refuses it), and a 200 x 200 file opens however its lines run.
+test('Open refuses a World of another side by name and takes a 200 x 200 file laid out any way', async t => {
+  const page = await openForm(12, t);
+  const open = async file => {
+    const handled = await page.evaluate(() => window.quorvale.filesHandled());
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
+    await chooser.accept([file]);
+    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+    await idle(page);
+  };
+  for (const side of [16, 201, 300]) {
+    const file = path.join(scratch, `side${side}.txt`);
+    execFileSync(cli, ['--side', String(side), '--frames', '1', '--quiet', '--save', file]);
+    const before = await world(page);
+    await open(file);
+    const message = await page.$eval('#MessageText', e => e.textContent);
+    assert.ok(message.includes(`a world of side ${side}, not of side 200`), message);
+    assert.deepEqual(await world(page), before, 'a refused file changes nothing');
+    await page.$eval('#MessageBox', e => e.close());
+  }
+  const good = cliWorld(['--seed', '3', '--frames', '2']);
+  const values = fs.readFileSync(good, 'utf8').trim().split(/\s+/);
+  const oddBreaks = path.join(scratch, 'odd-breaks.txt');
+  fs.writeFileSync(oddBreaks, values.map((v, i) => v + (i % 300 === 299 ? '\r\n' : ' ')).join(''));
+  await open(oddBreaks);
+  assert.deepEqual(await world(page), parseWorld(fs.readFileSync(good, 'utf8')));
+});
