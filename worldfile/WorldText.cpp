@@ -210,17 +210,13 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         // Values run x-major: all of column 0 first.
         values.push_back(std::uint8_t(value));
     }
-    // A side told by the first line is checked against what follows: a file of the window's side
-    // whose lines run otherwise must not be taken for a smaller World.
+    // A side told by the first line is checked against what follows: a file whose first line
+    // tells a wider World and that runs on past the side given's last value is that World, not
+    // one of the side given (whose files, however their lines run, end there). Nothing more of
+    // it is read.
     if (otherSide > *side.side) {
-        long long more = 0;
-        for (const long long wanted = otherSide * otherSide - needed; more <= wanted;) {
-            while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
-            if (in.AtEnd()) break;
-            ++more;
-            while (!in.AtEnd() && in.Kind() != Blank) in.Advance();
-        }
-        if (needed + more == otherSide * otherSide) return mismatch();
+        while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
+        if (!in.AtEnd()) return mismatch();
     }
     if (inferred && *side.side != kWorldSide && worldSide == 0) {
         while (!in.AtEnd() && in.Kind() == Blank) in.Advance();

@@ -9,7 +9,11 @@
 //
 // A file's side may be left to the file: then its first line tells it, when the number of values
 // there is a side a World may have (16..16384); otherwise it is the window's 200, as a 200 x 200
-// file is read however its lines run.
+// file is read however its lines run; and a file of exactly 40000 values is 200 x 200 whatever
+// its first line. A side given is checked against the first line: a file whose first line tells
+// a smaller side and that holds just that side's values, or one whose first line tells a wider
+// side and that runs on past the given side's values, is a World of the first line's side and
+// is refused, naming both.
 
 #include <cstdint>
 #include <functional>

@@ -341,6 +341,8 @@ TEST(WorldFile, TheSideIsTheFilesOrTheOneGivenAndAMismatchIsRefusedNamingBoth)
             "its first line holds 17 values, a world of side 17, but the file ends after 290 values (a world of side 17 needs 289, one of "
             "side 200 needs 40000; say the side to read it as another)" },
         { "300 a line, side 200 given", loose300, WorldSide::Given(200), 200, "" },
+        { "300 a line and one value more, side 200 given", loose300 + "1 ", WorldSide::Given(200), 0,
+            "its first line holds 300 values, a world of side 300, not of side 200" },
         { "forty a line, side 200 given", loose40, WorldSide::Given(200), 200, "" },
         { "the loose file, side 200 given", loose, WorldSide::Given(200), 200, "" },
         { "the loose file in the window", loose, WorldSide::Window(), 200, "" },
@@ -356,6 +358,25 @@ TEST(WorldFile, TheSideIsTheFilesOrTheOneGivenAndAMismatchIsRefusedNamingBoth)
             EXPECT_EQ(std::get<WorldTextError>(parsed).Describe(), c.message) << c.name;
         }
     }
+}
+
+// A wider World than the side given is refused once its values run past the given side's: the
+// rest of a big file is never read.
+TEST(WorldFile, AWiderWorldIsRefusedWithoutReadingItsRest)
+{
+    const std::string text = WorldText(RandomGrid(1000, 5));
+    constexpr std::size_t kChunk = 4096;
+    std::size_t at = 0;
+    const auto parsed = ParseWorldText(
+        [&]() -> std::string_view {
+            const std::string_view next = std::string_view(text).substr(std::min(at, text.size()), kChunk);
+            at += next.size();
+            return next;
+        },
+        WorldSide::Given(200));
+    ASSERT_TRUE(std::holds_alternative<WorldTextError>(parsed));
+    EXPECT_EQ(std::get<WorldTextError>(parsed).Describe(), "its first line holds 1000 values, a world of side 1000, not of side 200");
+    EXPECT_LT(at, 40001 * 2 + kChunk) << "read on past the 40001st value";
 }
 
 TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefused)

@@ -559,12 +559,14 @@ function wireFiles(ui) {
   }
 
   // The bytes of a world file that its reader takes: blanks are blanks however many (CR bytes do
-  // not count at all), and the reading ends after the 40000th value, at 0x1A, or at the first
-  // byte that can be no part of a value. Values are counted between blanks, which never counts
-  // more than the reader does, so nothing it would read is left out.
+  // not count at all), but for the first line's end, which tells the reader the side the file
+  // may be; the reading ends after the 40000th value (and the first byte of one more, when the
+  // first line told a wider World: that it runs on is what makes it one), at 0x1A, or at the
+  // first byte that can be no part of a value. Values are counted between blanks, which never
+  // counts more than the reader does, so nothing it would read is left out.
   async function worldFileBytes(file) {
     const kept = new Uint8Array(1 << 20);
-    let length = 0, values = 0, inValue = false, blank = false, significant = 0, zeroKept = false;
+    let length = 0, values = 0, inValue = false, blank = false, significant = 0, zeroKept = false, firstLine = -1;
     const keep = byte => {
       if (length < kept.length) kept[length++] = byte;
     };
@@ -578,13 +580,21 @@ function wireFiles(ui) {
           if (byte === 0x1a) return kept.slice(0, length);
           if (byte === 32 || (byte >= 9 && byte <= 12)) {
             inValue = false;
-            if (!blank) keep(32);
+            if (byte === 10 && firstLine < 0) {
+              firstLine = values;
+              keep(10);
+            } else if (!blank) {
+              keep(32);
+            }
             blank = true;
             continue;
           }
           blank = false;
           if (!inValue) {
-            if (values === 40000) return kept.slice(0, length);
+            if (values === 40000) {
+              if (firstLine > 200 && firstLine <= 16384) keep(byte);
+              return kept.slice(0, length);
+            }
             values++;
             inValue = true;
             significant = 0;
