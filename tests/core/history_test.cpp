@@ -31,17 +31,23 @@ std::vector<std::uint8_t> HistoryBytes(std::uint64_t seed, std::size_t length)
     return bytes;
 }
 
+// How many to walk: the debug build recounts the lists after every frame, and walks fewer.
+constexpr std::uint64_t InThisBuild(std::uint64_t optimised, [[maybe_unused]] std::uint64_t debug)
+{
+#ifdef NDEBUG
+    return optimised;
+#else
+    return debug;
+#endif
+}
+
 // Random histories of every action, checked after each one (support/History.h says what), in
 // shards that CTest runs side by side.
 class Histories : public ::testing::TestWithParam<int> { };
 
 TEST_P(Histories, RandomSequencesOfActionsKeepEveryWorldWhole)
 {
-#ifdef NDEBUG
-    constexpr std::uint64_t kHistories = 250;
-#else
-    constexpr std::uint64_t kHistories = 8; // the debug build recounts the lists after every frame
-#endif
+    constexpr std::uint64_t kHistories = InThisBuild(250, 8);
     testing::TempDir scratch;
     int broken = 0;
     const std::uint64_t first = std::uint64_t(GetParam()) * kHistories;
@@ -80,11 +86,7 @@ TEST(HistoryRegressions, HistoriesThatOnceBrokeTheWorld)
 // beyond the live end of a list that a fill or a World put in place had shortened since.
 TEST(HistoryRegressions, AMoveNeverUsesAPlaceFromAnEarlierWorld)
 {
-#ifdef NDEBUG
-    constexpr std::uint64_t kSeeds = 40;
-#else
-    constexpr std::uint64_t kSeeds = 6; // the debug build recounts the lists after every frame
-#endif
+    constexpr std::uint64_t kSeeds = InThisBuild(40, 6);
     for (const bool anyLayout : { false, true }) {
         for (std::uint64_t seed = 0; seed < kSeeds; ++seed) {
             SCOPED_TRACE(::testing::Message() << (anyLayout ? "any side's layout" : "window's layout") << ", seed " << seed);
