@@ -32,7 +32,7 @@ std::vector<std::uint8_t> HistoryBytes(std::uint64_t seed, std::size_t length)
 }
 
 // How many to walk: the debug build recounts the lists after every frame, and walks fewer.
-constexpr std::uint64_t InThisBuild(std::uint64_t optimised, [[maybe_unused]] std::uint64_t debug)
+constexpr std::uint64_t InThisBuild([[maybe_unused]] std::uint64_t optimised, [[maybe_unused]] std::uint64_t debug)
 {
 #ifdef NDEBUG
     return optimised;
