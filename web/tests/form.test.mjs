@@ -71,6 +71,15 @@ async function viewPoint(page, x, y) {
   return [box.x + x + 0.5, box.y + y + 0.5];
 }
 
+// Chooses `file` through "Open" and waits until the page has handled it.
+async function openChosen(page, file) {
+  const handled = await page.evaluate(() => window.quorvale.filesHandled());
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
+  await chooser.accept([file]);
+  await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+  await idle(page);
+}
+
 async function waitFor(page, condition, what) {
   for (let i = 0; i < 400; i++) {
     if (condition(await state(page))) return;
@@ -268,13 +277,7 @@ test('Run and Stop, a setting changed during the Run, and a Run within a Run', a
 test('Open takes a world file, Save gives its bytes, a bad file shows the desktop\'s message', async t => {
   const page = await openForm(6, t);
   const good = cliWorld(['--seed', '9', '--frames', '3']);
-  const chooser = async file => {
-    const handled = await page.evaluate(() => window.quorvale.filesHandled());
-    const [fileChooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
-    await fileChooser.accept([file]);
-    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
-    await idle(page);
-  };
+  const chooser = file => openChosen(page, file);
   await chooser(good);
   assert.deepEqual(await world(page), parseWorld(fs.readFileSync(good, 'utf8')));
   assert.equal((await state(page)).EditFrame.text, '0');
@@ -670,10 +673,7 @@ test('a history of fills, Runs, painting, Kill, Save and Open keeps the World wh
     fs.writeFileSync(saved, Buffer.from(await page.evaluate(() => Array.from(window.quorvale.lastSave()))));
     await click(page, 'ButtonEmptyWorld');
     await check('Kill');
-    const handled = await page.evaluate(() => window.quorvale.filesHandled());
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
-    await chooser.accept([saved]);
-    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+    await openChosen(page, saved);
     await check('Open');
     await run(2, 8);
     await check('a Run under "2" after Open');
@@ -684,13 +684,7 @@ test('a history of fills, Runs, painting, Kill, Save and Open keeps the World wh
 // its side (as quorvale-cli's sweep refuses it), and a 200 x 200 file opens however its lines run.
 test('Open refuses a World of another side by name and takes a 200 x 200 file laid out any way', async t => {
   const page = await openForm(12, t);
-  const open = async file => {
-    const handled = await page.evaluate(() => window.quorvale.filesHandled());
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
-    await chooser.accept([file]);
-    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
-    await idle(page);
-  };
+  const open = file => openChosen(page, file);
   for (const side of [16, 201, 300]) {
     const file = path.join(scratch, `side${side}.txt`);
     execFileSync(cli, ['--side', String(side), '--frames', '1', '--quiet', '--save', file]);
