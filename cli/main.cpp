@@ -1,4 +1,3 @@
-#include <csignal>
 #include <iostream>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@ int main(int argc, char** argv)
     // A closed pipe and a file size limit are failures of one output, said by its write
     // ("standard output: writing failed: Broken pipe"), not the end of the program: the other
     // outputs are still written whole.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    quorvale::IgnoreWriteSignals();
     return quorvale::CliMain(argc, argv, standardOutput, std::cerr, isatty(STDERR_FILENO) != 0);
 }

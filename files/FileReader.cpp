@@ -115,6 +115,8 @@ std::string CutShort(std::string_view text, std::size_t most)
     return std::string(text.substr(0, most > 3 ? most - 3 : 0)) + "...";
 }
 
+std::string ShownText(std::string_view text, std::size_t most) { return ShownPath(CutShort(text, most)); }
+
 FileError ReadWholeFile(
     const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting, const std::function<bool(std::string_view)>& goOn)
 {

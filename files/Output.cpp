@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,17 +21,34 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 
 std::string Reason(int error) { return std::strerror(error); }
 
-// Writes every byte; 0, or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes)
+// Writes every byte; 0, or the errno of the failure. A descriptor that does not block is waited
+// on for at most `patience` milliseconds at a time: a reader that takes nothing for that long
+// fails the write with ETIMEDOUT.
+int WriteAll(int fd, std::string_view bytes, int patience = -1)
 {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready { fd, POLLOUT, 0 };
+            const int polled = poll(&ready, 1, patience);
+            if (polled < 0 && errno != EINTR) return errno;
+            if (polled == 0) return ETIMEDOUT;
+            continue;
+        }
         if (n < 0) return errno;
         if (n == 0) return EIO;
         bytes.remove_prefix(std::size_t(n));
     }
     return 0;
+}
+
+constexpr int kPatienceMs = 2000;
+
+std::string WriteFailure(int error)
+{
+    if (error == ETIMEDOUT) return "writing failed: the program reading it took nothing for " + std::to_string(kPatienceMs / 1000) + " seconds";
+    return "writing failed: " + Reason(error);
 }
 
 std::string FolderOf(const std::string& path)
@@ -201,7 +219,9 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::Open(const st
         out->fd_ = open(d.target.c_str(), O_WRONLY | O_CLOEXEC | (waiting == Waiting::Never ? O_NONBLOCK : 0));
         if (out->fd_ < 0 && fifo && errno == ENXIO) return shown + ": cannot write it: no program is reading it";
         if (out->fd_ < 0) return shown + ": cannot write it: " + Reason(errno);
-        if (waiting == Waiting::Never) fcntl(out->fd_, F_SETFL, fcntl(out->fd_, F_GETFL) & ~O_NONBLOCK);
+        // Without waiting, the descriptor stays non-blocking: a reader that stops taking bytes
+        // fails the write after a while instead of holding the program in it.
+        if (waiting == Waiting::Never) out->patience_ = kPatienceMs;
         return out;
     }
     RemoveStaleTemporaries(d.target);
@@ -210,6 +230,14 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::Open(const st
         / ("." + target.filename().string() + std::string(kTemporaryMark) + std::to_string(getpid()) + "-XXXXXX"))
                                 .string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0 && d.exists) {
+        // A file the user may write in a folder they may not: written in place, as a plain write
+        // would be. Its old bytes are cut off only once the new ones are all written.
+        out->fd_ = open(d.target.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out->fd_ < 0) return shown + ": cannot write it: " + Reason(errno);
+        out->inPlace_ = true;
+        return out;
+    }
     if (fd < 0) return shown + ": cannot create a file in its folder: " + Reason(errno);
     out->fd_ = fd;
     out->temporary_ = temporary;
@@ -247,7 +275,8 @@ void OutputFile::Fail(const std::string& what)
 bool OutputFile::Flush()
 {
     if (error_) return false;
-    if (const int e = WriteAll(fd_, buffer_)) Fail("writing failed: " + Reason(e));
+    if (const int e = WriteAll(fd_, buffer_, patience_)) Fail(WriteFailure(e));
+    written_ += buffer_.size();
     buffer_.clear();
     return !error_;
 }
@@ -264,7 +293,8 @@ FileError OutputFile::Finish()
     if (finished_) return error_;
     finished_ = true;
     Flush();
-    if (!error_ && !temporary_.empty() && fsync(fd_) != 0) Fail("writing failed: " + Reason(errno));
+    if (!error_ && inPlace_ && ftruncate(fd_, off_t(written_)) != 0) Fail("writing failed: " + Reason(errno));
+    if (!error_ && (inPlace_ || !temporary_.empty()) && fsync(fd_) != 0) Fail("writing failed: " + Reason(errno));
     if (close(fd_) != 0) Fail("writing failed: " + Reason(errno));
     fd_ = -1;
     if (!temporary_.empty()) {
@@ -294,7 +324,7 @@ bool DescriptorOutput::Flush()
         return false;
     }
     if (error_) return false;
-    if (const int e = WriteAll(fd_, buffer_)) error_ = name_ + ": writing failed: " + Reason(e);
+    if (const int e = WriteAll(fd_, buffer_)) error_ = name_ + ": " + WriteFailure(e);
     buffer_.clear();
     return !error_;
 }
@@ -314,6 +344,12 @@ FileError DescriptorOutput::Finish()
     Flush();
     if (!unusable_ && close(fd_) != 0 && !error_) error_ = name_ + ": writing failed: " + Reason(errno);
     return error_;
+}
+
+void IgnoreWriteSignals()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void HoldStandardDescriptors()

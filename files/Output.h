@@ -9,7 +9,10 @@
 //     renamed over it only once everything is written, keeping its owner and permission bits
 //     where the process may set them; a failure leaves the old file as it was;
 //   - a file the user may not write is refused, as a plain write would be;
-//   - a device or a pipe is written directly, never replaced;
+//   - a file the user may write in a folder they may not is written in place, its old bytes cut
+//     off only once the new ones are all written;
+//   - a device or a pipe is written directly, never replaced; when the program may not wait
+//     (Waiting::Never), a reader that takes nothing for 2 seconds fails the write;
 //   - a path that names one of the program's open descriptors (/dev/stdout, /dev/fd/N,
 //     /proc/self/fd/N) is written through that descriptor, as a shell's redirection left it:
 //     at its offset, appending when it was opened for appending.
@@ -56,6 +59,9 @@ private:
     std::string target_; // where a replacing file is renamed to
     std::string temporary_; // empty when writing directly
     std::string buffer_;
+    std::size_t written_ = 0;
+    int patience_ = -1; // how long a write waits on a reader, in ms; -1: as long as it takes
+    bool inPlace_ = false;
     FileError error_;
     bool finished_ = false;
 };
@@ -83,6 +89,10 @@ private:
     bool written_ = false;
     bool streaming_ = false;
 };
+
+// A write into a pipe whose reader has gone, or past the file-size limit, fails with its reason
+// (which every output reports) instead of ending the program.
+void IgnoreWriteSignals();
 
 // Opens /dev/null on whichever of descriptors 0, 1 and 2 is closed, so that no file the program
 // opens later takes the place of standard input, output or error.

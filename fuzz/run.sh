@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for SECONDS (default 60): the world file reader, the bitmap import through Qt's
+# and runs each for SECONDS (default 60): the world file reader, the .npy reader, the bitmap import through Qt's
 # decoder to the planes and "BMP to Screen", and histories of actions on a simulation.
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -8,14 +8,22 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALE_FUZZ=ON \
   -DQUORVALE_BUILD_TESTS=OFF -DQUORVALE_BUILD_BENCH=OFF -DQUORVALE_BUILD_CLI=OFF -DQUORVALE_BUILD_WINDOW=OFF -DQUORVALE_BUILD_PYTHON=OFF > /dev/null
-cmake --build build-fuzz --target world_reader_fuzzer bitmap_import_fuzzer history_fuzzer make_bitmap_seeds -j"$(nproc)"
+cmake --build build-fuzz --target world_reader_fuzzer npy_reader_fuzzer bitmap_import_fuzzer history_fuzzer make_bitmap_seeds -j"$(nproc)"
 
 # Seeds: a saved world (its first byte the chunk size), the same values on one line, a short
-# file; and a small valid picture of every bit depth and kind.
+# file; a small .npy World in either order; and a small valid picture of every bit depth and kind.
 worlds=build-fuzz/corpus-world
 bitmaps=build-fuzz/corpus-bitmap
 histories=build-fuzz/corpus-history
-mkdir -p "$worlds" "$bitmaps" "$histories"
+arrays=build-fuzz/corpus-npy
+mkdir -p "$worlds" "$bitmaps" "$histories" "$arrays"
+if [ ! -f "$arrays/rows.npy" ]; then
+  cells=$(for i in $(seq 0 255); do printf '\\%03o' $((i % 6)); done)
+  for order in False:rows True:columns; do
+    header="{'descr': '|u1', 'fortran_order': ${order%%:*}, 'shape': (16, 16), }"
+    { printf '\x93NUMPY\x01\x00\x76\x00%-117s\n' "$header"; printf "$cells"; } > "$arrays/${order#*:}.npy"
+  done
+fi
 if [ ! -f "$worlds/world.txt" ]; then
   line=$(printf '%s ' $(seq 0 199 | awk '{ print $1 % 6 }'))
   { printf '\x3f'; for _ in $(seq 200); do printf '%s\r\n' "$line"; done; } > "$worlds/world.txt"
@@ -29,7 +37,7 @@ for n in 1 2 3 4; do
 done
 
 status=0
-for target in world_reader_fuzzer:170000:"$worlds" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:400:"$histories"; do
+for target in world_reader_fuzzer:170000:"$worlds" npy_reader_fuzzer:70000:"$arrays" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:400:"$histories"; do
   name=${target%%:*}
   rest=${target#*:}
   max_len=${rest%%:*}

@@ -134,7 +134,11 @@ void TForm1::SetUpDialogs()
         QString file;
         switch (dialog) {
         case FileDialog::OpenWorld: file = QFileDialog::getOpenFileName(this); break;
-        case FileDialog::SaveWorld: file = QFileDialog::getSaveFileName(this, {}, {}, {}, nullptr, QFileDialog::DontConfirmOverwrite); break;
+        // A name ending ".npy" is saved as numpy's array file; any other as the world text file.
+        case FileDialog::SaveWorld:
+            file = QFileDialog::getSaveFileName(
+                this, {}, {}, "World text file (*.txt *);;NumPy array (*.npy)", nullptr, QFileDialog::DontConfirmOverwrite);
+            break;
         case FileDialog::OpenPicture: file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmap (*.bmp)"); break;
         }
         if (file.isEmpty()) return std::nullopt;

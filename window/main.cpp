@@ -1,10 +1,15 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "AppIcon.h"
 #include "TForm1.h"
+#include "files/Output.h"
 #include "form/FormSimulation.h"
 #include "recording/BuildVersion.h"
 
@@ -36,6 +41,27 @@ bool Asked(int argc, char** argv, std::initializer_list<const char*> names)
     return false;
 }
 
+// Qt's messages while it starts, held back: when no display can be reached Qt ends the program
+// with a page of advice; the user is told in one line instead. Otherwise they are shown as Qt
+// would have shown them.
+std::vector<QString> startUpMessages;
+
+void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        startUpMessages.push_back(qFormatLogMessage(type, context, message));
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool none = (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
+    QString why = startUpMessages.empty() ? message : startUpMessages.front();
+    why = why.section('\n', 0, 0);
+    if (none) std::fputs("quorvale: no display to show the window on: DISPLAY is not set (quorvale-cli runs without one)\n", stderr);
+    else std::fprintf(stderr, "quorvale: cannot show the window: %s\n", qUtf8Printable(why));
+    std::_Exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,9 +81,23 @@ int main(int argc, char** argv)
         std::fputs(help.toLocal8Bit().constData(), stdout);
         return 0;
     }
+    // A reader that leaves a pipe or a file-size limit fails a Save with its reason; the World stays.
+    quorvale::IgnoreWriteSignals();
     // Fusion draws the form as designed on every desktop, unless another style is asked for.
     const bool styleAsked = Asked(argc, argv, { "-style", "--style" });
+    const QtMessageHandler qtsOwn = qInstallMessageHandler(HoldStartUpMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(qtsOwn);
+    for (const QString& message : startUpMessages) std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    // Qt has taken its own options out; whatever is left, the window does not understand.
+    if (const QStringList rest = QApplication::arguments().mid(1); !rest.isEmpty()) {
+        std::string shown;
+        for (const QString& argument : rest) shown += (shown.empty() ? "" : " ") + quorvale::ShownPath(argument.toLocal8Bit().toStdString());
+        std::fprintf(stderr, "quorvale: not understood: %s (quorvale --help lists what is)\n", shown.c_str());
+        return 2;
+    }
+    QApplication::setDesktopFileName("org.quorvale.Quorvale");
+    QApplication::setWindowIcon(quorvale::AppIcon());
     if (!styleAsked) QApplication::setStyle("Fusion");
     auto sim = std::make_unique<quorvale::FormSimulation>();
     quorvale::TForm1 form(*sim);

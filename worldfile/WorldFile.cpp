@@ -1,5 +1,6 @@
 #include "WorldFile.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "NpyWorld.h"
@@ -24,21 +25,31 @@ FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting wa
 
 namespace {
 
-// The rest of an .npy file after its first chunk, up to what the biggest World takes.
+// An .npy file, its first chunk read: the header is read first, and tells the side, so a World of
+// another side is refused before its array is read; the array is read up to its end and one byte
+// more, to tell a file that runs on.
 FileError ReadNpy(FileReader& reader, std::string bytes, const std::string& path, WorldSide side, WorldGrid& world)
 {
-    constexpr std::size_t kMostBytes = std::size_t(kMaxSide) * kMaxSide + 65536;
-    for (std::string_view chunk; !(chunk = reader.Read()).empty();) {
+    const auto refused = [&](const std::string& why) { return ShownPath(path) + ": not a world file: " + why; };
+    constexpr std::size_t kMostHeaderBytes = 12 + kMostNpyHeader;
+    for (std::string_view chunk; bytes.size() < kMostHeaderBytes && !(chunk = reader.Read(kMostHeaderBytes - bytes.size())).empty();)
         bytes.append(chunk);
-        if (bytes.size() > kMostBytes) return ShownPath(path) + ": not a world file: larger than the largest world's .npy file";
-    }
     if (reader.Error()) return reader.Error();
-    auto parsed = ParseNpy(bytes);
-    if (auto* error = std::get_if<std::string>(&parsed)) return ShownPath(path) + ": not a world file: " + *error;
-    WorldGrid& read = std::get<WorldGrid>(parsed);
-    if (side.side && read.Side() != *side.side)
-        return ShownPath(path) + ": a world of side " + std::to_string(read.Side()) + ", not of side " + std::to_string(*side.side);
-    world = std::move(read);
+    auto header = ParseNpyHeader(bytes);
+    if (auto* error = std::get_if<std::string>(&header)) return refused(*error);
+    const NpyLayout layout = std::get<NpyLayout>(header);
+    if (side.side && layout.side != *side.side)
+        return ShownPath(path) + ": a world of side " + std::to_string(layout.side) + ", not of side " + std::to_string(*side.side);
+    bytes.erase(0, std::min(layout.dataStart, bytes.size()));
+    const std::size_t wanted = layout.DataSize() + 1;
+    bytes.reserve(wanted);
+    for (std::string_view chunk; bytes.size() < wanted && !(chunk = reader.Read(std::min(FileReader::kChunk * 16, wanted - bytes.size()))).empty();)
+        bytes.append(chunk);
+    if (reader.Error()) return reader.Error();
+    if (bytes.size() > layout.DataSize()) return refused("the file runs on past the array's " + std::to_string(layout.DataSize()) + " bytes");
+    auto parsed = ParseNpyData(layout, bytes);
+    if (auto* error = std::get_if<std::string>(&parsed)) return refused(*error);
+    world = std::move(std::get<WorldGrid>(parsed));
     return std::nullopt;
 }
 

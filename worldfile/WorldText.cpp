@@ -34,9 +34,17 @@ public:
 
     bool AtEnd()
     {
-        if (pos_ == view_.size()) Load();
+        if (pos_ == view_.size() && !stopped_) Load();
         return pos_ == view_.size();
     }
+    // Ends the reading here, as if the text ended.
+    void Stop()
+    {
+        stopped_ = true;
+        view_ = {};
+        pos_ = 0;
+    }
+    bool Stopped() const { return stopped_; }
     char Peek() const { return view_[pos_]; } // after AtEnd() said no
     ByteKind Kind() const { return kKinds[static_cast<unsigned char>(view_[pos_])]; }
     void Advance() { ++pos_; }
@@ -75,7 +83,24 @@ private:
     std::string cleaned_;
     std::size_t pos_ = 0;
     bool ended_ = false;
+    bool stopped_ = false;
 };
+
+// Bounds on what a value and the space between values may take: far beyond any file written by
+// hand or by a program, and short enough that a file of nothing but blanks or zeros is given up
+// on at once rather than read whole.
+constexpr long long kMostBlanks = 1 << 20;
+constexpr int kMostDigits = 20;
+
+// Past the blanks after a World's last value; a run too long to be anything but padding ends the
+// reading there, as the end of the text would.
+void SkipTrailingBlanks(Reader& in)
+{
+    for (long long run = 0; !in.AtEnd() && in.Kind() == Blank; ++run) {
+        if (run == kMostBlanks) in.Stop();
+        else in.Advance();
+    }
+}
 
 std::string CharName(char c)
 {
@@ -167,9 +192,12 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
     for (long long n = 1;; ++n) {
         if (side.side && n > needed) break;
         if (!settled && n > kMaxSide + 1) settle(0);
-        while (!in.AtEnd() && in.Kind() == Blank) {
-            if (!settled && in.Peek() == '\n') settle(n - 1);
-            in.Advance();
+        for (long long run = 0; !in.AtEnd() && in.Kind() == Blank; ++run) {
+            if (run == kMostBlanks) in.Stop();
+            else {
+                if (!settled && in.Peek() == '\n') settle(n - 1);
+                in.Advance();
+            }
         }
         if (in.AtEnd()) {
             if (!settled) settle(n - 1);
@@ -182,7 +210,9 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
                 }
                 return inferredMismatch("the file ends after " + std::to_string(n - 1) + " values");
             }
-            return WorldTextError { 0, "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed) };
+            return WorldTextError { 0,
+                "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed)
+                    + (in.Stopped() ? " (reading stopped at more than " + std::to_string(kMostBlanks) + " blanks in a row)" : std::string()) };
         }
         bool negative = false;
         const bool sign = in.Kind() == Sign;
@@ -197,7 +227,8 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
         // Accumulated as a magnitude so that -2147483648 still fits.
         std::int64_t magnitude = 0;
         constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
-        while (!in.AtEnd() && in.Kind() == Digit) {
+        for (int digits = 0; !in.AtEnd() && in.Kind() == Digit; ++digits) {
+            if (digits == kMostDigits) return WorldTextError { n, "a number of more than " + std::to_string(kMostDigits) + " digits" };
             magnitude = magnitude * 10 + (in.Peek() - '0');
             if (magnitude > kLimit) return WorldTextError { n, "the number does not fit in 32 bits" };
             in.Advance();
@@ -215,11 +246,11 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
     // one of the side given (whose files, however their lines run, end there). Nothing more of
     // it is read.
     if (otherSide > *side.side) {
-        while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
+        SkipTrailingBlanks(in);
         if (!in.AtEnd()) return mismatch();
     }
     if (inferred && *side.side != kWorldSide && worldSide == 0) {
-        while (!in.AtEnd() && in.Kind() == Blank) in.Advance();
+        SkipTrailingBlanks(in);
         if (!in.AtEnd()) return inferredMismatch("more than " + std::to_string(needed) + " values follow");
         worldSide = *inferredSide(needed);
     }

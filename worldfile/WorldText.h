@@ -3,7 +3,9 @@
 // window's World, side in general) from the top row down, each followed by one blank; lines end
 // in CR LF. Reading is looser: values are taken in file order whatever the whitespace between
 // them (blank, tab, LF, CR, VT, FF), each an optional sign and decimal digits; CR bytes are
-// dropped and a 0x1A byte ends the input. Past the side x side-th value, a file is read on only
+// dropped and a 0x1A byte ends the input. A value has at most 20 digits, and more than 2^20
+// blanks in a row end the text as its end would, so that a file of nothing but zeros or blanks is
+// given up on at once. Past the side x side-th value, a file is read on only
 // to tell a World of another side (below); the window, which reads 200 x 200 files only, never
 // reads past it.
 //

@@ -113,6 +113,21 @@ TEST(Output, EachKindOfTargetGetsWhatAPlainWriteWouldGive)
                 EXPECT_EQ(StatOf(p).st_uid, kNobody) << "the owner is kept";
                 EXPECT_EQ(StatOf(p).st_mode & 0777, 0604u) << "and the permission bits";
             } },
+        { "the user's file in a folder they may not write", false,
+            [](TempDir& d) {
+                std::filesystem::create_directory(d.File("locked"));
+                // Longer than the World's text, so that a write in place must cut the old tail.
+                const std::string p = d.Write("locked/w.txt", std::string(200000, '5'));
+                chown(p.c_str(), kNobody, kNobody);
+                chmod(d.File("locked").c_str(), 0555);
+                return p;
+            },
+            saveUnprivileged, "",
+            [&](TempDir& d, const std::string& p) {
+                EXPECT_EQ(ReadAll(p), world) << "written in place, as a plain write would";
+                EXPECT_EQ(FilesIn(d.File("locked")), 1) << "nothing else in the folder";
+                chmod(d.File("locked").c_str(), 0755);
+            } },
         { "a symbolic link", false,
             [](TempDir& d) {
                 const std::string real = d.Write("real.txt", "old");

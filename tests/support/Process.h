@@ -99,6 +99,7 @@ public:
         out_ = -1;
     }
     void Signal(int signal) const { kill(pid_, signal); }
+    pid_t Pid() const { return pid_; }
 
     struct Ended {
         int exitCode = -1; // -1 when a signal ended it

@@ -10,21 +10,34 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <poll.h>
 #include <random>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
+#include "files/Output.h"
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
+#include "window/AppIcon.h"
 #include "window/PixelView.h"
 #include "window/RadioGroup.h"
 #include "window/ShapeSwatch.h"
 #include "window/SpeedButton.h"
 #include "window/TrackBar.h"
 #include "window/TForm1.h"
+#include "worldfile/NpyWorld.h"
+#include "worldfile/WorldText.h"
 
 using namespace quorvale;
 
@@ -63,11 +76,32 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
     QApplication::sendEvent(widget, &event);
 }
 
+// The bytes this process has read from files so far, as the kernel counts them.
+long long BytesReadSoFar()
+{
+    std::istringstream io(testing::ReadAll("/proc/self/io"));
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+// The signals a process ignores, from /proc (SigIgn, a mask in hexadecimal).
+unsigned long long IgnoredSignals(pid_t pid)
+{
+    std::istringstream status(testing::ReadAll("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigIgn:")) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
 } // namespace
 
 class TForm1Test : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void startUpShowsTheDesignedState();
     void theScreenShowsTheModelsPixels();
     void settingsChangedDuringARunTakeEffectNextFrame();
@@ -86,6 +120,13 @@ private slots:
     void saveAndOpenThroughTheButtons();
     void aFileThatCannotBeUsedIsReportedInAMessage();
     void aFifoIsRefusedAtOnce();
+    void aSaveIntoAFifoNeverHoldsOrKillsTheWindow_data();
+    void aSaveIntoAFifoNeverHoldsOrKillsTheWindow();
+    void aSaveOverTheFileSizeLimitIsRefusedLeavingNoTemporary();
+    void aFileOfAnotherSideIsRefusedFromItsFirstBytes_data();
+    void aFileOfAnotherSideIsRefusedFromItsFirstBytes();
+    void theProgramSurvivesWritesAndSaysWhatItCannotDo();
+    void theWindowCarriesTheProgramsIcon();
     void importRenderAndBmpToScreen();
     void everyPressOnTheWorldViewPaints_data();
     void everyPressOnTheWorldViewPaints();
@@ -101,6 +142,12 @@ private slots:
     void theFillListShowsEveryItemFromItsStart();
     void historiesThroughTheButtonsKeepTheWorldWhole();
 };
+
+void TForm1Test::initTestCase()
+{
+    // As the window's main does: a failed write is said, never the end of the program.
+    IgnoreWriteSignals();
+}
 
 void TForm1Test::startUpShowsTheDesignedState()
 {
@@ -504,6 +551,170 @@ void TForm1Test::aFifoIsRefusedAtOnce()
     QVERIFY2(errors[2].endsWith("cannot write it: no program is reading it"), qPrintable(errors[2]));
     QVERIFY(w.sim->State.World == before);
     QVERIFY(f.Bitmap().image.isNull());
+}
+
+void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow_data()
+{
+    QTest::addColumn<long>("takes"); // bytes the reader takes before it leaves; -1: all
+    QTest::addColumn<bool>("stays"); // the reader holds the FIFO open after taking them
+    QTest::addColumn<QString>("says"); // the message; empty: saved
+    QTest::newRow("a reader that takes it all") << -1L << false << QString();
+    QTest::newRow("a reader that leaves after 100 bytes") << 100L << false << QString("writing failed: Broken pipe");
+    QTest::newRow("a reader that holds it open and reads nothing")
+        << 0L << true << QString("writing failed: the program reading it took nothing for 2 seconds");
+}
+
+void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow()
+{
+    QFETCH(long, takes);
+    QFETCH(bool, stays);
+    QFETCH(QString, says);
+    testing::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(QString::fromStdString(fifo)); };
+    const WorldGrid before = w.sim->State.World.Grid();
+    // The reader is there before the Save opens the FIFO.
+    const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(readEnd >= 0);
+    std::string read;
+    std::thread reader([&] {
+        char chunk[4096];
+        while (takes < 0 || long(read.size()) < takes) {
+            pollfd ready { readEnd, POLLIN, 0 };
+            if (poll(&ready, 1, 10000) <= 0) break;
+            const ssize_t n = ::read(readEnd, chunk, takes < 0 ? sizeof chunk : std::min(sizeof chunk, std::size_t(takes) - read.size()));
+            if (n <= 0) break;
+            read.append(chunk, std::size_t(n));
+        }
+        if (!stays) close(readEnd);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Click(f.ButtonSave);
+    const auto took = std::chrono::steady_clock::now() - started;
+    reader.join();
+    if (stays) close(readEnd);
+    QVERIFY2(took < std::chrono::seconds(10), "the Save held the window");
+    if (says.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+        QVERIFY(read == WorldText(before));
+    } else {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QString::fromStdString(fifo) + ": ") && errors[0].endsWith(says), qPrintable(errors[0]));
+    }
+    QVERIFY(w.sim->State.World == before);
+    QVERIFY(f.isVisible());
+}
+
+void TForm1Test::aSaveOverTheFileSizeLimitIsRefusedLeavingNoTemporary()
+{
+    testing::TempDir dir;
+    const std::string path = dir.Write("world.txt", "old");
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(QString::fromStdString(path)); };
+    rlimit was {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit limit = was;
+    limit.rlim_cur = 40 * 1024; // as `ulimit -f 40`; a World's text is twice that
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Click(f.ButtonSave);
+    setrlimit(RLIMIT_FSIZE, &was);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0], QString::fromStdString(path) + ": writing failed: File too large");
+    QCOMPARE(testing::ReadAll(path), std::string("old"));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path())) ++files;
+    QCOMPARE(files, 1);
+}
+
+void TForm1Test::aFileOfAnotherSideIsRefusedFromItsFirstBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("first"); // the file's first bytes; the rest is 268 MB of zero bytes
+    QTest::addColumn<QString>("says");
+    // The header of the .npy file `quorvale-cli --side 16384 --save` writes.
+    std::string header = "{'descr': '|u1', 'fortran_order': False, 'shape': (16384, 16384), }";
+    header.append((64 - (10 + header.size() + 1) % 64) % 64, ' ');
+    header += '\n';
+    const std::string npy = std::string("\x93NUMPY\x01\x00", 8) + char(header.size()) + '\0' + header;
+    QTest::newRow("an .npy file of side 16384") << "big.npy" << QByteArray::fromStdString(npy) << "a world of side 16384, not of side 200";
+    QTest::newRow("a text file of blanks") << "blanks.txt" << QByteArray(8 << 20, ' ') << "(reading stopped at more than 1048576 blanks in a row)";
+    QTest::newRow("a text file of one long number") << "zeros.txt" << QByteArray(8 << 20, '0') << "value 1: a number of more than 20 digits";
+}
+
+void TForm1Test::aFileOfAnotherSideIsRefusedFromItsFirstBytes()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, first);
+    QFETCH(QString, says);
+    testing::TempDir dir;
+    const std::string path = dir.Write(name.toStdString(), first.toStdString());
+    QCOMPARE(truncate(path.c_str(), off_t(first.size()) + off_t(16384) * 16384), 0); // sparse: nothing on disk
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(QString::fromStdString(path)); };
+    const WorldGrid before = w.sim->State.World.Grid();
+    const long long readBefore = BytesReadSoFar();
+    Click(f.ButtonOpen);
+    const long long read = BytesReadSoFar() - readBefore;
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].startsWith(QString::fromStdString(path) + ": ") && errors[0].contains(says), qPrintable(errors[0]));
+    QVERIFY2(read < 2 << 20, qPrintable(QString("read %1 bytes of the file").arg(read)));
+    QVERIFY(w.sim->State.World == before);
+}
+
+void TForm1Test::theProgramSurvivesWritesAndSaysWhatItCannotDo()
+{
+    // Started as a user starts it: it ignores the signals a failed write sends.
+    {
+        testing::Child window({ QUORVALE_WINDOW_PROGRAM });
+        constexpr unsigned long long kWriteSignals = 1ULL << (SIGPIPE - 1) | 1ULL << (SIGXFSZ - 1);
+        bool ignored = false;
+        for (int tries = 0; tries < 200 && !ignored; ++tries) {
+            ignored = (IgnoredSignals(window.Pid()) & kWriteSignals) == kWriteSignals;
+            if (!ignored) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        QVERIFY2(ignored, "SIGPIPE and SIGXFSZ are not ignored");
+    }
+    const struct {
+        std::vector<std::string> command;
+        int exitCode;
+        const char* says;
+    } refusals[] = {
+        { { QUORVALE_WINDOW_PROGRAM, "--seed", "5", "nosuchfile.txt" }, 2,
+            "quorvale: not understood: --seed 5 nosuchfile.txt (quorvale --help lists what is)\n" },
+        { { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", QUORVALE_WINDOW_PROGRAM }, 1,
+            "quorvale: no display to show the window on: DISPLAY is not set (quorvale-cli runs without one)\n" },
+    };
+    for (const auto& r : refusals) {
+        testing::Child program(r.command);
+        const testing::Child::Ended ended = program.Wait();
+        QCOMPARE(ended.exitCode, r.exitCode);
+        // Qt may say something of its own first (an unset XDG_RUNTIME_DIR); the program's line ends it.
+        QVERIFY2(QString::fromStdString(ended.err).endsWith(r.says), ended.err.c_str());
+    }
+}
+
+void TForm1Test::theWindowCarriesTheProgramsIcon()
+{
+    const QIcon icon = AppIcon();
+    for (const int size : { 16, 256 }) {
+        const QImage picture = icon.pixmap(size).toImage();
+        QCOMPARE(picture.width(), size);
+        int opaque = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) opaque += qAlpha(picture.pixel(x, y)) == 255;
+        QVERIFY2(opaque > size * size / 4, "the icon is not drawn");
+    }
 }
 
 void TForm1Test::importRenderAndBmpToScreen()

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -379,6 +380,15 @@ TEST(WorldFile, AWiderWorldIsRefusedWithoutReadingItsRest)
     EXPECT_LT(at, 40001 * 2 + kChunk) << "read on past the 40001st value";
 }
 
+// An .npy file's first bytes with `header` in format 2.0, whose header may be of any length.
+std::string NpyHeaderBytes(const std::string& header)
+{
+    std::string bytes = "\x93NUMPY\x02";
+    bytes += '\0';
+    for (int k = 0; k < 4; ++k) bytes += char((header.size() >> (8 * k)) & 0xFF);
+    return bytes + header;
+}
+
 TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefused)
 {
     const WorldGrid grid = RandomGrid(20, 9);
@@ -400,10 +410,37 @@ TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefuse
     };
     std::string badCode = rows;
     badCode[data + 21] = 6; // row 1, column 1
+    std::string minusOne = withHeader("'|u1'", "'|i1'");
+    minusOne[data + 2] = char(0xFF); // row 0, column 2
+    const auto withWholeHeader = [&](const std::string& header) { return NpyHeaderBytes(header) + rows.substr(data); };
+    const std::string dictionary = "{'descr': '|u1', 'fortran_order': False, 'shape': (20, 20), }";
+    const std::string deep = std::string(30000, '(') + std::string(30000, ')');
+    // Headers numpy reads, written otherwise than this program writes them.
+    for (const std::string& header : {
+             "{'descr': '|u1', " + std::string(16000, ' ') + "'fortran_order': False, 'shape': (20, 20), }\n",
+             std::string("{\"shape\": (20L, 20L), \"fortran_order\": False, \"descr\": \"<u1\"}"),
+             "{'descr': 'u1', 'fortran_order': False, 'shape': (20,20)}" + std::string(3000, ' ') + "\n",
+         }) {
+        auto parsed = ParseNpy(withWholeHeader(header));
+        ASSERT_TRUE(std::holds_alternative<WorldGrid>(parsed)) << std::get<std::string>(parsed);
+        EXPECT_EQ(std::get<WorldGrid>(parsed), grid);
+    }
     const struct {
         std::string bytes;
         const char* message;
     } refused[] = {
+        { withHeader("'shape': (20, 20)", "'shape': (20, 20), 'shape': (30, 30)"), "the .npy header gives 'shape' twice" },
+        { minusOne, "row 0, column 2: -1 is not a cell code (0 to 5)" },
+        { withWholeHeader(dictionary + std::string(kMostNpyHeader, ' ')), "the .npy header is longer than 65536 bytes" },
+        { withWholeHeader("{'descr': '|u1', 'x': " + deep + ", 'fortran_order': False, 'shape': (20, 20)}"),
+            "the .npy header holds x, a key numpy does not write" },
+        { withWholeHeader("{'descr': '|u1', 'x': " + deep.substr(0, 30000) + ", 'fortran_order': False, 'shape': (20, 20)}"),
+            "the .npy header is not a dictionary" },
+        { withWholeHeader("{'descr': '|u1', 'fortran_order': False, 'shape': (20, 20)} junk"), "the .npy header goes on after its dictionary" },
+        { withWholeHeader("{'descr': '|u1', 'fortran_order': False, 'shape': (123456789012, 123456789012)}"),
+            "the array's shape holds a number too long for a side" },
+        { withWholeHeader("{'descr': '|u1', 'fortran_order': 'no', 'shape': (20, 20)}"), "the .npy header does not say the array's order" },
+        { withWholeHeader("{'descr': [('a', '|u1')], 'fortran_order': False, 'shape': (20, 20)}"), "the array is not of bytes (uint8)" },
         { rows.substr(0, rows.size() - 1), "the array holds 399 bytes, not the 400 of a 20 x 20 world" },
         { withHeader("'|u1'", "'<f8'"), "the array is not of bytes (uint8)" },
         { withHeader("(20, 20)", "(20, 21)"), "the array is 20 x 21, not square" },
@@ -416,6 +453,69 @@ TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefuse
         auto parsed = ParseNpy(r.bytes);
         ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << r.message;
         EXPECT_EQ(std::get<std::string>(parsed).substr(0, std::string(r.message).size()), r.message);
+    }
+}
+
+TEST(WorldFile, AnNpyHeaderReachesAMessageEscapedAndCutShort)
+{
+    // A header that is no dictionary, with a terminal's escape sequence, a line feed that would
+    // forge a second line, and a megabyte of text.
+    auto parsed = ParseNpy(
+        NpyHeaderBytes("{'descr': '\x1b[2J\nerror: forged', 'shape': (20, 20), 'fortran_order': False, 'x': '" + std::string(60000, 'a') + "'"));
+    ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
+    const std::string& message = std::get<std::string>(parsed);
+    EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    EXPECT_NE(message.find("\\x1b[2J\\nerror: forged"), std::string::npos) << message;
+    EXPECT_LT(message.size(), 400u);
+}
+
+// The bytes this process has read from files so far, as the kernel counts them.
+long long BytesReadSoFar()
+{
+    std::istringstream io(testing::ReadAll("/proc/self/io"));
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return -1;
+}
+
+TEST(WorldFile, AFileOfAnotherSideOrOfNothingButPaddingIsGivenUpOnEarly)
+{
+    TempDir dir;
+    // The .npy file of a side-16384 World, 268 MB (sparse on disk): its header tells the side.
+    const std::string big = NpyHeaderBytes("{'descr': '|u1', 'fortran_order': False, 'shape': (16384, 16384), }\n");
+    const std::string npy = dir.Write("big.npy", big);
+    ASSERT_EQ(truncate(npy.c_str(), off_t(big.size()) + off_t(16384) * 16384), 0);
+    ASSERT_TRUE(std::holds_alternative<NpyLayout>(ParseNpyHeader(big))) << std::get<std::string>(ParseNpyHeader(big));
+    const struct {
+        const char* name;
+        std::string path;
+        const char* says;
+    } cases[] = {
+        { "an .npy file of another side", npy, "a world of side 16384, not of side 200" },
+        { "blanks only", dir.Write("blanks.txt", std::string(8 << 20, ' ')), "(reading stopped at more than 1048576 blanks in a row)" },
+        { "one number of leading zeros", dir.Write("zeros.txt", std::string(8 << 20, '0')), "value 1: a number of more than 20 digits" },
+    };
+    for (const auto& c : cases) {
+        WorldGrid world(200);
+        const long long before = BytesReadSoFar();
+        const FileError error = ReadWorldFile(c.path, world, Waiting::Never, WorldSide::Given(200));
+        const long long read = BytesReadSoFar() - before;
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
+        EXPECT_LT(read, 2 << 20) << c.name << ": read on";
+    }
+    // A World followed by a long run of blanks is that World; reading stops in the blanks.
+    const WorldGrid grid = RandomGrid(200, 4);
+    const std::string padded = dir.Write("padded.txt", WorldText(grid) + std::string(8 << 20, ' '));
+    for (const WorldSide side : { WorldSide::Given(200), WorldSide::FromFile() }) {
+        WorldGrid world(0);
+        const long long before = BytesReadSoFar();
+        EXPECT_EQ(ReadWorldFile(padded, world, Waiting::Never, side), std::nullopt);
+        EXPECT_EQ(world, grid);
+        EXPECT_LT(BytesReadSoFar() - before, 2 << 20);
     }
 }
 
