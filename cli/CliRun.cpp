@@ -1,3 +1,4 @@
+#include "core/StartThread.h"
 #include "CliRun.h"
 
 #include <atomic>
@@ -410,6 +411,9 @@ int CliMain(int argc, const char* const* argv, TextSink& out, std::ostream& err,
     try {
         if (parsed.sweep) code = RunSweepCli(*parsed.sweep, out, err, errIsTerminal && !parsed.sweep->quiet);
         else if (parsed.options) code = RunCli(*parsed.options, out, err, errIsTerminal && !parsed.options->quiet);
+    } catch (const NoThreadLeft& e) {
+        err << "quorvale-cli: not enough memory: " << e.what() << '\n';
+        code = 1;
     } catch (const std::bad_alloc&) {
         // A World bigger than the memory left is a failure of the Run, said as one; the outputs
         // it had opened went as the stack unwound, and the old files stay.

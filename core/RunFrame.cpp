@@ -25,6 +25,7 @@ template <class Cells> void RunAttempts(FrameRunOf<Cells>& run)
         run.World.PausePlaceUpkeep();
         ApplyRuleToWholeWorldPairs(run, attempts);
     } else {
+        run.World.KeepPlaces();
         ApplyRuleToFoundPairs(run, attempts);
     }
     assert(run.World.FollowersMatchCells());
@@ -43,9 +44,10 @@ template void PerformAttempt(FrameRunOf<AnyWorldCells>&);
 FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)
 {
     FrameStats stats;
-    stats.frame = ++state.FrameNumber;
     // Rules 1 and 18 read the planes, which a World of another side than the window's makes
-    // only when needed.
+    // only when needed. What a frame needs is taken before its first move (and the frame is
+    // numbered after its attempts, which never read the number): memory that runs out leaves
+    // the state as the last frame left it.
     if (settings.rule == 1 || settings.rule == 18) state.EnsurePlanes();
     PixelBuffer* movesView = sink.MovesView();
     state.World.Visit([&](auto& world) {
@@ -58,6 +60,7 @@ FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)
         stats.movesByType = run.MovesByType;
         stats.movesAll = run.MovesAll;
     });
+    stats.frame = ++state.FrameNumber;
     sink.FrameDone(state, stats);
     return stats;
 }

@@ -57,6 +57,21 @@ private:
     std::string_view rest_;
 };
 
+// A check of a snapshot's bytes, so that one damaged anywhere is refused rather than restored
+// as another simulation. Each step mixes one word in by a bijection of the running value, so a
+// change of any one word always changes the result.
+std::uint64_t CheckOf(std::string_view bytes)
+{
+    std::uint64_t check = 0x9E3779B97F4A7C15ULL ^ bytes.size();
+    for (std::size_t at = 0; at < bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8 && at + k < bytes.size(); ++k) word |= std::uint64_t(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+        check = (check ^ word) * 0xFF51AFD7ED558CCDULL;
+        check ^= check >> 29;
+    }
+    return check;
+}
+
 } // namespace
 
 // A snapshot of the window's 200 x 200 World is as it always was; one of another side says its
@@ -81,6 +96,7 @@ std::string SnapshotOf(const SimState& state)
     for (const int value :
         { state.FrameNumber, state.Population, c.NeighborhoodShape, c.Home.x, c.Home.y, c.Destination.x, c.Destination.y, c.MoverType })
         w.Word(std::uint64_t(std::int64_t(value)));
+    w.Word(CheckOf(w.text));
     return std::move(w.text);
 }
 
@@ -120,13 +136,22 @@ std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view byt
     std::array<std::uint64_t, 4> random {};
     for (std::uint64_t& word : random)
         if (!r.Word(word)) return "the saved random state is cut short";
+    // The one state the random source never reaches, and never leaves: a Run from it would wait
+    // for ever on a draw.
+    if (random == std::array<std::uint64_t, 4> {}) return "the saved random state is all zero, which no random source can be in";
     restored->Random.Restore(random);
     AttemptCarry& c = restored->Carry;
     const int last = side - 1;
     const bool read = r.Int(restored->FrameNumber, 0, INT32_MAX) && r.Int(restored->Population, 0, std::int64_t(cells))
         && r.Int(c.NeighborhoodShape, Moore, VonNeumann) && r.Int(c.Home.x, 0, last) && r.Int(c.Home.y, 0, last) && r.Int(c.Destination.x, 0, last)
         && r.Int(c.Destination.y, 0, last) && r.Int(c.MoverType, 0, kCodeCount - 1);
-    if (!read || !r.AtEnd()) return "the saved frame, population or carry-over is cut short or out of range";
+    if (!read) return "the saved frame, population or carry-over is cut short or out of range";
+    // Snapshots made before the check was added end here; every later one ends in its check.
+    if (!r.AtEnd()) {
+        std::uint64_t check = 0;
+        if (r.Left() != 8 || !r.Word(check)) return "the saved simulation runs on past its end";
+        if (check != CheckOf(bytes.substr(0, bytes.size() - 8))) return "the saved simulation is damaged: its bytes do not match their check";
+    }
     state = std::move(*restored);
     return std::nullopt;
 }

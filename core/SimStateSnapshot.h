@@ -1,7 +1,9 @@
 #pragma once
 // A simulation's whole state as bytes, and back: the World with its lists in their order, the
 // planes, the random source, the frame number, the population and what attempts carry over. A
-// state restored from its snapshot continues exactly as the original would.
+// state restored from its snapshot continues exactly as the original would. A snapshot ends in a
+// check of its bytes: one damaged anywhere is refused, as is one whose random state is all zero
+// (crafted: no source reaches it). Snapshots made before the check still restore.
 
 #include <optional>
 #include <string>

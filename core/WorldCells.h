@@ -80,6 +80,10 @@ public:
     [[gnu::always_inline]] void Move(Cell home, int homePlace, Cell destination, int destinationPlace)
     {
         const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
+        // Looked up before anything changes: a table of places made here may find no memory,
+        // and the World must then be as it was.
+        if (homePlace == kPlaceUnknown) homePlace = LookUpPlace(h);
+        if (destinationPlace == kPlaceUnknown) destinationPlace = LookUpPlace(d);
         const std::uint8_t mover = At(home);
         gridStale_ = true;
         layout_.around[std::size_t(AroundIndex(destination.x, destination.y))] = CellCode(mover);
@@ -88,8 +92,6 @@ public:
             WriteMargins(destination, mover);
             WriteMargins(home, CellEmpty);
         }
-        if (homePlace == kPlaceUnknown) homePlace = LookUpPlace(h);
-        if (destinationPlace == kPlaceUnknown) destinationPlace = LookUpPlace(d);
         assert(unsigned(homePlace) < unsigned(agentCount_) && layout_.Agent(homePlace) == h);
         assert(unsigned(destinationPlace) < unsigned(emptyCount_) && layout_.Empty(destinationPlace) == d);
         layout_.Agent(homePlace) = d;
@@ -104,6 +106,9 @@ public:
     // Move handed both places, which needs no table; the next change that does need it rebuilds
     // it first.
     void PausePlaceUpkeep() { placesPaused_ = true; }
+    // Makes the table now, if it is stale: a frame that looks places up takes its memory before
+    // its first move.
+    void KeepPlaces() { ResumePlaceUpkeep(); }
 
     // Whether what follows the cells agrees with them: the lists hold exactly the agent and the
     // empty cells, each once, and the margined copy holds every cell where it should.

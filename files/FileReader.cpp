@@ -1,5 +1,6 @@
 #include "FileReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -115,7 +116,17 @@ std::string CutShort(std::string_view text, std::size_t most)
     return std::string(text.substr(0, most > 3 ? most - 3 : 0)) + "...";
 }
 
-std::string ShownText(std::string_view text, std::size_t most) { return ShownPath(CutShort(text, most)); }
+std::string ShownText(std::string_view text, std::size_t most)
+{
+    // Escapes make the shown text longer than the bytes: as many bytes are kept as fit.
+    const auto shown = [&](std::size_t bytes) { return ShownPath(CutShort(text, bytes)); };
+    std::size_t fits = 0, tooMany = std::min(text.size(), most) + 1;
+    while (tooMany - fits > 1) {
+        const std::size_t middle = (fits + tooMany) / 2;
+        (shown(middle).size() <= most + 2 ? fits : tooMany) = middle;
+    }
+    return shown(fits);
+}
 
 FileError ReadWholeFile(
     const std::string& path, std::size_t limit, std::string& bytes, Waiting waiting, const std::function<bool(std::string_view)>& goOn)

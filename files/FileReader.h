@@ -23,8 +23,9 @@ std::string ShownPath(const std::string& path);
 // `text` for a message, cut to at most `most` characters ("..." in place of the rest).
 std::string CutShort(std::string_view text, std::size_t most);
 
-// Bytes read from a file, for a message: cut to `most` bytes, then shown as a path is, so that
-// nothing a file holds reaches a terminal raw or makes a message longer than a line.
+// Bytes read from a file, for a message: shown as a path is, in at most `most` characters (and
+// the quotes), so that nothing a file holds reaches a terminal raw or makes a message longer
+// than a line.
 std::string ShownText(std::string_view text, std::size_t most);
 
 // Whether opening a file may wait on it. A command line reads and writes pipes and devices as

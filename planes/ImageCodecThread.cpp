@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/StartThread.h"
+
 namespace quorvale {
 namespace {
 
@@ -47,7 +49,7 @@ CodecThread& TheCodecThread()
     // program's exit destroys.
     static CodecThread* const codec = [] {
         auto* c = new CodecThread();
-        std::thread serving([c] { c->Serve(); });
+        std::thread serving = StartThread<std::thread>([c] { c->Serve(); });
         c->id = serving.get_id();
         serving.detach();
         return c;

@@ -102,10 +102,8 @@ FileError Provenance::SaveSummary(const std::string& path, const SimState& state
     StartDigests digests;
     const RunStart start = FramesMade(state) ? start_ : StartWithWorldOf(state, digests);
     if (start.world) {
-        const std::string beside = std::filesystem::path(path).replace_extension(".world.txt").string();
-        WorldCells cells;
-        cells.Assign(*start.world);
-        if (FileError error = SaveWorld(cells, beside)) return error;
+        const std::string beside = WorldFileBeside(path);
+        if (FileError error = SaveWorld(*start.world, beside)) return error;
         summary["settings"]["open"]["path"] = Full(beside);
     }
     auto opened = OutputFile::Open(path);
@@ -113,6 +111,13 @@ FileError Provenance::SaveSummary(const std::string& path, const SimState& state
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
     out.Write(summary.dump(2) + '\n');
     return out.Finish();
+}
+
+std::string Provenance::WorldFileBeside(const std::string& summaryPath)
+{
+    const std::filesystem::path path(summaryPath);
+    if (path.extension() == ".json") return std::filesystem::path(path).replace_extension(".world.txt").string();
+    return summaryPath + ".world.txt";
 }
 
 std::string Provenance::Kept() const

@@ -43,8 +43,11 @@ public:
     // The summary of the Runs since the start, under the settings in force.
     nlohmann::json Summary(const SimState& state, const Settings& settings) const;
     // Writes the summary to `path`; a World given as cells is written beside it first, as a
-    // world file the summary names (`path` with ".world.txt" for its extension).
+    // world file the summary names (WorldFileBeside).
     FileError SaveSummary(const std::string& path, const SimState& state, const Settings& settings) const;
+    // The world file beside a summary: "run.json" has "run.world.txt"; a summary under any other
+    // name has its whole name with ".world.txt" added, so that no two summaries share one.
+    static std::string WorldFileBeside(const std::string& summaryPath);
 
     // What pickle keeps of it, and back; nothing back for something that is not such a state.
     std::string Kept() const;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "core/StartThread.h"
 #include "core/SimState.h"
 #include "core/SimStateSnapshot.h"
 #include "core/WorldView.h"
@@ -54,6 +55,27 @@ py::dict MeasuresDict(const SegregationMeasures& m)
 void Check(const FileError& error, const std::vector<std::string>& paths)
 {
     if (error) throw FileFailure(*error, paths);
+}
+
+// The quorvale.FileFailure (of the OSError kind its errno has) for a failure; its file name as
+// Python names files, whatever bytes the name holds.
+py::object FileFailureOf(const FileFailure& e)
+{
+    return py::module_::import("quorvale._errors")
+        .attr("file_failure")(e.what(), e.error ? py::object(py::int_(e.error)) : py::object(py::none()),
+            e.path.empty() ? py::object(py::none()) : py::module_::import("os").attr("fsdecode")(py::bytes(e.path)));
+}
+
+// Raises `error` with the frames a Run finished before it as `.result`.
+[[noreturn]] void RaiseWithResult(const py::object& error, const py::object& result)
+{
+    if (PyObject_SetAttrString(error.ptr(), "result", result.ptr()) != 0) PyErr_Clear();
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
+}
+[[noreturn]] void RaiseWithResult(PyObject* kind, const std::string& message, const py::object& result)
+{
+    RaiseWithResult(py::reinterpret_borrow<py::object>(kind)(message), result);
 }
 
 class PySimulation {
@@ -107,7 +129,7 @@ public:
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
-        Check(provenance_.SaveSummary(path, *state_, settings_), { path, std::filesystem::path(path).replace_extension(".world.txt").string() });
+        Check(provenance_.SaveSummary(path, *state_, settings_), { path, Provenance::WorldFileBeside(path) });
     }
 
     // A branch: the same World (lists in their order), planes, random state, frame number and
@@ -168,35 +190,52 @@ public:
             if (auto* error = std::get_if<std::string>(&started)) throw FileFailure(*error, paths);
             recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
         }
-        running_ = std::this_thread::get_id();
+        const RunningHere running(*this);
         stopAsked_ = false;
         stopRequested_ = false;
         PythonRunObserver observer(self, callback, recorder.get(), keeping, *scratch_, stopAsked_, stopRequested_);
         ListWorldPutInPlace();
         provenance_.RunStarting(*state_);
-        RunEnd end;
+        RunEnd end = RunEnd::Stop;
         FileError recorded;
         double seconds = 0;
+        // Memory that runs out ends the Run between frames (a frame takes what it needs before
+        // its first move), with the frames made so far kept and told, as Ctrl-C ends it.
+        bool outOfMemory = false;
         {
             py::gil_scoped_release release;
             const auto began = std::chrono::steady_clock::now();
-            end = RunHeadless(*state_, settings_, limit, observer).end;
+            try {
+                end = RunHeadless(*state_, settings_, limit, observer).end;
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-            observer.Finish(*state_);
+            try {
+                observer.Finish(*state_);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
             // The pictures are closed whole, with the frames made so far, however the Run ended.
             if (recorder) recorded = recorder->Finish(*state_);
         }
         end_ = end;
-        running_.reset();
         provenance_.RunDone({ observer.FramesRun(), observer.moves, observer.attempts, seconds, end, {} },
             keeping.measureEvery > 0 ? std::optional<int>(keeping.measureEvery) : std::nullopt);
         py::object result = RunResultOf(observer.frames, keeping.measureEvery > 0, end);
+        // Whatever ends the Run with an exception carries the finished frames as `.result`.
         if (observer.failure) {
-            // The finished frames go with the interruption or the callback's exception.
             if (PyObject_SetAttrString(observer.failure->value().ptr(), "result", result.ptr()) != 0) PyErr_Clear();
             throw std::move(*observer.failure);
         }
-        Check(recorded, paths);
+        if (outOfMemory) RaiseWithResult(PyExc_MemoryError, "not enough memory: " + WorldMemoryHint(state_->Side(), false), result);
+        if (recorded) {
+            try {
+                Check(recorded, paths);
+            } catch (const FileFailure& failure) {
+                RaiseWithResult(FileFailureOf(failure), result);
+            }
+        }
         return result;
     }
 
@@ -204,7 +243,7 @@ public:
     py::array_t<std::int64_t> Step()
     {
         CheckIdle();
-        running_ = std::this_thread::get_id();
+        const RunningHere running(*this);
         stopRequested_ = false;
         FrameMoves observer;
         ListWorldPutInPlace();
@@ -216,7 +255,6 @@ public:
             end_ = RunHeadless(*state_, settings_, 1, observer).end;
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         }
-        running_.reset();
         const FrameStats& m = observer.last;
         provenance_.RunDone({ 1, m.movesAll, m.attempts, seconds, *end_, {} }, std::nullopt);
         py::array_t<std::int64_t> moves(5);
@@ -442,6 +480,20 @@ private:
     std::int64_t seed_ = 0;
     std::optional<RunEnd> end_;
     Provenance provenance_;
+    // Marks the simulation as running in this thread for as long as it lives, however the Run
+    // ends.
+    struct RunningHere {
+        explicit RunningHere(PySimulation& sim)
+            : sim_(sim)
+        {
+            sim_.running_ = std::this_thread::get_id();
+        }
+        ~RunningHere() { sim_.running_.reset(); }
+        RunningHere(const RunningHere&) = delete;
+        RunningHere& operator=(const RunningHere&) = delete;
+        PySimulation& sim_;
+    };
+
     std::optional<std::thread::id> running_;
     bool stopAsked_ = false; // by another thread, read and written with the interpreter held
     bool stopRequested_ = false; // read at each frame start
@@ -477,12 +529,12 @@ PYBIND11_MODULE(_quorvale, m)
         try {
             if (thrown) std::rethrow_exception(thrown);
         } catch (const FileFailure& e) {
-            const py::object failure = py::module_::import("quorvale._errors")
-                                           .attr("file_failure")(e.what(), e.error ? py::object(py::int_(e.error)) : py::object(py::none()),
-                                               e.path.empty() ? py::object(py::none()) : py::object(py::str(e.path)));
+            const py::object failure = FileFailureOf(e);
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(failure.ptr())), failure.ptr());
         } catch (const BadSetting& e) {
             PyErr_SetString(py::module_::import("quorvale._errors").attr("BadSetting").ptr(), e.what());
+        } catch (const NoThreadLeft& e) {
+            PyErr_SetString(PyExc_MemoryError, (std::string("not enough memory: ") + e.what()).c_str());
         } catch (const std::bad_alloc&) {
             PyErr_SetString(PyExc_MemoryError, ("not enough memory: " + WorldMemoryHint(std::nullopt, false)).c_str());
         }
@@ -569,7 +621,7 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("save_summary", &PySimulation::SaveSummary, py::arg("path"),
             "Writes summary() to `path` as JSON, which `quorvale-cli --replay PATH` makes again (the same\n"
             "CSV as the Run's rows). A World given as an array is written beside it first, as the world\n"
-            "file the summary names (`path` with the extension .world.txt).")
+            "file the summary names (`run.json` has `run.world.txt`; another name has .world.txt added).")
         .def("_repr_png_", &PySimulation::Png, "The world view as PNG bytes (how Jupyter shows a Simulation).")
         .def("__repr__", &PySimulation::Repr)
         .def("picture", &PySimulation::Picture,

@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "core/StartThread.h"
 #include "session/OutOfMemory.h"
 #include "session/SettingsSchema.h"
 #include "session/Sweep.h"
@@ -246,6 +247,9 @@ py::object RunCollecting(
     if (!failure && outcome.failure) {
         try {
             std::rethrow_exception(outcome.failure);
+        } catch (const NoThreadLeft& e) {
+            PyErr_SetString(PyExc_MemoryError, (std::string("not enough memory for the sweep's jobs: ") + e.what()).c_str());
+            failure = py::error_already_set();
         } catch (const std::bad_alloc&) {
             const std::string text = "not enough memory for a run of the sweep: " + WorldMemoryHint(int(spec.sides.Largest()), true);
             PyErr_SetString(PyExc_MemoryError, text.c_str());

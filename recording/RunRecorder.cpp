@@ -1,3 +1,4 @@
+#include "core/StartThread.h"
 #include "RunRecorder.h"
 
 #include <cerrno>
@@ -94,7 +95,7 @@ std::variant<std::unique_ptr<RunRecorder>, std::string> RunRecorder::Start(const
         if (auto* error = std::get_if<std::string>(&opened)) return *error;
         recorder->gif_ = std::move(std::get<std::unique_ptr<GifAnimation>>(opened));
     }
-    if (recorder->gif_) recorder->encoder_ = std::thread([r = recorder.get()] { r->Encode(); });
+    if (recorder->gif_) recorder->encoder_ = StartThread<std::thread>([r = recorder.get()] { r->Encode(); });
     recorder->Record(sim, !options.gifPath.empty(), !options.pngFolder.empty());
     return recorder;
 }

@@ -1,3 +1,4 @@
+#include "core/StartThread.h"
 #include "Sweep.h"
 
 #include <algorithm>
@@ -411,7 +412,19 @@ SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t t
         changed.notify_all();
     };
     std::vector<std::jthread> workers;
-    for (int j = 0; j < jobs; ++j) workers.emplace_back(work);
+    workers.reserve(std::size_t(jobs));
+    for (int j = 0; j < jobs; ++j) {
+        try {
+            workers.push_back(StartThread<std::jthread>(work));
+        } catch (const NoThreadLeft&) {
+            // The jobs already working stop as at an interruption, with the failure to say.
+            const std::lock_guard lock(mutex);
+            if (!failure) failure = std::current_exception();
+            working -= jobs - j;
+            changed.notify_all();
+            break;
+        }
+    }
 
     // Emitting and reporting happen outside the lock, so that the workers never wait on the
     // output.

@@ -52,7 +52,7 @@ public:
             const std::string_view value = Value();
             if (value.empty()) return std::string("the .npy header is not a dictionary");
             const std::string name(key.substr(1, key.size() - 2));
-            if (!entries.emplace(name, value).second) return "the .npy header gives '" + name + "' twice";
+            if (!entries.emplace(name, value).second) return "the .npy header gives " + ShownText(name, 40) + " twice";
             SkipBlanks();
             if (Eat(',')) continue;
             if (Eat('}')) break;

@@ -1,6 +1,7 @@
 #include "WorldFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "NpyWorld.h"
@@ -12,16 +13,24 @@
 
 namespace quorvale {
 
-bool NamesNpyFile(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".npy") == 0; }
+bool NamesNpyFile(const std::string& path)
+{
+    if (path.size() <= 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".npy";
+}
 
-FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting waiting)
+FileError SaveWorld(const WorldGrid& world, const std::string& path, Waiting waiting)
 {
     auto opened = OutputFile::Open(path, waiting);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
-    out.Write(NamesNpyFile(path) ? NpyBytes(world.Grid()) : WorldText(world.Grid()));
+    out.Write(NamesNpyFile(path) ? NpyBytes(world) : WorldText(world));
     return out.Finish();
 }
+
+FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting waiting) { return SaveWorld(world.Grid(), path, waiting); }
 
 namespace {
 

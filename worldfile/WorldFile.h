@@ -19,6 +19,7 @@ struct FormSimulation;
 struct SimState;
 
 bool NamesNpyFile(const std::string& path);
+FileError SaveWorld(const WorldGrid& world, const std::string& path, Waiting waiting = Waiting::Allowed);
 FileError SaveWorld(const WorldCells& world, const std::string& path, Waiting waiting = Waiting::Allowed);
 
 // The World a file holds, of the side asked for, or why it holds none; `world` is left alone then.

@@ -266,6 +266,47 @@ TEST(CliProcess, AWorldBiggerThanTheMemoryLeftIsAFailureSaid)
     }
 }
 
+// A thread that cannot be started (each would take a stack of 1 GB, more than the memory the
+// program may take) is memory running out, said so: for the animation's writer, for a sweep's
+// jobs. Nothing is half-written and the program ends by itself.
+TEST(CliProcess, AThreadThatCannotBeStartedIsMemoryRunningOutSaid)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    testing::TempDir dir;
+    Child::Options limited;
+    limited.stackLimit = 1L << 30;
+    limited.memoryLimit = 700L << 20;
+    const std::string csv = dir.File("rows.csv");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        { "an animation", { "--frames", "3", "--gif", dir.File("run.gif"), "--csv", csv, "--quiet" }, "" },
+        { "a sweep", { "sweep", "--seeds", "1-6", "--frames", "3", "--jobs", "2", "--out", csv, "--quiet" },
+            "quorvale-cli: sweep stopped: 0 of 6 runs finished and written; missing: runs 0-5 (counting from 0 in the sweep's order)\n" },
+    };
+    for (const auto& c : cases) {
+        Child child(Cli(c.args), limited);
+        child.ReadAllOutput();
+        const auto ended = child.Wait();
+        EXPECT_EQ(ended.signal, 0) << c.name << ": " << ended.err;
+        EXPECT_EQ(ended.exitCode, 1) << c.name << ": " << ended.err;
+        EXPECT_EQ(ended.err,
+            std::string(c.says)
+                + "quorvale-cli: not enough memory: a thread could not be started (the system has no memory or threads left for one)\n")
+            << c.name;
+        EXPECT_TRUE(Hidden(dir.Path()).empty()) << c.name << ": no temporary is left";
+        EXPECT_FALSE(std::filesystem::exists(dir.File("run.gif"))) << c.name;
+    }
+    // The same limits leave a Run without threads as it was.
+    Child plain(Cli({ "--frames", "3", "--csv", csv, "--quiet" }), limited);
+    EXPECT_EQ(plain.Wait().exitCode, 0);
+    EXPECT_EQ(testing::Lines(testing::ReadAll(csv)).size(), 4u);
+}
+
 // A World of side 4000 (16 million cells) under mobility "5", which also keeps the table of list
 // places: its peak memory beyond a 16 x 16 World's Run (the program itself) stays within 12
 // bytes a cell, the measures of every frame included.

@@ -129,6 +129,32 @@ def test_a_damaged_pickle_is_refused(kept, message):
         qv.Simulation.__new__(qv.Simulation).__setstate__(kept)
 
 
+def test_a_pickle_damaged_anywhere_or_crafted_to_hang_is_refused():
+    sim = qv.Simulation(seed=3, side=40, mobility=4)
+    sim.run(5)
+    kept = list(sim.__getstate__())
+    blob = kept[9]
+    carry_start = len(blob) - 8 - 8 * 8  # before the check: frame, population and six carried values
+    random_start = carry_start - 4 * 8
+    positions = sorted(set(np.random.default_rng(8).integers(0, len(blob), 300).tolist())
+                       | {random_start, carry_start, carry_start + 8, len(blob) - 1})
+    for at in positions:
+        damaged = bytearray(blob)
+        damaged[at] ^= 0x10
+        with pytest.raises(qv.BadSetting, match="not a pickled Simulation"):
+            qv.Simulation.__new__(qv.Simulation).__setstate__(tuple(kept[:9] + [bytes(damaged)] + kept[10:]))
+    # A snapshot as made before the check still loads, and goes on as the original.
+    unchecked = blob[:-8]
+    again = qv.Simulation.__new__(qv.Simulation)
+    again.__setstate__(tuple(kept[:9] + [unchecked] + kept[10:]))
+    assert np.array_equal(again.run(4).moves, sim.copy().run(4).moves)
+    # Without a check, a random state of zeros (which no source reaches or leaves) is refused:
+    # a Run from it would wait for ever on a draw.
+    zero = unchecked[:random_start] + bytes(32) + unchecked[random_start + 32:]
+    with pytest.raises(qv.BadSetting, match="the saved random state is all zero"):
+        qv.Simulation.__new__(qv.Simulation).__setstate__(tuple(kept[:9] + [zero] + kept[10:]))
+
+
 def test_a_world_start_is_the_world_file_start(cli, tmp_path):
     city = np.zeros((200, 200), np.int8)
     city[20:180, 20:180] = np.random.default_rng(4).integers(0, 5, (160, 160))

@@ -20,6 +20,7 @@ struct ChildOptions {
     bool appendToFile = false; // ToFile as `>>` opens it, not `>`
     long fileSizeLimit = 0; // bytes, as `ulimit -f`; 0 for none
     long memoryLimit = 0; // bytes of address space, as `ulimit -v`; 0 for none
+    long stackLimit = 0; // bytes, as `ulimit -s`, which is also each new thread's stack; 0 for none
 };
 
 class Child {
@@ -37,6 +38,10 @@ public:
             if (options.fileSizeLimit > 0) {
                 const rlimit limit { rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit) };
                 setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            if (options.stackLimit > 0) {
+                const rlimit limit { rlim_t(options.stackLimit), rlim_t(options.stackLimit) };
+                setrlimit(RLIMIT_STACK, &limit);
             }
             if (options.memoryLimit > 0) {
                 const rlimit limit { rlim_t(options.memoryLimit), rlim_t(options.memoryLimit) };

@@ -429,7 +429,7 @@ TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefuse
         std::string bytes;
         const char* message;
     } refused[] = {
-        { withHeader("'shape': (20, 20)", "'shape': (20, 20), 'shape': (30, 30)"), "the .npy header gives 'shape' twice" },
+        { withHeader("'shape': (20, 20)", "'shape': (20, 20), 'shape': (30, 30)"), "the .npy header gives shape twice" },
         { minusOne, "row 0, column 2: -1 is not a cell code (0 to 5)" },
         { withWholeHeader(dictionary + std::string(kMostNpyHeader, ' ')), "the .npy header is longer than 65536 bytes" },
         { withWholeHeader("{'descr': '|u1', 'x': " + deep + ", 'fortran_order': False, 'shape': (20, 20)}"),
@@ -468,6 +468,11 @@ TEST(WorldFile, AnNpyHeaderReachesAMessageEscapedAndCutShort)
     EXPECT_EQ(message.find('\n'), std::string::npos) << message;
     EXPECT_NE(message.find("\\x1b[2J\\nerror: forged"), std::string::npos) << message;
     EXPECT_LT(message.size(), 400u);
+    // Bytes that each take four characters to show are cut as short.
+    auto controls = ParseNpy(NpyHeaderBytes(std::string(3000, '\x01')));
+    ASSERT_TRUE(std::holds_alternative<std::string>(controls));
+    EXPECT_NE(std::get<std::string>(controls).find("\\x01\\x01"), std::string::npos);
+    EXPECT_LT(std::get<std::string>(controls).size(), 400u) << std::get<std::string>(controls);
 }
 
 // The bytes this process has read from files so far, as the kernel counts them.

@@ -1,0 +1,145 @@
+"""What careful and hostile use of the newer surfaces meets: .npy headers numpy accepts, summaries
+of Worlds of any side, memory that runs out in the middle of a Run, file names that are not UTF-8."""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+
+import quorvale as qv
+from test_research import replayed
+
+
+def npy_with_header(header, world):
+    """An .npy file (format 2.0) of `world` whose header is `header`, however long."""
+    header = header.encode()
+    return b"\x93NUMPY\x02\x00" + len(header).to_bytes(4, "little") + header + world.astype(np.uint8).tobytes()
+
+
+def test_an_npy_header_numpy_reads_opens_everywhere(tmp_path):
+    world = np.random.default_rng(1).integers(0, 6, (40, 40))
+    path = tmp_path / "padded.npy"
+    path.write_bytes(npy_with_header("{'descr': '|u1', " + " " * 16000 + "'fortran_order': False, 'shape': (40, 40), }\n", world))
+    assert np.array_equal(np.load(path, max_header_size=20000), world), "numpy reads it when told the header may be long"
+    assert np.array_equal(qv.Simulation(side=40, open=path).world, world)
+    rows = qv.sweep(side=40, open=path, seeds=[1], frames=2)
+    alone = qv.Simulation(seed=1, side=40, open=path)
+    alone.run(2)
+    assert rows[0]["similar"] == qv.measures(alone.world)["similar"]
+
+
+@pytest.mark.parametrize("side", [16, 40, 200])
+@pytest.mark.parametrize("put", ["world", "assigned", "painted", "unpickled"])
+def test_a_summary_of_a_world_put_in_place_replays_at_any_side(cli, tmp_path, side, put):
+    import pickle
+
+    world = np.random.default_rng(side).integers(0, 6, (side, side))
+    if put == "world":
+        sim = qv.Simulation(seed=4, side=side, world=world, rule=13)
+    else:
+        sim = qv.Simulation(seed=4, side=side, rule=13)
+        if put == "painted":
+            sim.paint(3, 3, 5)
+            world = sim.world.copy()
+        else:
+            sim.world = world
+        if put == "unpickled":
+            sim = pickle.loads(pickle.dumps(sim))
+    records = sim.run(20).records()
+    sim.save_summary(tmp_path / "run.json")
+    beside = tmp_path / "run.world.txt"
+    assert np.array_equal(qv.Simulation(side=side, open=beside).world, world), "the file beside holds the World of its side"
+    said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
+    assert said.returncode == 0, said.stderr
+    assert rows == records
+
+
+def test_summaries_under_other_names_keep_their_own_world_files(tmp_path):
+    for name, seed in (("a.json", 1), ("a.yaml", 2), ("a", 3)):
+        sim = qv.Simulation(seed=seed, world=qv.Simulation(seed=seed).world)
+        sim.paint(0, 0, 5)
+        sim.save_summary(tmp_path / name)
+    besides = {"a.json": "a.world.txt", "a.yaml": "a.yaml.world.txt", "a": "a.world.txt"}
+    # "a" and "a.json" are one summary's two spellings; the others have files of their own.
+    assert np.array_equal(qv.Simulation(open=tmp_path / besides["a.yaml"]).world[0, 0], 5)
+    for name in besides:
+        summary = (tmp_path / name).read_text()
+        assert besides[name] in summary
+
+
+def run_python(code, memory_limit=None, stack_limit=None, timeout=300, cwd=None):
+    def limited():
+        import resource
+        if stack_limit:
+            resource.setrlimit(resource.RLIMIT_STACK, (stack_limit, stack_limit))
+        if memory_limit:
+            resource.setrlimit(resource.RLIMIT_AS, (memory_limit, memory_limit))
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p), OPENBLAS_NUM_THREADS="1")
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=timeout, env=env,
+                          preexec_fn=limited, cwd=cwd)
+
+
+def test_memory_that_runs_out_in_a_run_ends_it_between_frames_with_its_result():
+    # A radius frame at side 3000 first makes the table of list places (36 MB): with the address
+    # space held to what the process uses now, it finds no memory.
+    done = run_python(
+        """
+        import resource
+        import numpy as np
+        import quorvale as qv
+
+        sim = qv.Simulation(seed=2, side=3000, mobility=0)
+        sim.run(2)
+        sim.mobility = 5
+        twin = sim.copy()
+        size = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (size + (24 << 20), resource.RLIM_INFINITY))
+        try:
+            sim.run(3)
+            print("ran")
+        except MemoryError as e:
+            print("memory:", str(e).split(":")[0], len(e.result.moves))
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        print("whole:", sim._world_is_whole(), "same:", np.array_equal(sim.world, twin.world), sim.frame_number)
+        print("copy whole:", sim.copy()._world_is_whole())
+        assert np.array_equal(sim.run(3).moves, twin.run(3).moves)
+        print("goes on as its twin")
+        """
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == [
+        "memory: not enough memory 0",
+        "whole: True same: True 2",
+        "copy whole: True",
+        "goes on as its twin",
+    ]
+
+
+def test_a_thread_that_cannot_be_started_is_memory_running_out(tmp_path):
+    # Each new thread would take a stack of 1 GB, more than the address space left.
+    done = run_python(
+        """
+        import quorvale as qv
+        try:
+            qv.sweep(seeds=range(6), frames=3, jobs=2)
+        except MemoryError as e:
+            print(e, "|", e.rows, list(e.not_started), e.cut_off)
+        try:
+            qv.Simulation(seed=1).run(3, gif="run.gif")
+        except MemoryError as e:
+            print(e)
+        print(len(qv.Simulation(seed=1).run(3)))
+        """,
+        memory_limit=900 << 20, stack_limit=1 << 30, timeout=120, cwd=tmp_path)
+    assert not (tmp_path / "run.gif").exists()
+    assert done.returncode == 0, done.stderr
+    reason = "a thread could not be started (the system has no memory or threads left for one)"
+    assert done.stdout.splitlines() == [
+        f"not enough memory for the sweep's jobs: {reason} | [] [0, 1, 2, 3, 4, 5] []",
+        f"not enough memory: {reason}",
+        "3",
+    ]
