@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <ctime>
 #include <limits>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 
@@ -47,15 +50,40 @@ const CLI::Validator kNotEmpty(
     },
     "", "NOT EMPTY");
 
-// Two outputs that name the same file would overwrite each other: refused, naming both. The
-// same device (/dev/null) and standard output ("-") may take several.
+// Two outputs that name the same file would overwrite each other, and two that reach the same
+// pipe or terminal by different ways ("-" and /dev/stdout) would mix their bytes: refused, naming
+// both. A device that keeps nothing (/dev/null) and standard output as "-" may take several.
 std::string SameOutputTwice(const std::vector<std::pair<const char*, const std::string*>>& outputs)
 {
+    struct stat standardOutput { };
+    const bool toStandardOutput
+        = std::any_of(outputs.begin(), outputs.end(), [](const auto& o) { return *o.second == "-"; }) && fstat(STDOUT_FILENO, &standardOutput) == 0;
+    std::vector<std::tuple<const char*, dev_t, ino_t>> streams;
+    if (toStandardOutput) {
+        for (const auto& [option, path] : outputs)
+            if (*path == "-") {
+                streams.emplace_back(option, standardOutput.st_dev, standardOutput.st_ino);
+                break;
+            }
+    }
     std::vector<std::pair<const char*, std::filesystem::path>> seen;
     for (const auto& [option, path] : outputs) {
         if (path->empty() || *path == "-") continue;
         std::error_code ec;
-        if (std::filesystem::exists(*path, ec) && !std::filesystem::is_regular_file(*path, ec)) continue;
+        struct stat info { };
+        const bool exists = stat(path->c_str(), &info) == 0;
+        if (exists && S_ISREG(info.st_mode) && toStandardOutput && info.st_dev == standardOutput.st_dev && info.st_ino == standardOutput.st_ino)
+            return std::string(std::get<0>(streams.front())) + " and " + option + " name the same file: " + ShownPath(*path);
+        if (exists && !S_ISREG(info.st_mode)) {
+            // Of the devices, only a terminal shows what is mixed; it is the one standard output is.
+            const bool terminal = toStandardOutput && isatty(STDOUT_FILENO) && info.st_rdev == standardOutput.st_rdev;
+            if (S_ISDIR(info.st_mode) || (S_ISCHR(info.st_mode) && !terminal)) continue;
+            for (const auto& [other, dev, ino] : streams)
+                if (dev == info.st_dev && ino == info.st_ino)
+                    return std::string(other) + " and " + option + " name the same file: " + ShownPath(*path);
+            streams.emplace_back(option, info.st_dev, info.st_ino);
+            continue;
+        }
         const std::filesystem::path absolute = std::filesystem::absolute(*path, ec).lexically_normal();
         const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
         const std::filesystem::path same = ec ? absolute : resolved;
@@ -147,13 +175,14 @@ struct SweepOptionTexts {
     std::vector<std::string> shapeNames { "moore" }, applyToNames { "destination" };
     std::vector<std::string> percents;
     CLI::Option* preset = nullptr;
+    CLI::Option* side = nullptr;
 };
 
 CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
 {
     sw.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     auto* sweep = app.add_subcommand("sweep", "Run every combination of the listed settings, several seeds each, one CSV row a run");
-    sweep->add_option("--side", t.sides, "World sides, e.g. 100,200,400 (default 200)");
+    t.side = sweep->add_option("--side", t.sides, "World sides, e.g. 100,200,400 (default 200, or the world files' side)");
     sweep->add_option("--rules", t.rules, "Rules, as a list of numbers and ranges: 0,13,14 or 0-19");
     sweep->add_option("--preference", t.preferences, "Preference thresholds, e.g. 0-8");
     sweep->add_option("--mobility", t.mobilities, "Mobility items, e.g. 0,6");
@@ -216,6 +245,7 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
         return *values;
     };
     sw.spec.sides = list("--side", t.sides, kMinSide, kMaxSide);
+    sw.sideGiven = t.side->count() > 0;
     if (error.empty() && !sw.openPaths.empty() && sw.spec.sides.Count() > 1)
         error = "--side: a sweep that starts from world files runs at their side only, not at " + std::to_string(sw.spec.sides.Count()) + " sides";
     sw.spec.rules = list("--rules", t.rules, kRuleSetting.min, kRuleSetting.max);

@@ -35,6 +35,7 @@ struct SweepOptions {
     std::vector<std::string> openPaths; // world files to start from, each a start of its own
     std::string bitmapPath; // the color planes of every run
     bool bitmapWorld = false;
+    bool sideGiven = false; // without --side, a sweep from world files runs at their side
     std::string outPath = "-";
     std::string framesOutPath; // the measured frames' rows, with spec.measureEvery
     int jobs = 1;

@@ -1,15 +1,16 @@
-#include "core/StartThread.h"
 #include "CliRun.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "core/StartThread.h"
 #include "CliOptions.h"
 #include "core/SimState.h"
 #include "core/WorldView.h"
@@ -36,8 +37,18 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 
 extern "C" void OnStopSignal(int signal)
 {
+    // A second stop ends the program at once, as the signal would have without this handler
+    // (a frame of a big World can take seconds); temporaries it leaves go the next time their
+    // file is written.
+    if (stopRequested.load()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
     stopSignal.store(signal);
     stopRequested.store(true);
+    // An input still being read (a FIFO waiting on its writer, an endless stream) ends too.
+    StopReading();
 }
 
 // Ctrl-C, and the SIGTERM and SIGHUP that batch schedulers send, ask the Run (or the sweep) to
@@ -49,6 +60,7 @@ public:
     {
         stopRequested.store(false);
         stopSignal.store(0);
+        StopReading(false);
         struct sigaction action { };
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
@@ -58,12 +70,15 @@ public:
     ~StopSignals()
     {
         for (std::size_t k = 0; k < std::size(kSignals); ++k) sigaction(kSignals[k], &previous_[k], nullptr);
+        StopReading(false);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
     // 0, or 128 + the signal that asked to stop.
     static int ExitCode() { return stopSignal.load() ? 128 + stopSignal.load() : 0; }
+    // The exit code of a failure to take the inputs: the stop's when a stop ended their reading.
+    static int InputFailed() { return stopSignal.load() ? ExitCode() : 1; }
 
 private:
     static constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
@@ -72,6 +87,10 @@ private:
 
 std::string Duration(double seconds)
 {
+    // A sweep of billions of runs may take longer than a count of seconds can say.
+    constexpr double kYear = 365.25 * 24 * 3600;
+    if (!(seconds < 100 * kYear)) return "over 100 years";
+    if (seconds >= 2 * 24 * 3600) return std::to_string(long(seconds / (24 * 3600))) + " days";
     const long s = long(seconds + 0.5);
     return s >= 3600 ? std::to_string(s / 3600) + "h" + std::to_string(s % 3600 / 60) + "m"
         : s >= 60    ? std::to_string(s / 60) + "m" + std::to_string(s % 60) + "s"
@@ -238,7 +257,7 @@ int StartFailed(const StartFailure& failure, const CliOptions& o, std::ostream& 
         return 2;
     }
     failures.Check(failure.message);
-    return 1;
+    return StopSignals::InputFailed();
 }
 
 // The CSV output with its header, or why it cannot be opened.
@@ -260,14 +279,24 @@ nlohmann::json Summary(const CliOptions& o, const StartDigests& digests, const S
 void WriteFinalOutputs(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds,
     TextSink& out, Failures& failures)
 {
-    if (!o.savePath.empty()) failures.Check(SaveWorld(state.World, o.savePath));
-    if (!o.pngPath.empty()) {
-        failures.Check(SavePng(WorldPicturePixels(state.World), o.pngPath));
-    }
+    // Each output is made on its own: one that finds no memory (the picture of a big World takes
+    // 16 bytes a cell) is said, and the others are still written.
+    const auto write = [&](const std::string& path, const std::function<FileError()>& make) {
+        try {
+            failures.Check(make());
+        } catch (const std::bad_alloc&) {
+            failures.Check(ShownPath(path) + ": not enough memory to make it (the World is of side " + std::to_string(state.Side()) + ")");
+        }
+    };
+    if (!o.savePath.empty()) write(o.savePath, [&] { return SaveWorld(state.World, o.savePath); });
+    if (!o.pngPath.empty()) write(o.pngPath, [&] { return SavePng(WorldPicturePixels(state.World), o.pngPath); });
     if (!o.summaryPath.empty()) {
-        const std::string text = Summary(o, digests, state, run, end, seconds).dump(2) + '\n';
-        if (o.summaryPath == "-") out.Write(text);
-        else failures.Check(WriteWholeText(o.summaryPath, text));
+        write(o.summaryPath, [&]() -> FileError {
+            const std::string text = RecordText(Summary(o, digests, state, run, end, seconds), 2) + '\n';
+            if (o.summaryPath != "-") return WriteWholeText(o.summaryPath, text);
+            out.Write(text);
+            return std::nullopt;
+        });
     }
 }
 
@@ -287,7 +316,7 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         auto taken = TakeReplay(o);
         if (auto* error = std::get_if<std::string>(&taken)) {
             failures.Check(*error);
-            return 1;
+            return StopSignals::InputFailed();
         }
         expected = std::get<StartDigests>(taken);
     }
@@ -342,7 +371,7 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
     Failures failures(err);
     SweepOptions o = given;
     // The files the runs start from are read once, before any output is made.
-    if (!failures.Check(LoadSweepFiles(o.spec, o.openPaths, o.bitmapPath, o.bitmapWorld))) return 1;
+    if (!failures.Check(LoadSweepFiles(o.spec, o.openPaths, o.bitmapPath, o.bitmapWorld, o.sideGiven))) return StopSignals::InputFailed();
     std::unique_ptr<OutputFile> file, framesFile;
     auto opened = OpenText(o.outPath, out, file);
     if (auto* error = std::get_if<std::string>(&opened)) {

@@ -1,7 +1,9 @@
 #include "FileReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <poll.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +11,14 @@
 #include <utility>
 
 namespace quorvale {
+namespace {
+
+std::atomic<bool> readingStopped { false };
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+} // namespace
+
+void StopReading(bool stop) { readingStopped.store(stop); }
 
 std::string ShownPath(const std::string& path)
 {
@@ -47,8 +57,12 @@ std::string ShownPath(const std::string& path)
 std::variant<FileReader, std::string> FileReader::Open(const std::string& path, Waiting waiting)
 {
     const std::string shown = ShownPath(path);
-    // Without waiting, a FIFO opens at once even with no writer, and is then refused.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | (waiting == Waiting::Never ? O_NONBLOCK : 0));
+    // Opened without blocking: a FIFO opens at once even with no writer; without waiting it is
+    // then refused, and with waiting its reads wait where a stop can end them.
+    int fd = -1;
+    do {
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR && !readingStopped.load());
     if (fd < 0) return shown + ": cannot open it: " + std::strerror(errno);
     struct stat info { };
     const bool known = fstat(fd, &info) == 0;
@@ -56,14 +70,14 @@ std::variant<FileReader, std::string> FileReader::Open(const std::string& path, 
         close(fd);
         return shown + ": cannot open it: " + std::strerror(EISDIR);
     }
-    if (waiting == Waiting::Never) {
-        if (known && !S_ISREG(info.st_mode)) {
-            close(fd);
-            return shown + ": cannot open it: it is not a regular file";
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (waiting == Waiting::Never && known && !S_ISREG(info.st_mode)) {
+        close(fd);
+        return shown + ": cannot open it: it is not a regular file";
     }
-    return FileReader(fd, shown);
+    FileReader reader(fd, shown);
+    reader.waits_ = !known || !S_ISREG(info.st_mode);
+    if (!reader.waits_) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return reader;
 }
 
 FileReader::FileReader(int fd, std::string path)
@@ -74,6 +88,7 @@ FileReader::FileReader(int fd, std::string path)
 
 FileReader::FileReader(FileReader&& other) noexcept
     : fd_(std::exchange(other.fd_, -1))
+    , waits_(other.waits_)
     , path_(std::move(other.path_))
     , buffer_(std::move(other.buffer_))
     , error_(std::move(other.error_))
@@ -85,6 +100,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept
     if (this != &other) {
         if (fd_ >= 0) close(fd_);
         fd_ = std::exchange(other.fd_, -1);
+        waits_ = other.waits_;
         path_ = std::move(other.path_);
         buffer_ = std::move(other.buffer_);
         error_ = std::move(other.error_);
@@ -102,9 +118,21 @@ std::string_view FileReader::Read(std::size_t limit)
     if (error_ || fd_ < 0) return {};
     buffer_.resize(limit);
     for (;;) {
+        // Checked before every read, so that an endless stream is stopped as well as a wait.
+        if (readingStopped.load()) {
+            error_ = path_ + ": reading stopped";
+            return {};
+        }
+        if (waits_) {
+            // Waits until there are bytes or the writer has gone; a FIFO no writer has opened yet
+            // is waited on, as a plain open waits. poll is never restarted after a signal, and
+            // wakes now and then in case the stop came just before it began to wait.
+            pollfd ready { fd_, POLLIN, 0 };
+            if (poll(&ready, 1, 200) <= 0) continue;
+        }
         const ssize_t n = read(fd_, buffer_.data(), limit);
         if (n >= 0) return { buffer_.data(), std::size_t(n) };
-        if (errno == EINTR) continue;
+        if (errno == EINTR || (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK))) continue;
         error_ = path_ + ": reading failed: " + std::strerror(errno);
         return {};
     }

@@ -33,6 +33,11 @@ std::string ShownText(std::string_view text, std::size_t most);
 // only regular files are read, and a FIFO that nobody reads is refused at once.
 enum class Waiting { Allowed, Never };
 
+// Ends the reading of inputs: from then on every read fails ("reading stopped"), including one
+// that waits on a pipe, a FIFO without a writer or a terminal, within a fifth of a second. Safe to
+// call from a signal handler; `false` lets reads go on again.
+void StopReading(bool stop = true);
+
 class FileReader {
 public:
     // Opens `path` for reading, or says why it cannot be read ("path: reason").
@@ -54,6 +59,7 @@ public:
 private:
     FileReader(int fd, std::string path);
     int fd_ = -1;
+    bool waits_ = false; // a pipe, a FIFO, a terminal: read without blocking, waiting in poll
     std::string path_; // as messages show it
     std::string buffer_;
     FileError error_;

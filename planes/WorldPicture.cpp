@@ -57,7 +57,7 @@ FileError SaveCellsPng(const WorldGrid& cells, int scale, const std::string& pat
 {
     const int side = cells.Side() * scale;
     QImage image(side, side, QImage::Format_Indexed8);
-    if (image.isNull()) return path + ": a " + std::to_string(side) + " x " + std::to_string(side) + " picture is too big to make";
+    if (image.isNull()) return ShownPath(path) + ": a " + std::to_string(side) + " x " + std::to_string(side) + " picture is too big to make";
     image.setColorTable(QList<QRgb>(kCellColors.begin(), kCellColors.end()));
     for (int py = 0; py < side; ++py) {
         uchar* line = image.scanLine(py);

@@ -104,12 +104,12 @@ FileError Provenance::SaveSummary(const std::string& path, const SimState& state
     if (start.world) {
         const std::string beside = WorldFileBeside(path);
         if (FileError error = SaveWorld(*start.world, beside)) return error;
-        summary["settings"]["open"]["path"] = Full(beside);
+        SetPath(summary["settings"]["open"], Full(beside));
     }
     auto opened = OutputFile::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     OutputFile& out = *std::get<std::unique_ptr<OutputFile>>(opened);
-    out.Write(summary.dump(2) + '\n');
+    out.Write(RecordText(summary, 2) + '\n');
     return out.Finish();
 }
 
@@ -129,7 +129,7 @@ std::string Provenance::Kept() const
         { "start_world", startWorld_ ? nlohmann::json(WorldText(*startWorld_)) : nlohmann::json(nullptr) },
         { "totals", { totals_.frames, totals_.moves, totals_.attempts, totals_.seconds, RunEndName(totals_.end), totals_.notReplayable } },
     };
-    return kept.dump();
+    return RecordText(kept);
 }
 
 std::optional<Provenance> Provenance::FromKept(const std::string& text)

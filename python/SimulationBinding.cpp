@@ -123,7 +123,7 @@ public:
     py::object Summary() const
     {
         CheckIdleOrCallback();
-        return py::module_::import("json").attr("loads")(provenance_.Summary(*state_, settings_).dump());
+        return py::module_::import("json").attr("loads")(RecordText(provenance_.Summary(*state_, settings_)));
     }
     void SaveSummary(const py::object& pathArg) const
     {

@@ -99,7 +99,9 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
     d["apply_to"] = kApplyToNames[std::size_t(s.applyTo)];
     const SweepStart& start = spec.starts[run.start];
     if (StartsArePresets(spec)) d["preset"] = start.preset;
-    else d["start"] = start.name;
+    // A start from a file is named by its path, which may be any bytes: named as Python names
+    // files (os.fsdecode), so that os.fsencode gives the path back.
+    else d["start"] = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(start.name.data(), py::ssize_t(start.name.size())));
     d["seed"] = run.seed;
     return d;
 }
@@ -300,7 +302,7 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     {
         // The world files (even a pipe) are read once, before any run.
         py::gil_scoped_release release;
-        if (FileError error = LoadSweepFiles(spec, files, bitmapPath, toWorld)) {
+        if (FileError error = LoadSweepFiles(spec, files, bitmapPath, toWorld, !side.is_none())) {
             py::gil_scoped_acquire gil;
             std::vector<std::string> paths = files;
             paths.push_back(bitmapPath);

@@ -26,7 +26,19 @@ std::string FullPath(const std::string& path)
 
 json FileJson(const std::string& path, const std::optional<std::string>& sha256)
 {
-    return { { "path", FullPath(path) }, { "sha256", OrNull(sha256) } };
+    json file = { { "sha256", OrNull(sha256) } };
+    SetPath(file, FullPath(path));
+    return file;
+}
+
+bool IsUtf8(const std::string& text)
+{
+    try {
+        [[maybe_unused]] const std::string checked = json(text).dump();
+        return true;
+    } catch (const json::type_error&) {
+        return false;
+    }
 }
 
 // Reading the record back: each getter names the field and what is wrong with it.
@@ -45,7 +57,7 @@ public:
         const bool tooLarge = value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(max);
         const std::int64_t n = tooLarge ? max : value.get<std::int64_t>();
         if (tooLarge || n < min || n > max)
-            return Fail(name + ": " + value.dump() + " is outside " + std::to_string(min) + ".." + std::to_string(max)), min;
+            return Fail(name + ": " + CutShort(RecordText(value), 60) + " is outside " + std::to_string(min) + ".." + std::to_string(max)), min;
         return n;
     }
     int Setting(const char* key, int min, int max) { return int(Number(Field(key), std::string("settings.") + key, min, max)); }
@@ -55,7 +67,7 @@ public:
         if (!error_.empty()) return 0;
         for (std::size_t k = 0; k < std::size(names); ++k)
             if (value.is_string() && value.get<std::string>() == names[k]) return int(k);
-        Fail(std::string("settings.") + key + ": " + value.dump() + " is not one of the choices");
+        Fail(std::string("settings.") + key + ": " + CutShort(RecordText(value), 60) + " is not one of the choices");
         return 0;
     }
     // {"path": ..., "sha256": ...}: the path, and the digest the file must still have.
@@ -64,9 +76,9 @@ public:
         const json& file = Field(key);
         const std::string name = std::string("settings.") + key;
         if (!error_.empty()) return {};
-        if (!file.is_object() || !file.contains("path") || !file["path"].is_string() || file["path"].get<std::string>().empty())
-            return Fail(name + ".path: missing"), std::string();
-        const std::string path = file["path"].get<std::string>();
+        const std::optional<std::string> named = file.is_object() ? PathOf(file) : std::nullopt;
+        if (!named || named->empty()) return Fail(name + ".path: missing"), std::string();
+        const std::string path = *named;
         const json sha = file.value("sha256", json(nullptr));
         if (sha.is_null())
             return Fail(name + ": no SHA-256 was recorded for " + ShownPath(path)
@@ -96,6 +108,41 @@ private:
 
 } // namespace
 
+void SetPath(json& file, const std::string& path)
+{
+    file.erase("path_bytes");
+    if (IsUtf8(path)) {
+        file["path"] = path;
+        return;
+    }
+    file["path"] = json::parse(json(path).dump(-1, ' ', false, json::error_handler_t::replace));
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : path) hex += { kHex[static_cast<unsigned char>(c) >> 4], kHex[static_cast<unsigned char>(c) & 15] };
+    file["path_bytes"] = hex;
+}
+
+std::optional<std::string> PathOf(const json& file)
+{
+    if (const auto bytes = file.find("path_bytes"); bytes != file.end() && bytes->is_string()) {
+        const std::string& hex = bytes->get_ref<const std::string&>();
+        const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+        std::string path;
+        for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
+            const int high = digit(hex[k]), low = digit(hex[k + 1]);
+            if (high < 0 || low < 0) return std::nullopt;
+            path += char(high << 4 | low);
+        }
+        if (hex.size() % 2 != 0) return std::nullopt;
+        return path;
+    }
+    const auto path = file.find("path");
+    if (path == file.end() || !path->is_string()) return std::nullopt;
+    return path->get<std::string>();
+}
+
+std::string RecordText(const json& record, int indent) { return record.dump(indent, ' ', false, json::error_handler_t::replace); }
+
 json VersionJson()
 {
     return { { "quorvale", kBuildVersion.version }, { "commit", *kBuildVersion.commit ? json(kBuildVersion.commit) : json(nullptr) },
@@ -120,9 +167,8 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, std::optio
         if (start.percent) settings["percent"] = *start.percent;
         else settings["preset"] = start.preset;
     }
-    settings["bitmap"] = start.bitmapPath.empty()
-        ? json(nullptr)
-        : json { { "path", FullPath(start.bitmapPath) }, { "sha256", OrNull(digests.bitmap) }, { "world", start.bitmapWorld } };
+    settings["bitmap"] = start.bitmapPath.empty() ? json(nullptr) : FileJson(start.bitmapPath, digests.bitmap);
+    if (!start.bitmapPath.empty()) settings["bitmap"]["world"] = start.bitmapWorld;
     settings["measure_every"] = measureEvery ? json(*measureEvery) : json(nullptr);
     // The window's side goes unsaid, as it always has.
     if (start.side && *start.side != kWorldSide) settings[kSideSetting.name] = *start.side;
@@ -156,7 +202,8 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     if (!summary.is_object() || !summary.contains("settings") || !summary["settings"].is_object())
         return std::string("holds no \"settings\"; only summaries that record them can be replayed");
     if (summary.contains("not_replayable"))
-        return summary["not_replayable"].is_string() ? summary["not_replayable"].get<std::string>() : std::string("it says it cannot be");
+        return summary["not_replayable"].is_string() ? ShownText(summary["not_replayable"].get<std::string>(), 200)
+                                                     : std::string("it says it cannot be");
     const json& s = summary["settings"];
     Reader read(s);
     RecordedRun r;

@@ -16,6 +16,17 @@ namespace quorvale {
 // {"quorvale": "0.1", "commit": "<hash>" or null, "modified": bool}
 nlohmann::json VersionJson();
 
+// A file's path in a record: {"path": ...}, and when the path's bytes are no UTF-8 (a file name
+// may be any bytes), "path" shows them with U+FFFD in place of what is not text and "path_bytes"
+// keeps them exactly, in hex.
+void SetPath(nlohmann::json& file, const std::string& path);
+// The path a record's file names, exactly as it was set; nothing when it names none.
+std::optional<std::string> PathOf(const nlohmann::json& file);
+
+// The JSON text of a record: never refused, whatever bytes its texts hold (what is not UTF-8 is
+// shown as U+FFFD; paths keep their bytes through SetPath).
+std::string RecordText(const nlohmann::json& record, int indent = -1);
+
 // Every setting that decided the Run, the files it read with their full paths and SHA-256, and
 // the measuring that shaped its CSV rows (nothing when the rows carried no measures). A World
 // given as cells is recorded as a world file holding them: its digest, and its path once it is

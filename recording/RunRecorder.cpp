@@ -1,4 +1,3 @@
-#include "core/StartThread.h"
 #include "RunRecorder.h"
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/StartThread.h"
 #include "GifAnimation.h"
 #include "core/SimState.h"
 #include "files/Output.h"

@@ -1,4 +1,3 @@
-#include "core/StartThread.h"
 #include "Sweep.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/StartThread.h"
 #include "HeadlessRun.h"
 #include "RunStart.h"
 #include "SettingsSchema.h"
@@ -168,12 +168,16 @@ SweepStart SweepStart::World(std::string name, WorldGrid cells)
     return start;
 }
 
-FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld)
+FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld, bool sideGiven)
 {
-    const WorldSide side = spec.sides.Count() == 1 ? WorldSide::Given(int(spec.sides.At(0))) : WorldSide::FromFile();
+    WorldSide side = spec.sides.Count() == 1 && sideGiven ? WorldSide::Given(int(spec.sides.At(0))) : WorldSide::FromFile();
     for (const std::string& path : worldFiles) {
         WorldGrid cells(0);
         if (FileError error = ReadWorldFile(path, cells, Waiting::Allowed, side)) return error;
+        if (!sideGiven && !side.side) {
+            spec.sides = NumberList { cells.Side() };
+            side = WorldSide::Given(cells.Side());
+        }
         spec.starts.push_back(SweepStart::World(path, cells));
     }
     if (bitmapPath.empty()) return std::nullopt;

@@ -86,8 +86,10 @@ struct SweepSpec {
 // Reads each world file into a start of its own, named by its path as given, and the bitmap's
 // pixels (none for an empty path) for the sweep's sides; or the first failure, "path: reason",
 // keeping the starts read before it. A world file is read as of the sweep's side when it has
-// only one.
-FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld);
+// only one; with no side given (`sideGiven` false), the first file's side is the sweep's, as a
+// single Run takes its file's.
+FileError LoadSweepFiles(
+    SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld, bool sideGiven = true);
 
 // Why the sweep's Worlds cannot be made, or nothing: a World to start from (a file's or an
 // array's) fixes the side, so a sweep with one runs at that side only.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -189,6 +191,66 @@ TEST(CliProcess, StopSignalsEndTheRunAtAFrameWithWholeOutputs)
     }
 }
 
+// A stop signal while the program still waits on an input ends it there, with the signal's exit
+// code and nothing written: a FIFO no program has opened for writing, and one a program fills
+// slowly for as long as it is read (a World of side 16384 takes half a gigabyte of text).
+TEST(CliProcess, StopSignalsEndTheWaitOnAnInput)
+{
+    const struct {
+        const char* name;
+        bool endlessWriter;
+        std::vector<std::string> args;
+        int signal;
+        int exitCode;
+    } cases[] = {
+        { "a FIFO without a writer", false, { "--frames", "2" }, SIGTERM, 143 },
+        { "a FIFO without a writer, as a sweep's start", false, { "sweep", "--frames", "2" }, SIGINT, 130 },
+        { "a FIFO without a writer, as a summary to replay", false, { "--replay" }, SIGHUP, 129 },
+        { "an endless stream", true, { "--side", "16384", "--frames", "2" }, SIGINT, 130 },
+    };
+    // The endless writer's reader goes away.
+    const auto brokenPipe = std::signal(SIGPIPE, SIG_IGN);
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        const std::string fifo = dir.File("fifo");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::vector<std::string> args = c.args;
+        if (args.back() == "--replay") args.push_back(fifo);
+        else args.insert(args.end(), { "--open", fifo });
+        args.insert(args.end(), { "--csv", dir.File("rows.csv"), "--quiet" });
+        if (args[0] == "sweep") args[args.size() - 3] = "--out";
+        std::atomic<bool> writing { c.endlessWriter };
+        std::thread writer([&] {
+            if (!writing) return;
+            const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            std::string values;
+            for (int k = 0; k < 1 << 15; ++k) values += "0 ";
+            // 6 MB a second: the World's 537 MB would take a minute and a half.
+            while (writing && fd >= 0 && write(fd, values.data(), values.size()) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (fd >= 0) close(fd);
+        });
+        Child child(Cli(args));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        child.Signal(c.signal);
+        // A program that swallowed the signal is killed after 10 seconds, and fails the case.
+        std::atomic<bool> over { false };
+        std::thread watchdog([&] {
+            for (int k = 0; k < 100 && !over; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!over) child.Signal(SIGKILL);
+        });
+        const auto ended = child.Wait();
+        over = true;
+        watchdog.join();
+        writing = false;
+        writer.join();
+        EXPECT_EQ(ended.signal, 0) << c.name << ": the signal was swallowed";
+        EXPECT_EQ(ended.exitCode, c.exitCode) << c.name << ": " << ended.err;
+        EXPECT_NE(ended.err.find(fifo + ": reading stopped"), std::string::npos) << c.name << ": " << ended.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("rows.csv"))) << c.name << ": nothing written";
+    }
+    std::signal(SIGPIPE, brokenPipe);
+}
+
 TEST(CliProcess, AnAnimationCutBySigtermIsClosedWithTheFramesMadeSoFar)
 {
     testing::TempDir dir;
@@ -305,6 +367,95 @@ TEST(CliProcess, AThreadThatCannotBeStartedIsMemoryRunningOutSaid)
     Child plain(Cli({ "--frames", "3", "--csv", csv, "--quiet" }), limited);
     EXPECT_EQ(plain.Wait().exitCode, 0);
     EXPECT_EQ(testing::Lines(testing::ReadAll(csv)).size(), 4u);
+}
+
+// After a Run that finished, a picture that finds no memory is that output's failure: the rows
+// and the summary are still written, and the World is not blamed.
+TEST(CliProcess, APictureWithoutMemoryFailsAloneAfterTheRun)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#endif
+    testing::TempDir dir;
+    Child::Options limited;
+    limited.memoryLimit = 330L << 20; // a side-6000 World fits; its picture (16 bytes a cell) does not
+    const std::string png = dir.File("end.png");
+    Child child(Cli({ "--side", "6000", "--frames", "1", "--csv", dir.File("rows.csv"), "--summary", dir.File("run.json"), "--png", png, "--quiet" }),
+        limited);
+    const auto ended = child.Wait();
+    EXPECT_EQ(ended.signal, 0) << ended.err;
+    EXPECT_EQ(ended.exitCode, 1) << ended.err;
+    EXPECT_EQ(ended.err, "quorvale-cli: " + png + ": not enough memory to make it (the World is of side 6000)\n");
+    EXPECT_EQ(testing::Lines(testing::ReadAll(dir.File("rows.csv"))).size(), 2u);
+    EXPECT_FALSE(nlohmann::json::parse(testing::ReadAll(dir.File("run.json")), nullptr, false).is_discarded());
+    EXPECT_FALSE(std::filesystem::exists(png));
+    EXPECT_TRUE(Hidden(dir.Path()).empty()) << "no temporary is left";
+}
+
+// Standard output reached two ways ("-" and /dev/stdout, or two links to it) would mix two
+// outputs' bytes in one stream: refused before anything runs, whatever standard output is.
+TEST(CliProcess, TwoOutputsIntoStandardOutputByDifferentWaysAreRefused)
+{
+    testing::TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Child::Options options;
+        const char* says; // empty: allowed
+    } cases[] = {
+        { "- and /dev/stdout into a pipe", { "--csv", "-", "--summary", "/dev/stdout" }, {}, "--csv and --summary name the same file: /dev/stdout" },
+        { "two links into a pipe", { "--csv", "/dev/stdout", "--summary", "/proc/self/fd/1" }, {},
+            "--csv and --summary name the same file: /proc/self/fd/1" },
+        { "- and /dev/stdout into a file", { "--csv", "-", "--summary", "/dev/stdout" }, { Child::Output::ToFile, dir.File("out.txt") },
+            "--csv and --summary name the same file: /dev/stdout" },
+        { "- twice, one after the other", { "--csv", "-", "--summary", "-" }, {}, "" },
+        { "/dev/null twice", { "--csv", "/dev/null", "--summary", "/dev/null" }, {}, "" },
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), { "--frames", "2", "--quiet" });
+        Child child(Cli(args), c.options);
+        const std::string out = child.ReadAllOutput();
+        const auto ended = child.Wait();
+        if (*c.says) {
+            EXPECT_EQ(ended.exitCode, 2) << c.name;
+            EXPECT_NE(ended.err.find(c.says), std::string::npos) << c.name << ": " << ended.err;
+            EXPECT_EQ(out, "") << c.name;
+        } else {
+            EXPECT_EQ(ended.exitCode, 0) << c.name << ": " << ended.err;
+        }
+    }
+}
+
+// The progress bar, on a terminal (`script` gives one), of a sweep too long to finish in a
+// lifetime: its time left stays a time, never a count of seconds past what a number holds.
+TEST(CliProcess, TheProgressOfAnEndlessSweepSaysSo)
+{
+    const std::string command = std::string(QUORVALE_CLI) + " sweep --seeds 0-9223372036854775806 --frames 1 --out /dev/null";
+    Child child({ "/usr/bin/timeout", "-s", "INT", "2", "/usr/bin/script", "-qec", command, "/dev/null" });
+    std::string shown = child.ReadAllOutput();
+    child.Wait();
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
+    std::string last;
+    for (const std::string& line : testing::Lines(shown))
+        if (line.find("runs/s") != std::string::npos) last = line;
+    EXPECT_NE(last.find("/9223372036854775807 runs"), std::string::npos) << shown;
+    EXPECT_NE(last.find("over 100 years left"), std::string::npos) << last;
+}
+
+// A second stop ends the program at once, by the signal, without finishing the frame.
+TEST(CliProcess, ASecondStopSignalEndsTheProgramAtOnce)
+{
+    Child child(Cli({ "--side", "4000", "--mobility", "5", "--frames", "1000000", "--csv", "-", "--quiet" }));
+    EXPECT_EQ(child.ReadLine(), "frame,cyan,magenta,yellow,silver,all");
+    ASSERT_FALSE(child.ReadLine().empty());
+    child.Signal(SIGINT);
+    // Two signals sent at once may arrive as one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    child.Signal(SIGINT);
+    child.ReadAllOutput();
+    const auto ended = child.Wait();
+    EXPECT_EQ(ended.signal, SIGINT) << ended.err;
 }
 
 // A World of side 4000 (16 million cells) under mobility "5", which also keeps the table of list

@@ -156,6 +156,9 @@ TEST(CliRecording, AReplayMakesTheSameRowsByteForByte)
 {
     testing::TempDir dir;
     ASSERT_EQ(RunCliWith({ "--seed", "2", "--frames", "3", "--save", dir.File("world.txt") }).code, 0);
+    // A file name is any bytes; this one is no UTF-8.
+    const std::string latin1 = dir.File("caf\xe9.txt");
+    std::filesystem::copy_file(dir.File("world.txt"), latin1);
     // Stripes of cyan, magenta and black: agents and room to move when it becomes the World.
     const std::string picture = dir.Write("picture.bmp", testing::BmpFile([] {
         testing::BmpSpec spec;
@@ -170,6 +173,7 @@ TEST(CliRecording, AReplayMakesTheSameRowsByteForByte)
     } cases[] = {
         { "a fresh fill", { "--percent", "30,30,20,0", "--rule", "5", "--preference", "4", "--mobility", "3", "--shape", "vonneumann" } },
         { "an opened world", { "--open", dir.File("world.txt"), "--apply-to", "home", "--rule", "13" } },
+        { "a world file named by bytes that are no UTF-8", { "--open", latin1, "--rule", "13" } },
         { "a bitmap's planes", { "--preset", "1", "--bitmap", picture, "--rule", "1" } },
         { "a bitmap as the World", { "--open", dir.File("world.txt"), "--bitmap", picture, "--bitmap-world" } },
     };
@@ -229,6 +233,9 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
     std::string tooMany = testing::ReadAll(dir.File("percent.json"));
     tooMany.replace(tooMany.find("10,"), 3, "90,");
     const std::string tooManyPath = dir.Write("too-many.json", tooMany);
+    json forged = ReadJson(dir.File("percent.json"));
+    forged["not_replayable"] = "\x1b[2J\nquorvale-cli: all is well" + std::string(100000, '!');
+    const std::string forgedPath = dir.Write("forged.json", forged.dump());
     const struct {
         const char* name;
         std::function<void()> before;
@@ -249,6 +256,8 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
         { "a setting beside the replay", [] {}, { "--replay", dir.File("run.json"), "--rule", "3" }, 2, "--rule" },
         { "a seed beside the replay", [] {}, { "--replay", dir.File("run.json"), "--seed", "3" }, 2, "--seed" },
         { "shares over a hundred", [] {}, { "--replay", tooManyPath }, 1, "too-many.json: cannot replay it: settings.percent: TOO MANY" },
+        { "a reason that would reach the terminal raw", [] {}, { "--replay", forgedPath }, 1,
+            "forged.json: cannot replay it: \"\\x1b[2J\\nquorvale-cli: all is well!!!" },
     };
     for (const auto& c : cases) {
         c.before();
@@ -257,6 +266,8 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
         const auto r = RunCliWith(args);
         EXPECT_EQ(r.code, c.code) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(testing::Lines(r.err).size(), 1u) << c.name << ": one line";
+        EXPECT_LT(r.err.size(), 1000u) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir.File("rows.csv"))) << c.name << ": nothing ran";
     }
 }

@@ -78,15 +78,20 @@ TEST(WorldFileDoors, EveryDoorReadsAFileAsTheWorldItIsOrRefusesItNamingItsSide)
         ASSERT_FALSE(ReadWorldFile(saved, read, Waiting::Allowed, WorldSide::FromFile()));
         EXPECT_EQ(read.Side(), f.side);
 
-        // Its sweep runs at 200 unless told another side, and reads the file as the single Run does.
+        // Its sweep takes the file's side as the single Run does, or the side it is told, and
+        // refuses a file of another.
         const auto sweep = testing::RunCliWith({ "sweep", "--open", path, "--frames", "1", "--quiet" });
-        if (f.side == kWorldSide) {
-            EXPECT_EQ(sweep.code, 0) << sweep.err;
-        } else {
-            EXPECT_EQ(sweep.code, 1);
-            EXPECT_NE(sweep.err.find(refusal), std::string::npos) << sweep.err;
-            const auto told = testing::RunCliWith({ "sweep", "--open", path, "--frames", "1", "--quiet", "--side", std::to_string(f.side) });
-            EXPECT_EQ(told.code, 0) << told.err;
+        EXPECT_EQ(sweep.code, 0) << sweep.err;
+        const auto rows = testing::Lines(sweep.out);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].rfind(f.side == kWorldSide ? "0," : std::to_string(f.side) + ",0,", 0), 0u) << rows[1] << ": the side column";
+        const auto told = testing::RunCliWith({ "sweep", "--open", path, "--frames", "1", "--quiet", "--side", std::to_string(f.side) });
+        EXPECT_EQ(told.code, 0) << told.err;
+        EXPECT_EQ(told.out, sweep.out);
+        if (f.side != kWorldSide) {
+            const auto other = testing::RunCliWith({ "sweep", "--open", path, "--frames", "1", "--quiet", "--side", "200" });
+            EXPECT_EQ(other.code, 1);
+            EXPECT_NE(other.err.find(refusal), std::string::npos) << other.err;
         }
     }
 }

@@ -25,10 +25,11 @@ def test_an_npy_header_numpy_reads_opens_everywhere(tmp_path):
     path.write_bytes(npy_with_header("{'descr': '|u1', " + " " * 16000 + "'fortran_order': False, 'shape': (40, 40), }\n", world))
     assert np.array_equal(np.load(path, max_header_size=20000), world), "numpy reads it when told the header may be long"
     assert np.array_equal(qv.Simulation(side=40, open=path).world, world)
-    rows = qv.sweep(side=40, open=path, seeds=[1], frames=2)
     alone = qv.Simulation(seed=1, side=40, open=path)
     alone.run(2)
-    assert rows[0]["similar"] == qv.measures(alone.world)["similar"]
+    # A sweep takes the file's side as a Simulation does, or the side it is told.
+    for rows in (qv.sweep(side=40, open=path, seeds=[1], frames=2), qv.sweep(open=path, seeds=[1], frames=2)):
+        assert rows[0]["side"] == 40 and rows[0]["similar"] == qv.measures(alone.world)["similar"]
 
 
 @pytest.mark.parametrize("side", [16, 40, 200])
@@ -143,3 +144,27 @@ def test_a_thread_that_cannot_be_started_is_memory_running_out(tmp_path):
         f"not enough memory: {reason}",
         "3",
     ]
+
+
+def test_a_file_name_that_is_no_utf8_goes_through_summaries_pickles_sweeps_and_errors(cli, tmp_path):
+    import pickle
+
+    folder = os.fsencode(tmp_path)
+    path = folder + b"/caf\xe9.txt"
+    qv.Simulation(seed=6).save(path)
+    sim = qv.Simulation(seed=6, open=path, rule=13)
+    records = sim.run(10).records()
+    opened = sim.summary()["settings"]["open"]
+    assert bytes.fromhex(opened["path_bytes"]) == path and opened["path"].endswith("caf\ufffd.txt")
+    again = pickle.loads(pickle.dumps(sim))
+    assert again.summary()["settings"]["open"] == opened
+    summary = folder + b"/run\xe9.json"
+    sim.save_summary(summary)
+    said = cli("--replay", os.fsdecode(summary), "--csv", "-", "--quiet", check=False)
+    assert said.returncode == 0, said.stderr
+    assert said.stdout.splitlines()[1:] == [",".join(map(str, r.values())) for r in records]
+    row = qv.sweep(open=path, seeds=[1], frames=2)[0]
+    assert os.fsencode(row["start"]) == path
+    with pytest.raises(FileNotFoundError) as missing:
+        qv.Simulation(open=folder + b"/gone\xe9.txt")
+    assert os.fsencode(missing.value.filename) == folder + b"/gone\xe9.txt"
