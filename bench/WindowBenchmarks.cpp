@@ -38,7 +38,7 @@ void BM_WindowRun100(benchmark::State& state)
         state.PauseTiming();
         form.ButtonFillWorld->click();
         form.CheckBoxRenderEveryMove->setChecked(always);
-        const int before = sim->State.FrameNumber;
+        const std::int64_t before = sim->State.FrameNumber;
         state.ResumeTiming();
         form.ButtonRunRandomCell->click();
         frames += sim->State.FrameNumber - before;

@@ -21,7 +21,7 @@ enum class RunEnd { FrameLimit, Stop, NoMove };
 const char* RunEndName(RunEnd end);
 
 struct FrameStats {
-    int frame = 0; // the frame's number
+    std::int64_t frame = 0; // the frame's number
     std::array<int, 4> movesByType {}; // cyan, magenta, yellow, silver
     int movesAll = 0;
     int attempts = 0;

@@ -47,7 +47,7 @@ struct SimState {
     Plane PlaneGreen; // rule 1 reads its mobility here
     Plane PlaneBlue;
     RandomSource Random;
-    int FrameNumber = 0; // frames since the last fill, clear or open
+    std::int64_t FrameNumber = 0; // frames since the last fill, clear or open; never wraps
     int Population = 0; // the attempts of a frame: the agents when last counted
     AttemptCarry Carry;
     // Worked out from the World's counts and kept only to save the work: a copy may keep it.

@@ -50,6 +50,13 @@ public:
         value = int(std::int64_t(word));
         return true;
     }
+    bool Int64(std::int64_t& value, std::int64_t min, std::int64_t max)
+    {
+        std::uint64_t word;
+        if (!Word(word) || std::int64_t(word) < min || std::int64_t(word) > max) return false;
+        value = std::int64_t(word);
+        return true;
+    }
     bool AtEnd() const { return rest_.empty(); }
     std::size_t Left() const { return rest_.size(); }
 
@@ -93,8 +100,8 @@ std::string SnapshotOf(const SimState& state)
         for (const Plane* plane : { &state.PlaneRed, &state.PlaneGreen, &state.PlaneBlue }) w.Bytes(plane->data(), cells);
     for (const std::uint64_t word : state.Random.State()) w.Word(word);
     const AttemptCarry& c = state.Carry;
-    for (const int value :
-        { state.FrameNumber, state.Population, c.NeighborhoodShape, c.Home.x, c.Home.y, c.Destination.x, c.Destination.y, c.MoverType })
+    for (const std::int64_t value : { state.FrameNumber, std::int64_t(state.Population), std::int64_t(c.NeighborhoodShape), std::int64_t(c.Home.x),
+             std::int64_t(c.Home.y), std::int64_t(c.Destination.x), std::int64_t(c.Destination.y), std::int64_t(c.MoverType) })
         w.Word(std::uint64_t(std::int64_t(value)));
     w.Word(CheckOf(w.text));
     return std::move(w.text);
@@ -142,7 +149,7 @@ std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view byt
     restored->Random.Restore(random);
     AttemptCarry& c = restored->Carry;
     const int last = side - 1;
-    const bool read = r.Int(restored->FrameNumber, 0, INT32_MAX) && r.Int(restored->Population, 0, std::int64_t(cells))
+    const bool read = r.Int64(restored->FrameNumber, 0, INT64_MAX) && r.Int(restored->Population, 0, std::int64_t(cells))
         && r.Int(c.NeighborhoodShape, Moore, VonNeumann) && r.Int(c.Home.x, 0, last) && r.Int(c.Home.y, 0, last) && r.Int(c.Destination.x, 0, last)
         && r.Int(c.Destination.y, 0, last) && r.Int(c.MoverType, 0, kCodeCount - 1);
     if (!read) return "the saved frame, population or carry-over is cut short or out of range";

@@ -27,7 +27,7 @@ void ShowFrameMoves(FormSimulation& sim)
     f.EditAllMoves = std::to_string(sim.MovesAll);
     f.GroupBoxTotalNumbers = " Moves per Frame ";
 
-    const int px = sim.State.FrameNumber % kPlotColumns;
+    const int px = int(sim.State.FrameNumber % kPlotColumns);
     // Silver is plotted in red; the all-moves point comes last and lies on top.
     const struct {
         int count;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for SECONDS (default 60): the world file reader, the .npy reader, the bitmap import through Qt's
+# and runs each for SECONDS (default 60): the world file reader, the .npy reader, the snapshot
+# reader (a Python pickle's state), the bitmap import through Qt's
 # decoder to the planes and "BMP to Screen", and histories of actions on a simulation.
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVALE_FUZZ=ON \
   -DQUORVALE_BUILD_TESTS=OFF -DQUORVALE_BUILD_BENCH=OFF -DQUORVALE_BUILD_CLI=OFF -DQUORVALE_BUILD_WINDOW=OFF -DQUORVALE_BUILD_PYTHON=OFF > /dev/null
-cmake --build build-fuzz --target world_reader_fuzzer npy_reader_fuzzer bitmap_import_fuzzer history_fuzzer make_bitmap_seeds -j"$(nproc)"
+cmake --build build-fuzz --target world_reader_fuzzer npy_reader_fuzzer snapshot_reader_fuzzer bitmap_import_fuzzer history_fuzzer make_bitmap_seeds make_snapshot_seeds -j"$(nproc)"
 
 # Seeds: a saved world (its first byte the chunk size), the same values on one line, a short
 # file; a small .npy World in either order; and a small valid picture of every bit depth and kind.
@@ -16,7 +17,9 @@ worlds=build-fuzz/corpus-world
 bitmaps=build-fuzz/corpus-bitmap
 histories=build-fuzz/corpus-history
 arrays=build-fuzz/corpus-npy
-mkdir -p "$worlds" "$bitmaps" "$histories" "$arrays"
+snapshots=build-fuzz/corpus-snapshot
+mkdir -p "$worlds" "$bitmaps" "$histories" "$arrays" "$snapshots"
+[ -f "$snapshots/side16-checked" ] || build-fuzz/fuzz/make_snapshot_seeds "$snapshots"
 if [ ! -f "$arrays/rows.npy" ]; then
   cells=$(for i in $(seq 0 255); do printf '\\%03o' $((i % 6)); done)
   for order in False:rows True:columns; do
@@ -37,7 +40,7 @@ for n in 1 2 3 4; do
 done
 
 status=0
-for target in world_reader_fuzzer:170000:"$worlds" npy_reader_fuzzer:70000:"$arrays" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:400:"$histories"; do
+for target in world_reader_fuzzer:170000:"$worlds" npy_reader_fuzzer:70000:"$arrays" snapshot_reader_fuzzer:8000:"$snapshots" bitmap_import_fuzzer:170000:"$bitmaps" history_fuzzer:400:"$histories"; do
   name=${target%%:*}
   rest=${target#*:}
   max_len=${rest%%:*}

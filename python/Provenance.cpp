@@ -54,12 +54,12 @@ RunStart Provenance::StartWithWorldOf(const SimState& state, StartDigests& diges
     return start;
 }
 
-void Provenance::Diverged(const std::string& what, int frame)
+void Provenance::Diverged(const std::string& what, std::int64_t frame)
 {
     if (totals_.notReplayable.empty()) totals_.notReplayable = what + " at frame " + std::to_string(frame);
 }
 
-void Provenance::SettingsChange(const Settings& before, const Settings& after, int frame)
+void Provenance::SettingsChange(const Settings& before, const Settings& after, std::int64_t frame)
 {
     const int was[] = { before.rule, before.preference, before.mobility, before.shape, before.applyTo };
     const int is[] = { after.rule, after.preference, after.mobility, after.shape, after.applyTo };

@@ -25,14 +25,14 @@ public:
     void Started(const SimState& state);
     // Something the summary cannot say happened to the simulation at `frame` ("a bitmap was
     // imported"): its Runs can no longer be made again. The first such thing is kept.
-    void Diverged(const std::string& what, int frame);
+    void Diverged(const std::string& what, std::int64_t frame);
     // The World was changed (assigned, painted, opened, made from the planes): before the first
     // frame that is part of the start (the World put in place of the start's), after it a
     // divergence.
     void WorldChanged(const std::string& what, const SimState& state);
     // The settings are about to change: the Runs' settings while no frame was made (`frame`, the
     // frame number, counts from the start), a divergence after that.
-    void SettingsChange(const Settings& before, const Settings& after, int frame);
+    void SettingsChange(const Settings& before, const Settings& after, std::int64_t frame);
     // Whether the World was changed since the start and before the first frame: the summary
     // then starts from the World as it is, listed in cell order as a new World is.
     bool WorldPutInPlace(const SimState& state) const { return !FramesMade(state) && startWorld_ && state.World.Grid() != *startWorld_; }

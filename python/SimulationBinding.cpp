@@ -418,7 +418,7 @@ public:
     int Population() const { return state_->Population; }
     // Whether the World's lists and margins agree with its cells: a recount, for tests.
     bool WorldIsWhole() const { return state_->World.FollowersMatchCells(); }
-    int FrameNumber() const { return state_->FrameNumber; }
+    std::int64_t FrameNumber() const { return state_->FrameNumber; }
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
 private:

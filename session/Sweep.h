@@ -112,7 +112,7 @@ struct SweepRun {
 
 // A measured frame of a run.
 struct SweepFrame {
-    int frame = 0;
+    std::int64_t frame = 0;
     std::array<int, 5> moves {}; // cyan, magenta, yellow, silver, all
     SegregationMeasures measures;
 };
@@ -120,7 +120,7 @@ struct SweepFrame {
 struct SweepRow {
     SweepRun run;
     RunEnd end = RunEnd::FrameLimit;
-    int frames = 0;
+    std::int64_t frames = 0;
     int lastMoves = 0;
     SegregationMeasures measures;
     std::vector<SweepFrame> measured; // every measureEvery-th frame and the last

@@ -2,6 +2,7 @@
 of Worlds of any side, memory that runs out in the middle of a Run, file names that are not UTF-8."""
 
 import os
+import pickle
 import subprocess
 import sys
 import textwrap
@@ -168,3 +169,29 @@ def test_a_file_name_that_is_no_utf8_goes_through_summaries_pickles_sweeps_and_e
     with pytest.raises(FileNotFoundError) as missing:
         qv.Simulation(open=folder + b"/gone\xe9.txt")
     assert os.fsencode(missing.value.filename) == folder + b"/gone\xe9.txt"
+
+
+def test_the_frame_number_goes_past_two_to_the_31():
+    # A snapshot as made before its check, its frame number set to 2^31 - 2 (a Run of 394 seconds
+    # at side 16 gets there): the frames go on counting, in the Run's result as in the Simulation.
+    sim = qv.Simulation(seed=2, side=16)
+    kept = list(sim.__getstate__())
+    blob = kept[9][:-8]
+    frame_at = len(blob) - 8 * 8
+    blob = blob[:frame_at] + (2**31 - 2).to_bytes(8, "little") + blob[frame_at + 8:]
+    far = qv.Simulation.__new__(qv.Simulation)
+    far.__setstate__(tuple(kept[:9] + [blob] + kept[10:]))
+    assert far.frame_number == 2**31 - 2
+    result = far.run(4)
+    assert list(result.frame) == [2**31 - 1, 2**31, 2**31 + 1, 2**31 + 2]
+    assert far.frame_number == 2**31 + 2
+    again = pickle.loads(pickle.dumps(far))
+    assert again.frame_number == 2**31 + 2
+
+
+def test_a_recording_that_fails_carries_the_runs_frames():
+    sim = qv.Simulation(seed=1)
+    with pytest.raises(OSError, match="/dev/full: writing failed: No space left on device") as failed:
+        sim.run(5, gif="/dev/full")
+    assert len(failed.value.result.moves) == 5 and sim.frame_number == 5
+    assert len(sim.run(2).moves) == 2, "the Simulation is not left running"

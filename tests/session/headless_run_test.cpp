@@ -46,7 +46,7 @@ public:
     std::vector<FrameStats> frames;
     int yields = 0;
     int stopAfter = 0;
-    std::function<void(int)> onFrame;
+    std::function<void(std::int64_t)> onFrame;
 };
 
 TEST(SimState, ACopyContinuesExactlyAsTheOriginal)
@@ -117,7 +117,7 @@ TEST(RunHeadless, SettingsChangedBetweenFramesTakeEffectAtTheNextFrame)
     Settings settings;
     auto state = Started(StartOf(3, 0, settings));
     Recorder recorder;
-    recorder.onFrame = [&](int frame) {
+    recorder.onFrame = [&](std::int64_t frame) {
         if (frame == 2) settings.preference = 9; // no cell has 9 of 8 neighbors
     };
     const RunOutcome outcome = RunHeadless(*state, settings, 50, recorder);

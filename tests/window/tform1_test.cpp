@@ -315,7 +315,7 @@ void TForm1Test::countAgentsShowsCountsUntilTheNextFrame()
     // The view and the strip after the Run: every cell as the World holds it, and the last
     // frame's all-moves point in its column.
     QVERIFY(ViewMatchesWorld(*w.sim));
-    const int column = w.sim->State.FrameNumber % 400;
+    const int column = int(w.sim->State.FrameNumber % 400);
     QCOMPARE(w.sim->Form.PaintBoxStats.Pixel(column, 118 - w.sim->MovesAll / 100), clWhite);
     const QImage strip = f.PaintBoxStats->grab().toImage();
     QCOMPARE(strip.pixelColor(column, 118 - w.sim->MovesAll / 100), QColor(Qt::white));

@@ -293,9 +293,11 @@ TEST(WorldFile, WorldsOfAnySideRoundTripAsTextAndAsNpy)
 
         auto world = std::make_unique<SimState>(side);
         world->World.Assign(grid);
-        for (const std::string name : { "w.txt", "w.npy" }) {
+        // The extension is told case-blind: "W.NPY" is an .npy file as "w.npy" is.
+        for (const std::string name : { "w.txt", "w.npy", "W.NPY" }) {
             const std::string path = dir.File(std::to_string(side) + name);
             ASSERT_FALSE(SaveWorld(world->World, path));
+            EXPECT_EQ(IsNpy(testing::ReadAll(path)), name != "w.txt") << path;
             WorldGrid read(0);
             ASSERT_FALSE(ReadWorldFile(path, read, Waiting::Allowed, WorldSide::FromFile())) << path;
             EXPECT_EQ(read, grid) << path;
