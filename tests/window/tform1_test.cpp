@@ -27,6 +27,7 @@
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
 #include "support/Process.h"
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
 #include "window/AppIcon.h"
@@ -74,17 +75,6 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
-}
-
-// The bytes this process has read from files so far, as the kernel counts them.
-long long BytesReadSoFar()
-{
-    std::istringstream io(testing::ReadAll("/proc/self/io"));
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
 }
 
 // The signals a process ignores, from /proc (SigIgn, a mask in hexadecimal).
@@ -663,9 +653,9 @@ void TForm1Test::aFileOfAnotherSideIsRefusedFromItsFirstBytes()
     f.ShowError = [&](const QString& message) { errors << message; };
     f.ChooseFile = [&](TForm1::FileDialog) { return std::optional<QString>(QString::fromStdString(path)); };
     const WorldGrid before = w.sim->State.World.Grid();
-    const long long readBefore = BytesReadSoFar();
+    const long long readBefore = testing::BytesReadSoFar();
     Click(f.ButtonOpen);
-    const long long read = BytesReadSoFar() - readBefore;
+    const long long read = testing::BytesReadSoFar() - readBefore;
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith(QString::fromStdString(path) + ": ") && errors[0].contains(says), qPrintable(errors[0]));
     QVERIFY2(read < 2 << 20, qPrintable(QString("read %1 bytes of the file").arg(read)));

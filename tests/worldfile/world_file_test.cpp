@@ -11,6 +11,7 @@
 
 #include "form/Drawing.h"
 #include "population/FillButtons.h"
+#include "support/BytesRead.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
 #include "worldfile/WorldFile.h"
@@ -477,17 +478,6 @@ TEST(WorldFile, AnNpyHeaderReachesAMessageEscapedAndCutShort)
     EXPECT_LT(std::get<std::string>(controls).size(), 400u) << std::get<std::string>(controls);
 }
 
-// The bytes this process has read from files so far, as the kernel counts them.
-long long BytesReadSoFar()
-{
-    std::istringstream io(testing::ReadAll("/proc/self/io"));
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:") return value;
-    return -1;
-}
-
 TEST(WorldFile, AFileOfAnotherSideOrOfNothingButPaddingIsGivenUpOnEarly)
 {
     TempDir dir;
@@ -507,9 +497,9 @@ TEST(WorldFile, AFileOfAnotherSideOrOfNothingButPaddingIsGivenUpOnEarly)
     };
     for (const auto& c : cases) {
         WorldGrid world(200);
-        const long long before = BytesReadSoFar();
+        const long long before = testing::BytesReadSoFar();
         const FileError error = ReadWorldFile(c.path, world, Waiting::Never, WorldSide::Given(200));
-        const long long read = BytesReadSoFar() - before;
+        const long long read = testing::BytesReadSoFar() - before;
         ASSERT_TRUE(error) << c.name;
         EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
         EXPECT_LT(read, 2 << 20) << c.name << ": read on";
@@ -519,10 +509,10 @@ TEST(WorldFile, AFileOfAnotherSideOrOfNothingButPaddingIsGivenUpOnEarly)
     const std::string padded = dir.Write("padded.txt", WorldText(grid) + std::string(8 << 20, ' '));
     for (const WorldSide side : { WorldSide::Given(200), WorldSide::FromFile() }) {
         WorldGrid world(0);
-        const long long before = BytesReadSoFar();
+        const long long before = testing::BytesReadSoFar();
         EXPECT_EQ(ReadWorldFile(padded, world, Waiting::Never, side), std::nullopt);
         EXPECT_EQ(world, grid);
-        EXPECT_LT(BytesReadSoFar() - before, 2 << 20);
+        EXPECT_LT(testing::BytesReadSoFar() - before, 2 << 20);
     }
 }
 
