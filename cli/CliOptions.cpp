@@ -55,40 +55,35 @@ const CLI::Validator kNotEmpty(
 // both. A device that keeps nothing (/dev/null) and standard output as "-" may take several.
 std::string SameOutputTwice(const std::vector<std::pair<const char*, const std::string*>>& outputs)
 {
+    const auto refused = [](const char* one, const char* other, const std::string& path) {
+        return std::string(one) + " and " + other + " name the same file: " + ShownPath(path);
+    };
+    // Existing files by what they are (device and inode), standard output ("-") among them; and
+    // every file by its resolved path, for those not made yet.
+    std::vector<std::tuple<const char*, dev_t, ino_t>> files;
     struct stat standardOutput { };
-    const bool toStandardOutput
-        = std::any_of(outputs.begin(), outputs.end(), [](const auto& o) { return *o.second == "-"; }) && fstat(STDOUT_FILENO, &standardOutput) == 0;
-    std::vector<std::tuple<const char*, dev_t, ino_t>> streams;
-    if (toStandardOutput) {
-        for (const auto& [option, path] : outputs)
-            if (*path == "-") {
-                streams.emplace_back(option, standardOutput.st_dev, standardOutput.st_ino);
-                break;
-            }
-    }
+    const auto dash = std::find_if(outputs.begin(), outputs.end(), [](const auto& o) { return *o.second == "-"; });
+    const bool toStandardOutput = dash != outputs.end() && fstat(STDOUT_FILENO, &standardOutput) == 0;
+    if (toStandardOutput) files.emplace_back(dash->first, standardOutput.st_dev, standardOutput.st_ino);
     std::vector<std::pair<const char*, std::filesystem::path>> seen;
     for (const auto& [option, path] : outputs) {
         if (path->empty() || *path == "-") continue;
-        std::error_code ec;
         struct stat info { };
-        const bool exists = stat(path->c_str(), &info) == 0;
-        if (exists && S_ISREG(info.st_mode) && toStandardOutput && info.st_dev == standardOutput.st_dev && info.st_ino == standardOutput.st_ino)
-            return std::string(std::get<0>(streams.front())) + " and " + option + " name the same file: " + ShownPath(*path);
-        if (exists && !S_ISREG(info.st_mode)) {
+        if (stat(path->c_str(), &info) == 0) {
             // Of the devices, only a terminal shows what is mixed; it is the one standard output is.
             const bool terminal = toStandardOutput && isatty(STDOUT_FILENO) && info.st_rdev == standardOutput.st_rdev;
             if (S_ISDIR(info.st_mode) || (S_ISCHR(info.st_mode) && !terminal)) continue;
-            for (const auto& [other, dev, ino] : streams)
-                if (dev == info.st_dev && ino == info.st_ino)
-                    return std::string(other) + " and " + option + " name the same file: " + ShownPath(*path);
-            streams.emplace_back(option, info.st_dev, info.st_ino);
-            continue;
+            for (const auto& [other, dev, ino] : files)
+                if (dev == info.st_dev && ino == info.st_ino) return refused(other, option, *path);
+            files.emplace_back(option, info.st_dev, info.st_ino);
+            if (!S_ISREG(info.st_mode)) continue;
         }
+        std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(*path, ec).lexically_normal();
         const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
         const std::filesystem::path same = ec ? absolute : resolved;
         for (const auto& [other, otherPath] : seen)
-            if (otherPath == same) return std::string(other) + " and " + option + " name the same file: " + ShownPath(*path);
+            if (otherPath == same) return refused(other, option, *path);
         seen.emplace_back(option, same);
     }
     return {};

@@ -102,7 +102,7 @@ std::string SnapshotOf(const SimState& state)
     const AttemptCarry& c = state.Carry;
     for (const std::int64_t value : { state.FrameNumber, std::int64_t(state.Population), std::int64_t(c.NeighborhoodShape), std::int64_t(c.Home.x),
              std::int64_t(c.Home.y), std::int64_t(c.Destination.x), std::int64_t(c.Destination.y), std::int64_t(c.MoverType) })
-        w.Word(std::uint64_t(std::int64_t(value)));
+        w.Word(std::uint64_t(value));
     w.Word(CheckOf(w.text));
     return std::move(w.text);
 }
