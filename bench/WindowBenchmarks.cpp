@@ -11,7 +11,7 @@
 #include "form/FormHandlers.h"
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 #include "window/RadioGroup.h"
 #include "window/TForm1.h"
 

@@ -20,8 +20,19 @@
 namespace quorvale {
 namespace {
 
-// Item order is the index the model uses.
-std::vector<std::string> NamesOf(const NamedSetting& setting) { return { setting.names.begin(), setting.names.end() }; }
+// One of the setting's names, refused in the words every front end uses.
+CLI::Validator NameOf(const NamedSetting& setting)
+{
+    std::string names;
+    for (const char* name : setting.names) names += (names.empty() ? "" : ",") + std::string(name);
+    return CLI::Validator(
+        [&setting](std::string& text) -> std::string {
+            auto index = IndexOfName(setting, text);
+            auto* problem = std::get_if<std::string>(&index);
+            return problem ? *problem : std::string();
+        },
+        "{" + names + "}", "NAME");
+}
 
 int IndexOf(const NamedSetting& setting, const std::string& name) { return std::get<int>(IndexOfName(setting, name)); }
 
@@ -114,7 +125,7 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
         return app.add_option(OptionName(setting.name), value, setting.help)->check(WholeNumber(setting));
     };
     const auto named = [&app](const NamedSetting& setting, std::string& value) {
-        return app.add_option(OptionName(setting.name), value, setting.help)->check(CLI::IsMember(NamesOf(setting)));
+        return app.add_option(OptionName(setting.name), value, setting.help)->check(NameOf(setting));
     };
     auto* seed = number(kSeedSetting, start.seed);
     auto* side = number(kSideSetting, start.side);
@@ -181,8 +192,8 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
     sweep->add_option("--rules", t.rules, "Rules, as a list of numbers and ranges: 0,13,14 or 0-19");
     sweep->add_option("--preference", t.preferences, "Preference thresholds, e.g. 0-8");
     sweep->add_option("--mobility", t.mobilities, "Mobility items, e.g. 0,6");
-    sweep->add_option("--shape", t.shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(CLI::IsMember(NamesOf(kShapeSetting)));
-    sweep->add_option("--apply-to", t.applyToNames, "destination, home")->delimiter(',')->check(CLI::IsMember(NamesOf(kApplyToSetting)));
+    sweep->add_option("--shape", t.shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(NameOf(kShapeSetting));
+    sweep->add_option("--apply-to", t.applyToNames, "destination, home")->delimiter(',')->check(NameOf(kApplyToSetting));
     t.preset = sweep->add_option("--preset", t.presets, "Fill presets, 0-3 (default 0 unless --percent or --open is given)");
     sweep->add_option("--percent", t.percents, "Fill percentages C,M,Y,S, one start each time the option is given")
         ->expected(1)
@@ -220,8 +231,7 @@ std::variant<std::array<int, 4>, std::string> PercentShares(const std::string& t
         shares[k] = std::stoi(item);
         from = comma + 1;
     }
-    if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100)
-        return "TOO MANY: the shares add up to " + std::to_string(sum) + ", more than 100";
+    if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100) return TooManyMessage(sum);
     return shares;
 }
 

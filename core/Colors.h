@@ -12,6 +12,9 @@ namespace quorvale {
 using Rgb = std::uint32_t;
 
 constexpr Rgb MakeRgb(int r, int g, int b) { return 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b); }
+constexpr int RedOf(Rgb color) { return int(color >> 16 & 0xFF); }
+constexpr int GreenOf(Rgb color) { return int(color >> 8 & 0xFF); }
+constexpr int BlueOf(Rgb color) { return int(color & 0xFF); }
 
 inline constexpr Rgb clBlack = MakeRgb(0, 0, 0);
 inline constexpr Rgb clAqua = MakeRgb(0, 255, 255);

@@ -1,11 +1,9 @@
 #pragma once
 // What a BMP file's headers say about its pixels, and whether its pixel data really covers the
-// picture. Qt decodes the pixels (BitmapPlanes.h); it does not say when a file ends before its
-// rows do or when a run-length stream is cut off, and leaves such pixels as whatever memory held.
-// This is the check that comes first. The layouts are those Qt's reader takes: the OS/2 and
-// Windows headers (12, 40, 64, 108 and 124 bytes; not the 52- and 56-byte ones of Adobe's
-// versions), 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, with bit fields, or run-length
-// coded (RLE8, RLE4), at most kMostBmpPixels pixels.
+// picture: a file that ends before its rows do, or a run-length stream cut off, is refused here,
+// before BmpPixels.h decodes anything. The layouts taken are the OS/2 and Windows headers (12, 40, 64, 108 and 124 bytes; not the 52- and 56-byte
+// ones of Adobe's versions), 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed, with bit fields, or run-length coded (RLE8, RLE4), at most
+// kMostBmpPixels pixels.
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,6 @@
 
 #include <bit>
 
-#include "core/Grid.h"
-
 namespace quorvale {
 namespace {
 
@@ -103,25 +101,26 @@ private:
 
 } // namespace
 
-std::vector<std::uint8_t> DecodeBmpPixels(std::string_view file, const CheckedBitmap& checked)
+std::vector<std::uint8_t> DecodeBmpPixels(std::string_view file, const CheckedBitmap& checked, int side)
 {
     const BmpLayout& l = checked.layout;
     const Decoder decode(file, l);
-    std::vector<std::uint8_t> rgb(std::size_t(3 * kCellCount), 0);
-    const auto put = [&rgb](int x, int y, Rgb8 c) {
-        const std::size_t at = 3 * (std::size_t(y) * kWorldSide + std::size_t(x));
+    const std::size_t width = std::size_t(side);
+    std::vector<std::uint8_t> rgb(3 * width * width, 0);
+    const auto put = [&rgb, width](int x, int y, Rgb8 c) {
+        const std::size_t at = 3 * (std::size_t(y) * width + std::size_t(x));
         rgb[at] = c.r;
         rgb[at + 1] = c.g;
         rgb[at + 2] = c.b;
     };
     if (l.RunLength()) {
         decode.RunLength([&](int x, int y, std::uint32_t index) {
-            if (x < kWorldSide && y < kWorldSide) put(x, y, decode.TableColor(index));
+            if (x < side && y < side) put(x, y, decode.TableColor(index));
         });
         return rgb;
     }
-    for (int y = 0; y < kWorldSide; ++y)
-        for (int x = 0; x < kWorldSide; ++x) put(x, y, decode.Stored(x, y));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) put(x, y, decode.Stored(x, y));
     return rgb;
 }
 

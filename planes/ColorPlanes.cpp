@@ -1,10 +1,7 @@
 #include "ColorPlanes.h"
 
 #include "core/Colors.h"
-#include "form/Counts.h"
-#include "form/Drawing.h"
-#include "form/FormSimulation.h"
-#include "population/FillButtons.h"
+#include "core/SimState.h"
 
 namespace quorvale {
 
@@ -19,16 +16,6 @@ void CopyBitmapToPlanes(SimState& state, RgbRows picture)
             state.PlaneRed[i] = p[0];
             state.PlaneGreen[i] = p[1];
             state.PlaneBlue[i] = p[2];
-        }
-    }
-}
-
-void RenderBitmap(FormSimulation& sim, RgbRows picture)
-{
-    for (int y = 0; y < kWorldSide; ++y) {
-        for (int x = 0; x < kWorldSide; ++x) {
-            const std::uint8_t* p = picture.Pixel(x, y);
-            sim.Form.PaintBox.SetPixel(x, y, MakeRgb(p[0], p[1], p[2]));
         }
     }
 }
@@ -48,15 +35,6 @@ void PlanesToWorld(SimState& state)
     }
     state.World.Assign(cells);
     CountPopulation(state);
-}
-
-void PlanesToWorld(FormSimulation& sim)
-{
-    EmptyWorld(sim);
-    PlanesToWorld(sim.State);
-    RenderWorld(sim);
-    CountPopulation(sim);
-    ShowAgentCounts(sim);
 }
 
 } // namespace quorvale

@@ -36,8 +36,7 @@ inline std::int64_t WholeArgument(const py::handle& value, std::int64_t min, std
     int overflow = 0;
     const long long v = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
     if (overflow != 0 || v < min || v > max)
-        throw BadSetting(
-            std::string(name) + ": " + std::string(py::str(py::handle(number))) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+        throw BadSetting(std::string(name) + ": " + OutsideMessage(CutShort(std::string(py::str(py::handle(number))), 60), min, max));
     return v;
 }
 
@@ -72,7 +71,7 @@ inline std::string TextArgument(const py::handle& value, const char* name)
 inline int NamedArgument(const py::handle& value, const NamedSetting& setting)
 {
     auto index = IndexOfName(setting, TextArgument(value, setting.name));
-    if (auto* problem = std::get_if<std::string>(&index)) throw BadSetting(*problem);
+    if (auto* problem = std::get_if<std::string>(&index)) throw BadSetting(std::string(setting.name) + ": " + *problem);
     return std::get<int>(index);
 }
 

@@ -22,7 +22,7 @@
 #include "experiments/Measures.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/ColorPlanes.h"
-#include "population/NibPainting.h"
+#include "population/Nib.h"
 #include "recording/BuildVersion.h"
 #include "session/OutOfMemory.h"
 #include "recording/RunRecord.h"

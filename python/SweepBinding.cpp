@@ -68,7 +68,7 @@ NumberList NamesOf(const py::handle& value, const NamedSetting& setting)
         for (;;) {
             const std::size_t comma = text.find(',', from);
             auto index = IndexOfName(setting, text.substr(from, comma - from));
-            if (auto* problem = std::get_if<std::string>(&index)) throw BadSetting(*problem);
+            if (auto* problem = std::get_if<std::string>(&index)) throw BadSetting(std::string(setting.name) + ": " + *problem);
             const int k = std::get<int>(index);
             if (!list.Add(k, k)) throw BadSetting(std::string(name) + ": the list holds more than 2^63 values");
             if (comma == std::string::npos) break;
@@ -154,7 +154,7 @@ std::vector<SweepStart> FillStarts(
         for (const py::handle set : sets) {
             const std::array<int, 4> shares = PercentArgument(py::reinterpret_borrow<py::object>(set));
             if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100)
-                throw BadSetting("percent: TOO MANY: the shares add up to " + std::to_string(sum) + ", more than 100");
+                throw BadSetting(std::string(kPercentSetting.name) + ": " + TooManyMessage(sum));
             starts.push_back(SweepStart::Percent(shares));
         }
         if (sets.empty()) throw BadSetting("percent: the list is empty");

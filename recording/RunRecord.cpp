@@ -53,21 +53,22 @@ public:
     std::int64_t Number(const json& value, const std::string& name, std::int64_t min, std::int64_t max)
     {
         if (!error_.empty()) return min;
-        if (!value.is_number_integer()) return Fail(name + ": not a whole number"), min;
+        if (!value.is_number_integer()) return Fail(name + ": " + NotWholeMessage(CutShort(RecordText(value), 60))), min;
         const bool tooLarge = value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(max);
         const std::int64_t n = tooLarge ? max : value.get<std::int64_t>();
-        if (tooLarge || n < min || n > max)
-            return Fail(name + ": " + CutShort(RecordText(value), 60) + " is outside " + std::to_string(min) + ".." + std::to_string(max)), min;
+        if (tooLarge || n < min || n > max) return Fail(name + ": " + OutsideMessage(CutShort(RecordText(value), 60), min, max)), min;
         return n;
     }
     int Setting(const char* key, int min, int max) { return int(Number(Field(key), std::string("settings.") + key, min, max)); }
-    int Choice(const char* key, const auto& names)
+    int Choice(const NamedSetting& setting)
     {
-        const json& value = Field(key);
+        const json& value = Field(setting.name);
         if (!error_.empty()) return 0;
-        for (std::size_t k = 0; k < std::size(names); ++k)
-            if (value.is_string() && value.get<std::string>() == names[k]) return int(k);
-        Fail(std::string("settings.") + key + ": " + CutShort(RecordText(value), 60) + " is not one of the choices");
+        if (value.is_string()) {
+            const auto index = IndexOfName(setting, value.get<std::string>());
+            if (const int* k = std::get_if<int>(&index)) return *k;
+        }
+        Fail(std::string("settings.") + setting.name + ": " + NoneOfMessage(setting, CutShort(RecordText(value), 60)));
         return 0;
     }
     // {"path": ..., "sha256": ...}: the path, and the digest the file must still have.
@@ -212,8 +213,8 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     r.start.run.rule = number(kRuleSetting);
     r.start.run.preference = number(kPreferenceSetting);
     r.start.run.mobility = number(kMobilitySetting);
-    r.start.run.shape = read.Choice(kShapeSetting.name, kShapeNames);
-    r.start.run.applyTo = read.Choice(kApplyToSetting.name, kApplyToNames);
+    r.start.run.shape = read.Choice(kShapeSetting);
+    r.start.run.applyTo = read.Choice(kApplyToSetting);
     r.start.run.frames = number(kFramesSetting);
     if (s.contains(kSideSetting.name)) r.start.side = number(kSideSetting);
     // A world file opened after the fill ("after_fill") comes with the fill it replaced.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins fonts-liberation fonts-dejavu-core
-  libcli11-dev nlohmann-json3-dev libgif-dev
+  libcli11-dev nlohmann-json3-dev libgif-dev libpng-dev nettle-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   valgrind time

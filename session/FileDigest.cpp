@@ -1,11 +1,38 @@
 #include "FileDigest.h"
 
-#include <QCryptographicHash>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
+
+#include <array>
 
 #include "files/FileReader.h"
 
 namespace quorvale {
+namespace {
+
+class Sha256 {
+public:
+    Sha256() { sha256_init(&context_); }
+    void Add(std::string_view bytes) { sha256_update(&context_, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data())); }
+
+    std::string Hex()
+    {
+        std::array<std::uint8_t, SHA256_DIGEST_SIZE> digest {};
+        sha256_digest(&context_, digest.size(), digest.data());
+        static constexpr char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        for (std::uint8_t byte : digest) {
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 15];
+        }
+        return hex;
+    }
+
+private:
+    sha256_ctx context_ {};
+};
+
+} // namespace
 
 FileDigest Sha256OfFile(const std::string& path)
 {
@@ -14,16 +41,17 @@ FileDigest Sha256OfFile(const std::string& path)
     auto opened = FileReader::Open(path);
     if (auto* error = std::get_if<std::string>(&opened)) return { std::nullopt, *error };
     FileReader& reader = std::get<FileReader>(opened);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (std::string_view chunk = reader.Read(); !chunk.empty(); chunk = reader.Read())
-        hash.addData(QByteArrayView(chunk.data(), qsizetype(chunk.size())));
+    Sha256 hash;
+    for (std::string_view chunk = reader.Read(); !chunk.empty(); chunk = reader.Read()) hash.Add(chunk);
     if (reader.Error()) return { std::nullopt, reader.Error() };
-    return { hash.result().toHex().toStdString(), std::nullopt };
+    return { hash.Hex(), std::nullopt };
 }
 
 std::string Sha256Of(std::string_view bytes)
 {
-    return QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Sha256).toHex().toStdString();
+    Sha256 hash;
+    hash.Add(bytes);
+    return hash.Hex();
 }
 
 } // namespace quorvale

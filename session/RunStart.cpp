@@ -2,6 +2,7 @@
 
 #include "FileDigest.h"
 #include "core/SimState.h"
+#include "SettingsSchema.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/ColorPlanes.h"
 #include "population/Fill.h"
@@ -54,8 +55,7 @@ std::optional<StartFailure> StartSimulation(
         const bool filled = start.percent ? FillWithPercentages(state, *start.percent) : (FillWithPreset(state, start.preset), true);
         if (!filled) {
             const auto& p = *start.percent;
-            return StartFailure { StartFailure::TooMany,
-                "TOO MANY: the shares add up to " + std::to_string(p[0] + p[1] + p[2] + p[3]) + ", more than 100" };
+            return StartFailure { StartFailure::TooMany, TooManyMessage(p[0] + p[1] + p[2] + p[3]) };
         }
         CountPopulation(state);
     }

@@ -63,16 +63,22 @@ inline constexpr NumberSetting kPercentSetting { "percent", 0, 100, "Fill from p
 // "--apply-to" for "apply_to".
 std::string OptionName(const char* name);
 
+// The refusals of a setting's value, worded once: every front end puts its own name for the
+// setting before them ("--shape: ", "shape: ", "settings.shape: "). `shown` is the value as the
+// user gave it, quoted when it is text.
+std::string OutsideMessage(std::string_view shown, std::int64_t min, std::int64_t max); // 17 is outside 0..16
+std::string NotWholeMessage(std::string_view shown); // "x" is not a whole number
+std::string NoneOfMessage(const NamedSetting& setting, std::string_view shown); // "hex" is none of moore, tong, vonneumann
+std::string TooManyMessage(int sum); // TOO MANY: the shares add up to 110, more than 100
+
+// Text within quotes, cut short when it is long: how a value given as text is shown.
+std::string Quoted(std::string_view text);
+
 // A whole number's text read as the command line reads it: the value within min..max, or why
-// it is none ("\"x\" is not a whole number", "17 is outside 0..16"). A number too large for
-// any integer is outside, never clamped.
+// it is none. A number too large for any integer is outside, never clamped.
 std::variant<std::int64_t, std::string> ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
 
-// The index of `name` among the setting's names, or why there is none
-// ("shape: \"hex\" is none of moore, tong, vonneumann").
+// The index of `name` among the setting's names, or why there is none.
 std::variant<int, std::string> IndexOfName(const NamedSetting& setting, std::string_view name);
-
-// "name: value is outside min..max", as every front end says it.
-std::string OutsideMessage(const NumberSetting& setting, std::int64_t value);
 
 } // namespace quorvale

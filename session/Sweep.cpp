@@ -85,11 +85,11 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
         // that the bounds may be given without signs only.
         const std::size_t dash = item.find('-', 1);
         const std::string shownItem = CutShort(item, 40);
-        const std::string outside = shownItem + " is outside " + std::to_string(min) + ".." + std::to_string(max);
+        const std::string outside = OutsideMessage(shownItem, min, max);
         std::int64_t low = 0, high = 0;
         if (dash == std::string_view::npos) {
             const Parsed parsed = ParseNumber(item, low);
-            if (parsed == Parsed::NotANumber) return fail("\"" + shownItem + "\" is not a number");
+            if (parsed == Parsed::NotANumber) return fail(NotWholeMessage(Quoted(shownItem)));
             if (parsed == Parsed::TooLarge) return fail(outside);
             high = low;
         } else {
@@ -185,10 +185,7 @@ FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldF
     planes->side = int(spec.sides.Largest());
     auto decoded = LoadBitmapFile(bitmapPath, Waiting::Allowed, planes->side);
     if (auto* error = std::get_if<std::string>(&decoded)) return *error;
-    const RgbRows rows = RowsOf(std::get<QImage>(decoded));
-    planes->rgb.resize(std::size_t(planes->side) * std::size_t(planes->side) * 3);
-    for (int y = 0; y < planes->side; ++y)
-        std::copy_n(rows.Pixel(0, y), 3 * planes->side, planes->rgb.begin() + std::ptrdiff_t(y) * 3 * planes->side);
+    planes->rgb = std::get<RgbPicture>(std::move(decoded)).rgb;
     planes->toWorld = bitmapWorld;
     spec.planes = std::move(planes);
     return std::nullopt;

@@ -22,12 +22,11 @@
 #include "core/Rules.h"
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
-#include "planes/BmpLayout.h"
-#include "planes/BmpPixels.h"
-#include "planes/ColorPlanes.h"
-#include "population/FillButtons.h"
-#include "population/NibPainting.h"
+#include "form/PlaneButtons.h"
+#include "form/FillButtons.h"
+#include "form/NibPainting.h"
 #include "session/SettingsSchema.h"
+#include "form/OpenButton.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {
@@ -75,8 +74,7 @@ struct WebForm {
     std::string eventText;
     std::string state;
     std::string message; // the last failure to show, "" when none
-    // The picture of the last successful import, 200 x 200 RGB; empty until there is one.
-    std::vector<std::uint8_t> bitmap;
+    LoadedBitmap bitmap;
     // The two pixel buffers as the canvas takes them, red, green, blue, alpha bytes; kept up to
     // date over the rectangles drawn.
     std::vector<std::uint32_t> canvas[2];
@@ -117,8 +115,6 @@ void Report(const FileError& error)
     if (error) form->message = *error;
 }
 
-RgbRows Rows(const std::vector<std::uint8_t>& picture) { return { picture.data(), 3L * kWorldSide }; }
-
 // A file the user chose reaches the module as "K/NAME": its bytes in a folder of its own, so that
 // files chosen one after another never meet. `use` gets NAME, the name the user knows, with the
 // folder as the working one; the copy is removed afterwards, whatever became of it.
@@ -136,17 +132,6 @@ template <typename Use> void WithChosenFile(const std::string& chosen, Use&& use
     unlink(name.c_str());
     [[maybe_unused]] const int back = chdir("/files");
     rmdir(folder.c_str());
-}
-
-// A BMP the user chose, checked as the desktop checks it and decoded by the same rules.
-FileError LoadPicture(const std::string& name, std::vector<std::uint8_t>& picture)
-{
-    std::string bytes;
-    if (FileError error = ReadWholeFile(name, kMostBmpFileBytes, bytes, Waiting::Allowed, MayBeBmp)) return error;
-    auto checked = CheckBitmapFile(bytes, ShownPath(name));
-    if (auto* refusal = std::get_if<std::string>(&checked)) return *refusal;
-    picture = DecodeBmpPixels(bytes, std::get<CheckedBitmap>(checked));
-    return std::nullopt;
 }
 
 void Dispatch(int kind, int a, int b);
@@ -226,32 +211,12 @@ void Dispatch(int kind, int a, int b)
         else WithChosenFile(form->eventText, [&](const std::string& name) { Report(OpenWorld(sim, name)); });
         break;
     case EventSave: Report(SaveWorld(sim.State.World, form->eventText)); break;
-    case EventImport: {
+    case EventImport:
         // A cancelled choice keeps what was loaded; a refused one too.
-        FileError refused;
-        if (!form->eventText.empty()) {
-            WithChosenFile(form->eventText, [&](const std::string& name) {
-                std::vector<std::uint8_t> picture;
-                refused = LoadPicture(name, picture);
-                if (!refused) form->bitmap = std::move(picture);
-            });
-        }
-        if (refused) {
-            Report(refused);
-            break;
-        }
-        if (form->bitmap.empty()) {
-            Report(kNothingLoaded);
-            break;
-        }
-        CopyBitmapToPlanes(sim.State, Rows(form->bitmap));
-        RenderBitmap(sim, Rows(form->bitmap));
+        if (form->eventText.empty()) Report(ImportBitmap(sim, form->bitmap, std::nullopt));
+        else WithChosenFile(form->eventText, [&](const std::string& name) { Report(ImportBitmap(sim, form->bitmap, name)); });
         break;
-    }
-    case EventRender:
-        if (form->bitmap.empty()) Report(kNothingLoaded);
-        else RenderBitmap(sim, Rows(form->bitmap));
-        break;
+    case EventRender: Report(RenderLoadedBitmap(sim, form->bitmap)); break;
     case EventBmpToScreen: PlanesToWorld(sim); break;
     case EventPaint: FormPaint(sim); break;
     default: break;

@@ -27,8 +27,9 @@
 #include "form/FormHandlers.h"
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
-#include "population/FillButtons.h"
-#include "population/NibPainting.h"
+#include "form/FillButtons.h"
+#include "form/NibPainting.h"
+#include "form/OpenButton.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {

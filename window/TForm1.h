@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "planes/BitmapPlanes.h"
+#include "form/PlaneButtons.h"
 
 class QCheckBox;
 class QComboBox;

@@ -21,7 +21,7 @@
 #include "core/Mobility.h"
 #include "core/Rules.h"
 #include "form/FormSimulation.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 
 namespace quorvale {
 namespace {

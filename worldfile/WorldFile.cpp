@@ -6,8 +6,7 @@
 
 #include "NpyWorld.h"
 #include "WorldText.h"
-#include "form/Counts.h"
-#include "form/FormSimulation.h"
+#include "core/SimState.h"
 #include "files/FileReader.h"
 #include "files/Output.h"
 
@@ -92,22 +91,6 @@ FileError OpenWorld(SimState& state, const std::string& path, Waiting waiting)
     state.FrameNumber = 0;
     CountPopulation(state);
     return std::nullopt;
-}
-
-FileError OpenWorld(FormSimulation& sim, const std::optional<std::string>& path, Waiting waiting)
-{
-    ResetFrameNumber(sim);
-    FileError error;
-    if (path) {
-        WorldGrid world;
-        // The form's World is 200 x 200: a file that is a World of another side is refused naming
-        // it, never read as a scrambled 200 x 200 one.
-        error = ReadWorldFile(*path, world, waiting, WorldSide::Given(kWorldSide));
-        if (!error) sim.State.World.Assign(world);
-    }
-    CountPopulation(sim);
-    ShowAgentCounts(sim);
-    return error;
 }
 
 } // namespace quorvale

@@ -1,6 +1,6 @@
 #pragma once
 // Saving and opening the World as a text file (WorldText.h) or, for a path ending in ".npy", an
-// .npy file (NpyWorld.h); and the two buttons' work. A file is opened as what its first bytes
+// .npy file (NpyWorld.h). A file is opened as what its first bytes
 // say it is. Opening is all or nothing: a file that holds no whole World leaves the World as it
 // was. Saving goes through OutputFile (files/Output.h), so a failed save never leaves a
 // destroyed or half-written file.
@@ -15,7 +15,6 @@
 namespace quorvale {
 
 class WorldCells;
-struct FormSimulation;
 struct SimState;
 
 bool NamesNpyFile(const std::string& path);
@@ -28,9 +27,5 @@ FileError ReadWorldFile(const std::string& path, WorldGrid& world, Waiting waiti
 // The World a file holds into `state`, with the frame number restarted and the population
 // counted; or why the file holds none, changing nothing.
 FileError OpenWorld(SimState& state, const std::string& path, Waiting waiting = Waiting::Allowed);
-
-// "Open": resets the frame number, reads the file when a path is given (none: the dialog was cancelled)
-// and shows the counts of the World as it then is. Does not redraw the view.
-FileError OpenWorld(FormSimulation& sim, const std::optional<std::string>& path, Waiting waiting = Waiting::Allowed);
 
 } // namespace quorvale

@@ -300,7 +300,7 @@ TEST(CliProcess, AWorldBiggerThanTheMemoryLeftIsAFailureSaid)
     testing::TempDir dir;
     const std::string csv = dir.File("rows.csv");
     Child::Options limited;
-    limited.memoryLimit = 400L << 20;
+    limited.memoryLimit = 300L << 20;
     {
         Child child(Cli({ "--side", "8000", "--frames", "1", "--csv", csv, "--quiet" }), limited);
         child.ReadAllOutput();
@@ -450,9 +450,15 @@ TEST(CliProcess, ASecondStopSignalEndsTheProgramAtOnce)
     EXPECT_EQ(child.ReadLine(), "frame,cyan,magenta,yellow,silver,all");
     ASSERT_FALSE(child.ReadLine().empty());
     child.Signal(SIGINT);
-    // Two signals sent at once may arrive as one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    child.Signal(SIGINT);
+    // Two signals sent at once may arrive as one, and the first ends the Run at the end of its
+    // frame, which may come soon: the second is sent again every millisecond until the program
+    // has ended, so that one of them surely arrives while it is still finishing.
+    for (int k = 0; k < 5000; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        siginfo_t info {};
+        if (waitid(P_PID, id_t(child.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) break;
+        child.Signal(SIGINT);
+    }
     child.ReadAllOutput();
     const auto ended = child.Wait();
     EXPECT_EQ(ended.signal, SIGINT) << ended.err;

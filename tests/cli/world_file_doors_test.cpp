@@ -10,6 +10,7 @@
 #include "support/CliCall.h"
 #include "support/TempDir.h"
 #include "worldfile/NpyWorld.h"
+#include "form/OpenButton.h"
 #include "worldfile/WorldFile.h"
 #include "worldfile/WorldText.h"
 

@@ -2,7 +2,7 @@
 
 #include "form/FormRun.h"
 #include "planes/BitmapPlanes.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 #include "session/HeadlessRun.h"
 #include "session/RunStart.h"
 #include "support/Worlds.h"

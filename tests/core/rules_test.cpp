@@ -9,7 +9,7 @@
 #include "form/FormHandlers.h"
 #include "form/FormRun.h"
 #include "core/Rules.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 #include "support/MoveChecker.h"
 #include "support/Worlds.h"
 

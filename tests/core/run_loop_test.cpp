@@ -9,7 +9,7 @@
 #include "form/Drawing.h"
 #include "form/FormHandlers.h"
 #include "form/FormRun.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 #include "support/MoveChecker.h"
 #include "support/Worlds.h"
 

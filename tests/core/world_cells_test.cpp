@@ -8,10 +8,12 @@
 #include "form/Counts.h"
 #include "form/FormRun.h"
 #include "planes/ColorPlanes.h"
-#include "population/FillButtons.h"
-#include "population/NibPainting.h"
+#include "form/FillButtons.h"
+#include "form/NibPainting.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
+#include "form/OpenButton.h"
+#include "form/PlaneButtons.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale {

@@ -8,8 +8,8 @@
 
 #include "form/FormHandlers.h"
 #include "form/FormRun.h"
-#include "planes/BitmapPlanes.h"
-#include "population/FillButtons.h"
+#include "form/PlaneButtons.h"
+#include "form/FillButtons.h"
 #include "support/BmpFiles.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
@@ -148,13 +148,13 @@ TEST(BitmapPlanes, AFileThatIsNoUsablePictureChangesNothing)
         ASSERT_EQ(ImportBitmap(*sim, loaded, SaveBmp(dir, "good.bmp", TestPicture())), std::nullopt);
         sim->Form.PaintBox.FillRect(0, 0, 400, 400, clRed);
         const auto green = sim->State.PlaneGreen;
-        const qint64 loadedKey = loaded.image.cacheKey();
+        const std::vector<std::uint8_t> before = loaded.picture.rgb;
         const FileError error = ImportBitmap(*sim, loaded, c.path);
         ASSERT_TRUE(error) << c.name;
         EXPECT_NE(error->find(c.path), std::string::npos) << *error;
         EXPECT_NE(error->find(c.says), std::string::npos) << c.name << ": " << *error;
         EXPECT_EQ(sim->State.PlaneGreen, green) << c.name;
-        EXPECT_EQ(loaded.image.cacheKey(), loadedKey) << c.name;
+        EXPECT_EQ(loaded.picture.rgb, before) << c.name;
         EXPECT_EQ(sim->Form.PaintBox.Pixel(30, 10), clRed) << c.name << ": the view is not drawn";
     }
 }
@@ -210,7 +210,8 @@ TEST(BitmapPlanes, APictureLargerThanQtsDefaultAllowanceIsDecoded)
     auto sim = NewSimulation();
     LoadedBitmap loaded;
     ASSERT_EQ(ImportBitmap(*sim, loaded, path), std::nullopt);
-    EXPECT_EQ(loaded.image.size(), QSize(200, 200));
+    EXPECT_EQ(loaded.picture.side, 200);
+    EXPECT_EQ(loaded.picture.rgb.size(), std::size_t(3 * 200 * 200));
     PlanesToWorld(*sim);
     EXPECT_EQ(testing::CodeCounts(*sim)[CellBarrier], 1);
     EXPECT_EQ(testing::CodeCounts(*sim)[CellCyan], 40000 - 1);

@@ -1,11 +1,13 @@
-// The browser's decoding of a BMP against the desktop's (Qt's): value for value, for every kind
-// of picture, with random pixels, colors and alpha.
+// The program's decoding of a BMP against Qt's: value for value, for every kind of picture, with
+// random pixels, colors and alpha. Every surface decodes with it, so the planes the window made
+// through Qt before are the planes it makes now.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "planes/BitmapPlanes.h"
 #include "planes/BmpPixels.h"
+#include "support/QtBitmap.h"
 #include "support/BmpFiles.h"
 
 namespace quorvale {
@@ -73,7 +75,7 @@ template <typename Random> std::string RandomRunLength(Random& random, int width
     return s;
 }
 
-TEST(BmpPixels, TheBrowsersDecodingGivesTheDesktopsValues)
+TEST(BmpPixels, TheDecodingGivesQtsValuesForEveryKindOfPicture)
 {
     const Kind kinds[] = {
         { "1 bit", 1, 0, {}, 40, 0, 200, 200, 2 },
@@ -119,14 +121,14 @@ TEST(BmpPixels, TheBrowsersDecodingGivesTheDesktopsValues)
         const std::string file = BmpFile(s);
         auto checked = CheckBitmapFile(file, k.name);
         ASSERT_TRUE(std::holds_alternative<CheckedBitmap>(checked)) << k.name << ": " << std::get<std::string>(checked);
-        auto desktop = DecodeBitmap(file, k.name);
-        ASSERT_TRUE(std::holds_alternative<QImage>(desktop)) << k.name << ": " << std::get<std::string>(desktop);
-        const QImage& picture = std::get<QImage>(desktop);
-        const std::vector<std::uint8_t> browser = DecodeBmpPixels(file, std::get<CheckedBitmap>(checked));
+        const auto qt = testing::QtBitmapPixels(file, std::get<CheckedBitmap>(checked));
+        ASSERT_TRUE(qt) << k.name << ": Qt decodes no picture of it";
+        auto ours = DecodeBitmap(file, k.name);
+        ASSERT_TRUE(std::holds_alternative<RgbPicture>(ours)) << k.name << ": " << std::get<std::string>(ours);
+        const std::vector<std::uint8_t>& rgb = std::get<RgbPicture>(ours).rgb;
+        ASSERT_EQ(rgb.size(), qt->size()) << k.name;
         int differing = 0;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 200; ++x)
-                for (int c = 0; c < 3; ++c) differing += picture.constScanLine(y)[3 * x + c] != browser[std::size_t(3 * (200 * y + x) + c)];
+        for (std::size_t i = 0; i < rgb.size(); ++i) differing += rgb[i] != (*qt)[i];
         EXPECT_EQ(differing, 0) << k.name;
     }
 }

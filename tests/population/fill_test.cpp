@@ -2,7 +2,7 @@
 
 #include "form/Drawing.h"
 #include "form/FormHandlers.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 #include "support/Worlds.h"
 
 namespace quorvale {

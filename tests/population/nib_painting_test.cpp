@@ -3,7 +3,7 @@
 #include <set>
 
 #include "form/FormHandlers.h"
-#include "population/NibPainting.h"
+#include "form/NibPainting.h"
 #include "support/Worlds.h"
 
 namespace quorvale {

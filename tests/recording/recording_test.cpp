@@ -339,7 +339,7 @@ TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
         { "an older summary", json { { "seed", 1 }, { "frames", 3 } }, "holds no \"settings\"" },
         { "no rule", without("rule"), "settings.rule: missing" },
         { "rule out of range", with("/settings/rule"_json_pointer, 20), "settings.rule: 20 is outside 0..19" },
-        { "a fractional preference", with("/settings/preference"_json_pointer, 2.5), "settings.preference: not a whole number" },
+        { "a fractional preference", with("/settings/preference"_json_pointer, 2.5), "settings.preference: 2.5 is not a whole number" },
         { "an unknown shape", with("/settings/shape"_json_pointer, "hex"), "settings.shape: \"hex\"" },
         { "a negative seed", with("/seed"_json_pointer, -1), "seed: -1 is outside" },
         { "a seed past 64 bits", with("/seed"_json_pointer, 18446744073709551615ull), "seed: 18446744073709551615 is outside" },

@@ -32,8 +32,7 @@ TEST(SettingsSchema, NamesAreIndexedOrRefusedNamingTheKnownOnes)
 {
     EXPECT_EQ(IndexOfName(kShapeSetting, "tong"), (std::variant<int, std::string>(1)));
     EXPECT_EQ(IndexOfName(kApplyToSetting, "home"), (std::variant<int, std::string>(1)));
-    EXPECT_EQ(
-        IndexOfName(kShapeSetting, "Moore"), (std::variant<int, std::string>(std::string("shape: \"Moore\" is none of moore, tong, vonneumann"))));
+    EXPECT_EQ(IndexOfName(kShapeSetting, "Moore"), (std::variant<int, std::string>(std::string("\"Moore\" is none of moore, tong, vonneumann"))));
     EXPECT_EQ(OptionName(kApplyToSetting.name), "--apply-to");
 }
 

@@ -171,14 +171,14 @@ TEST(Sweep, ParsesListsAndRangesAndRefusesTheRest)
         std::int64_t max;
         const char* says;
     } bad[] = {
-        { "", 19, "is not a number" },
-        { "1,,2", 19, "is not a number" },
+        { "", 19, "is not a whole number" },
+        { "1,,2", 19, "is not a whole number" },
         { "0-20", 19, "outside 0..19" },
         { "5-1", 19, "runs backwards" },
-        { "a", 19, "is not a number" },
+        { "a", 19, "is not a whole number" },
         { "1-", 19, "not a range" },
         { "-1", 19, "outside 0..19" },
-        { "2.5", 19, "is not a number" },
+        { "2.5", 19, "is not a whole number" },
         { "9223372036854775808", kMostInt64, "outside 0..9223372036854775807" },
         { "1-99999999999999999999", kMostInt64, "outside 0..9223372036854775807" },
         { "0-9223372036854775807,0", kMostInt64, "more than 2^63" },

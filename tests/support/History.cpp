@@ -12,7 +12,7 @@
 #include "core/SimStateSnapshot.h"
 #include "planes/ColorPlanes.h"
 #include "population/Fill.h"
-#include "population/NibPainting.h"
+#include "population/Nib.h"
 #include "worldfile/WorldFile.h"
 
 namespace quorvale::testing {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "form/FormSimulation.h"
-#include "planes/BitmapPlanes.h"
+#include "form/PlaneButtons.h"
 #include "planes/ColorPlanes.h"
 
 int main(int argc, char** argv)

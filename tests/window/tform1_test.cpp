@@ -540,7 +540,7 @@ void TForm1Test::aFifoIsRefusedAtOnce()
     QVERIFY2(errors[1].endsWith("cannot open it: it is not a regular file"), qPrintable(errors[1]));
     QVERIFY2(errors[2].endsWith("cannot write it: no program is reading it"), qPrintable(errors[2]));
     QVERIFY(w.sim->State.World == before);
-    QVERIFY(f.Bitmap().image.isNull());
+    QVERIFY(f.Bitmap().picture.Empty());
 }
 
 void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow_data()

@@ -10,10 +10,12 @@
 #include <thread>
 
 #include "form/Drawing.h"
-#include "population/FillButtons.h"
+#include "form/FillButtons.h"
 #include "support/BytesRead.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
+#include "form/OpenButton.h"
+#include "form/PlaneButtons.h"
 #include "worldfile/WorldFile.h"
 #include "worldfile/NpyWorld.h"
 #include "worldfile/WorldText.h"

@@ -1,16 +1,13 @@
 #pragma once
 // Painting the World with the mouse. A swatch chooses the nib's cell code; TrackBarNib its size
-// n (1..10). A press or drag paints the cell under the pointer and, except when the pointer is
-// back on the press's cell, the square reaching n-1 cells left of and above it and n-2 cells
-// right of and below it, clipped at the grid's edges. Counts refresh when the button is released.
+// n (1..10). A press or drag stamps the nib (population/Nib.h) at the cell under the pointer;
+// counts refresh when the button is released.
 
 #include "core/Colors.h"
+#include "population/Nib.h"
 
 namespace quorvale {
 
-class PixelBuffer;
-class WorldCells;
-struct Cell;
 struct FormSimulation;
 
 enum class Swatch { Cyan, Magenta, Yellow, Gray, Black, White };
@@ -23,9 +20,7 @@ void PaintBoxMouseDown(FormSimulation& sim, int x, int y);
 void PaintBoxMouseMove(FormSimulation& sim, int x, int y);
 void PaintBoxMouseUp(FormSimulation& sim);
 
-// Paints `code` at `center` and, with `withSquare`, the nib's square of `size` around it,
-// drawing each painted cell into `view` when one is given.
-void StampNib(WorldCells& world, PixelBuffer* view, Cell center, int code, int size, bool withSquare);
+// The stamp of the form's nib, drawn into the world view.
 void StampNib(FormSimulation& sim, int cx, int cy, bool withSquare);
 
 } // namespace quorvale

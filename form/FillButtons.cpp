@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "form/Counts.h"
-#include "form/Drawing.h"
-#include "form/FormHandlers.h"
-#include "form/FormSimulation.h"
+#include "Counts.h"
+#include "Drawing.h"
+#include "FormHandlers.h"
+#include "FormSimulation.h"
 
 namespace quorvale {
 namespace {

@@ -2,7 +2,7 @@
 // The form's fills: from the preset chosen in ComboBoxFill or from the percentages of the four
 // agent sliders, and clearing the World.
 
-#include "Fill.h"
+#include "population/Fill.h"
 
 namespace quorvale {
 

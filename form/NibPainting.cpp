@@ -1,10 +1,7 @@
 #include "NibPainting.h"
 
-#include <cassert>
-
-#include "form/Counts.h"
-#include "core/WorldView.h"
-#include "form/FormSimulation.h"
+#include "Counts.h"
+#include "FormSimulation.h"
 
 namespace quorvale {
 namespace {
@@ -27,13 +24,6 @@ constexpr Nib kSwatchNibs[] = {
 // Division truncates toward zero, so pixel -1 still lies in cell 0.
 Cell CellUnderPointer(int x, int y) { return { x / 2, y / 2 }; }
 
-void PaintCell(WorldCells& world, PixelBuffer* view, int x, int y, int code)
-{
-    if (x < 0 || x >= world.Side() || y < 0 || y >= world.Side()) return;
-    world.Set({ x, y }, std::uint8_t(code));
-    if (view) DrawWorldCell(*view, world, { x, y });
-}
-
 } // namespace
 
 void ShapeMouseUp(FormSimulation& sim, Swatch swatch)
@@ -44,16 +34,6 @@ void ShapeMouseUp(FormSimulation& sim, Swatch swatch)
     sim.Form.EditNibColor = nib.color;
     sim.Form.EditNibFontColor = nib.textColor;
     sim.NibCode = nib.code;
-}
-
-void StampNib(WorldCells& world, PixelBuffer* view, Cell center, int code, int size, bool withSquare)
-{
-    PaintCell(world, view, center.x, center.y, code);
-    if (!withSquare) return;
-    const int n = size;
-    for (int i = center.x - n + 1; i <= center.x + n - 2; ++i)
-        for (int j = center.y - n + 1; j <= center.y + n - 2; ++j) PaintCell(world, view, i, j, code);
-    assert(world.FollowersMatchCells());
 }
 
 void StampNib(FormSimulation& sim, int cx, int cy, bool withSquare)
