@@ -123,8 +123,8 @@ void RunRecorder::Record(const SimState& sim, bool gif, bool png)
 {
     if (png) {
         lastPngFrame_ = sim.FrameNumber;
-        // Encoded while the Run waits (planes/ImageCodecThread.h), so that a PNG frame shows
-        // the World of its frame without a copy.
+        // Encoded while the Run waits, so that a PNG frame shows the World of its frame without a
+        // copy.
         if (!pngError_) pngError_ = SaveCellsPng(sim.World.Grid(), kPngScale, PngFramePath(options_.pngFolder, sim.FrameNumber));
     }
     if (!gif) return;
