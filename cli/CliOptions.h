@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recording/RunRecorder.h"
+#include "session/MeasuredFrames.h"
 #include "session/RunStart.h"
 #include "session/Sweep.h"
 #include "files/Output.h"
@@ -22,6 +23,7 @@ struct CliOptions {
     bool measures = false; // segregation measures in the per-frame rows
     bool measuresGiven = false; // --measures or --measure-every was on the command line
     int measureEvery = 1; // measure every this many frames
+    MeasuredFrames measuredSpans; // a replayed summary's, when its Runs measured in several ways
     std::string pngPath; // a picture of the final World
     RecordingOptions recording; // the animated GIF and the PNG files of the Run's frames
     std::string csvPath; // "-" for standard output

@@ -153,7 +153,8 @@ std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
     if (run.stopped && run.frames == 0) o.noFrames = true;
     else if (run.stopped) o.start.run.frames = int(run.frames);
     if (!o.measuresGiven) {
-        o.measures = run.measureEvery.has_value();
+        o.measuredSpans = MeasuredFrames(run.measuredSpans);
+        o.measures = run.measureEvery.has_value() || o.measuredSpans.Any();
         o.measureEvery = run.measureEvery.value_or(1);
     }
     return run.digests;
@@ -194,7 +195,9 @@ public:
     void FinishCsv(const SimState& state)
     {
         if (!csv_ || pendingRow_.empty()) return;
-        if (o_.measures && !pendingMeasured_) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
+        const bool lastMeasured = o_.measuredSpans.Spans().empty() || o_.measuredSpans.Spans().back().every > 0;
+        if (o_.measures && !pendingMeasured_ && lastMeasured) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
+        else if (o_.measures && !pendingMeasured_) pendingRow_ += ",,,,";
         csv_->Write(pendingRow_ + '\n');
         pendingRow_.clear();
     }
@@ -207,8 +210,15 @@ private:
         pendingRow_ = std::to_string(stats.frame);
         for (int count : stats.movesByType) pendingRow_ += ',' + std::to_string(count);
         pendingRow_ += ',' + std::to_string(stats.movesAll);
-        pendingMeasured_ = o_.measures && frames % o_.measureEvery == 0;
+        pendingMeasured_ = o_.measures && Measured(stats.frame);
         if (pendingMeasured_) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
+    }
+
+    // On the frame numbers' own grid; a replayed summary's spans say it frame by frame.
+    bool Measured(std::int64_t frame) const
+    {
+        if (!o_.measuredSpans.Spans().empty()) return o_.measuredSpans.Measured(frame);
+        return frame % o_.measureEvery == 0;
     }
 
     void ShowProgress(const FrameStats& stats)
@@ -271,8 +281,9 @@ std::variant<TextSink*, std::string> OpenCsv(const CliOptions& o, TextSink& out,
 
 nlohmann::json Summary(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds)
 {
-    return RunSummaryJson(o.start, digests, o.measures ? std::optional<int>(o.measureEvery) : std::nullopt, state,
-        { run.frames, run.moves, run.attempts, seconds, end, {} });
+    MeasuredFrames measured = o.measuredSpans;
+    if (measured.Spans().empty()) measured.RunEnded(run.frames, o.measures ? o.measureEvery : 0);
+    return RunSummaryJson(o.start, digests, measured, state, { run.frames, run.moves, run.attempts, seconds, end, {} });
 }
 
 // The outputs written when the Run has ended: the world file, the picture, the summary.

@@ -81,7 +81,7 @@ void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery)
     totals_.attempts += run.attempts;
     totals_.seconds += run.seconds;
     totals_.end = run.end;
-    measureEvery_ = measureEvery;
+    measured_.RunEnded(totals_.frames, measureEvery.value_or(0));
 }
 
 nlohmann::json Provenance::Summary(const SimState& state, const Settings& settings) const
@@ -93,7 +93,7 @@ nlohmann::json Provenance::Summary(const SimState& state, const Settings& settin
     RunTotals totals = totals_;
     if (totals.frames > 0) start.run.frames = int(totals.frames);
     else totals.end = RunEnd::Stop;
-    return RunSummaryJson(start, digests, measureEvery_, state, totals);
+    return RunSummaryJson(start, digests, measured_, state, totals);
 }
 
 FileError Provenance::SaveSummary(const std::string& path, const SimState& state, const Settings& settings) const
@@ -123,7 +123,7 @@ std::string Provenance::WorldFileBeside(const std::string& summaryPath)
 std::string Provenance::Kept() const
 {
     nlohmann::json kept = {
-        { "settings", SettingsJson(start_, digests_, measureEvery_) },
+        { "settings", SettingsJson(start_, digests_, measured_) },
         { "seed", start_.seed },
         { "world", start_.world ? nlohmann::json(WorldText(*start_.world)) : nlohmann::json(nullptr) },
         { "start_world", startWorld_ ? nlohmann::json(WorldText(*startWorld_)) : nlohmann::json(nullptr) },
@@ -138,7 +138,8 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
     if (kept.is_discarded() || !kept.is_object()) return std::nullopt;
     try {
         // The settings are read as a summary's are; a World given as cells has no file yet.
-        nlohmann::json summary = { { "settings", kept.at("settings") }, { "seed", kept.at("seed") }, { "frames", 0 }, { "end", "stop" } };
+        nlohmann::json summary
+            = { { "settings", kept.at("settings") }, { "seed", kept.at("seed") }, { "frames", kept.at("totals").at(0) }, { "end", "stop" } };
         const bool world = !kept.at("world").is_null();
         if (world) summary["settings"]["open"]["path"] = "-";
         auto read = ReadRecordedRun(summary);
@@ -147,7 +148,8 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
         Provenance p;
         p.start_ = run.start;
         p.digests_ = run.digests;
-        p.measureEvery_ = run.measureEvery;
+        if (!run.measuredSpans.empty()) p.measured_ = MeasuredFrames(run.measuredSpans);
+        else if (run.frames > 0) p.measured_.RunEnded(run.frames, run.measureEvery.value_or(0));
         if (world) {
             auto cells = ParseWorldText(kept.at("world").get<std::string>(), WorldSide::FromFile());
             if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "core/SimState.h"
 #include "files/FileReader.h"
 #include "recording/RunRecord.h"
+#include "session/MeasuredFrames.h"
 #include "session/RunStart.h"
 
 namespace quorvale {
@@ -62,7 +63,7 @@ private:
     std::shared_ptr<const WorldGrid> startWorld_; // what the start made
     StartDigests digests_;
     RunTotals totals_;
-    std::optional<int> measureEvery_;
+    MeasuredFrames measured_;
 };
 
 } // namespace quorvale

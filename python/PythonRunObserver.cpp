@@ -13,7 +13,8 @@ void PythonRunObserver::FrameDone(const SimState& state, const FrameStats& stats
     moves += stats.movesAll;
     attempts += stats.attempts;
     last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, false, {} };
-    if (keeping_.measureEvery > 0 && framesRun_ % keeping_.measureEvery == 0) {
+    // On the frame numbers' own grid, so that Runs one after another measure as one Run would.
+    if (keeping_.measureEvery > 0 && stats.frame % keeping_.measureEvery == 0) {
         last_.measured = true;
         last_.measures = MeasureWorld(state.World.Grid(), scratch_);
     }

@@ -17,7 +17,7 @@ namespace quorvale {
 namespace py = pybind11;
 
 // What a Python Run keeps of its frames: every frame's moves (or, told not to keep them, only
-// the measured frames' and the last's), and the measures of every K-th frame and of the last.
+// the measured frames' and the last's), and the measures of the frames K divides and of the last.
 struct KeptFrame {
     std::int64_t frame = 0;
     std::array<std::int64_t, 5> moves {};

@@ -150,7 +150,7 @@ json VersionJson()
         { "modified", kBuildVersion.modified } };
 }
 
-json SettingsJson(const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery)
+json SettingsJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured)
 {
     json settings = {
         { kRuleSetting.name, start.run.rule },
@@ -170,19 +170,26 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, std::optio
     }
     settings["bitmap"] = start.bitmapPath.empty() ? json(nullptr) : FileJson(start.bitmapPath, digests.bitmap);
     if (!start.bitmapPath.empty()) settings["bitmap"]["world"] = start.bitmapWorld;
-    settings["measure_every"] = measureEvery ? json(*measureEvery) : json(nullptr);
+    const std::optional<int> every = measured.Every();
+    settings["measure_every"] = every ? json(*every) : json(nullptr);
+    if (measured.NeedsSpans()) {
+        json spans = json::array();
+        for (const MeasuredSpan& span : measured.Spans())
+            spans.push_back({ { "through", span.through }, { "every", span.every > 0 ? json(span.every) : json(nullptr) } });
+        settings["measured"] = spans;
+    }
     // The window's side goes unsaid, as it always has.
     if (start.side && *start.side != kWorldSide) settings[kSideSetting.name] = *start.side;
     return settings;
 }
 
 json RunSummaryJson(
-    const RunStart& start, const StartDigests& digests, std::optional<int> measureEvery, const SimState& state, const RunTotals& totals)
+    const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const SimState& state, const RunTotals& totals)
 {
     const SegregationMeasures m = MeasureWorld(state.World.Grid());
     json summary = {
         { "version", VersionJson() },
-        { "settings", SettingsJson(start, digests, measureEvery) },
+        { "settings", SettingsJson(start, digests, measured) },
         { "seed", start.seed },
         { "population", state.Population },
         { "frames", totals.frames },
@@ -248,6 +255,27 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     if (read.Error().empty() && !every.is_null())
         r.measureEvery = int(read.Number(every, "settings.measure_every", 1, std::numeric_limits<int>::max()));
     r.frames = read.Number(summary.value("frames", json()), "frames", 0, std::numeric_limits<int>::max());
+    if (read.Error().empty() && s.contains("measured")) {
+        // Each span ends after the one before it, the last at the Run's last frame.
+        const json& spans = s["measured"];
+        if (!spans.is_array() || spans.empty()) read.Fail("settings.measured: not a list of spans");
+        std::int64_t before = 0;
+        for (std::size_t k = 0; read.Error().empty() && k < spans.size(); ++k) {
+            const json& span = spans[k];
+            const std::string name = "settings.measured[" + std::to_string(k) + "]";
+            if (!span.is_object() || !span.contains("through") || !span.contains("every")) {
+                read.Fail(name + ": not {\"through\": FRAME, \"every\": K or null}");
+                break;
+            }
+            const std::int64_t through = read.Number(span["through"], name + ".through", before + 1, r.frames);
+            const int spanEvery = span["every"].is_null() ? 0 : int(read.Number(span["every"], name + ".every", 1, std::numeric_limits<int>::max()));
+            r.measuredSpans.push_back({ through, spanEvery });
+            before = through;
+        }
+        if (read.Error().empty() && before != r.frames)
+            read.Fail(
+                "settings.measured: the last span ends at frame " + std::to_string(before) + ", not at the Run's last, " + std::to_string(r.frames));
+    }
     const json end = summary.value("end", json());
     if (read.Error().empty() && !(end.is_string() && (end == "limit" || end == "stop" || end == "no-move")))
         read.Fail("end: not \"limit\", \"stop\" or \"no-move\"");

@@ -246,6 +246,34 @@ def test_runs_in_several_calls_replay_as_one(cli, tmp_path, runs):
     assert sim.summary()["frames"] == 25 and "not_replayable" not in sim.summary()
 
 
+@pytest.mark.parametrize("calls, measured_frames", [
+    ([("step", 3), ("run", 50, 5)], [*range(5, 51, 5), 53]),
+    ([("run", 12, 5), ("run", 12, 5)], [5, 10, 12, 15, 20, 24]),
+    ([("run", 100, 5), ("run", 100, None)], list(range(5, 101, 5))),
+    ([("run", 7, None), ("step", 1), ("run", 20, 3), ("run", 5, 2)], [9, 12, 15, 18, 21, 24, 27, 28, 30, 32, 33]),
+])
+def test_a_session_of_steps_and_measured_runs_replays_to_the_same_measured_rows(cli, tmp_path, calls, measured_frames):
+    # Each Run measures the frames K divides, counted from the start, and its own last frame; a
+    # pickle taken between two calls carries how the frames so far were measured.
+    sim = qv.Simulation(seed=4, rule=13, preference=4)
+    measured = {}
+    for k, call in enumerate(calls):
+        if call[0] == "step":
+            for _ in range(call[1]):
+                sim.step()
+        else:
+            result = sim.run(call[1], measure_every=call[2])
+            measured.update({row["frame"]: row for row in result.records() if row.get("similar") is not None})
+        if k == 0:
+            sim = pickle.loads(pickle.dumps(sim))
+    assert sorted(measured) == measured_frames
+    sim.save_summary(tmp_path / "run.json")
+    said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
+    assert said.returncode == 0, said.stderr
+    assert {row["frame"]: row for row in rows if row.get("similar") is not None} == measured
+    assert len(rows) == sim.frame_number
+
+
 def test_a_world_given_as_an_array_is_saved_beside_its_summary(cli, tmp_path):
     city = np.random.default_rng(2).integers(0, 6, (200, 200))
     sim = qv.Simulation(seed=3, world=city, rule=0)

@@ -23,6 +23,14 @@
 namespace quorvale {
 namespace {
 
+// One Run's measuring: every K frames, or none.
+MeasuredFrames MeasuredOf(std::optional<int> every)
+{
+    MeasuredFrames measured;
+    if (every) measured.RunEnded(100, *every);
+    return measured;
+}
+
 using nlohmann::json;
 using testing::CellsOf;
 using testing::DecodedGif;
@@ -303,13 +311,13 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         json expected
             = { { "rule", 13 }, { "preference", 5 }, { "mobility", 6 }, { "shape", "vonneumann" }, { "apply_to", "home" }, { "frames", 777 } };
         expected.update(c.fields);
-        const json recorded = SettingsJson(c.start, c.digests, c.measureEvery);
+        const json recorded = SettingsJson(c.start, c.digests, MeasuredOf(c.measureEvery));
         EXPECT_EQ(recorded, expected) << c.name << ": " << recorded.dump();
 
         const auto back = ReadRecordedRun({ { "seed", 42 }, { "frames", 12 }, { "end", "stop" }, { "settings", recorded } });
         ASSERT_TRUE(std::holds_alternative<RecordedRun>(back)) << c.name << ": " << std::get<std::string>(back);
         const RecordedRun& run = std::get<RecordedRun>(back);
-        EXPECT_EQ(SettingsJson(run.start, run.digests, run.measureEvery), recorded) << c.name;
+        EXPECT_EQ(SettingsJson(run.start, run.digests, MeasuredOf(run.measureEvery)), recorded) << c.name;
         EXPECT_EQ(run.start.seed, 42);
         EXPECT_EQ(run.frames, 12);
         EXPECT_TRUE(run.stopped);
@@ -318,7 +326,7 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
 
 TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
 {
-    const json good = { { "seed", 1 }, { "frames", 3 }, { "end", "limit" }, { "settings", SettingsJson(RunStart {}, {}, std::nullopt) } };
+    const json good = { { "seed", 1 }, { "frames", 3 }, { "end", "limit" }, { "settings", SettingsJson(RunStart {}, {}, MeasuredFrames()) } };
     const auto with = [&](const json::json_pointer& at, const json& value) {
         json s = good;
         s[at] = value;
