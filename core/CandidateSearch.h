@@ -40,8 +40,8 @@ struct CandidateSearchCache {
     };
     Odds wholeWorld;
     Odds fixedDestination;
-    int side = -1; // the cells a radius search starts from
-    double logMiss = 0; // log(1 - side / cells)
+    int startCells = -1; // how many cells a radius search starts from (the agents or the empty cells)
+    double logMiss = 0; // log(1 - startCells / cells)
 };
 
 // True with a valid pair in Home and Destination and MoverType set; false when it gave up.

@@ -102,8 +102,8 @@ template <bool Far, class Run, class HitsAhead = NoHitsAhead>
     };
 
     CandidateSearchCache& cache = run.SearchCache;
-    if (cache.side != side) {
-        cache.side = side;
+    if (cache.startCells != side) {
+        cache.startCells = side;
         cache.logMiss = PortableLog(1 - side / cells);
     }
     // With mu = 100001 x side/cells hits expected among the search's trials, the first mu/4 of

@@ -22,7 +22,7 @@ enum class SliderEvent {
 };
 
 // A slider raises its change event only when its position really changes, whoever moves it;
-// MoveSlider (SliderEvents.h) is the one place that moves a slider.
+// MoveSlider (FormHandlers.h) is the one place that moves a slider.
 struct Slider {
     int Min = 0;
     int Max = 0;

@@ -540,12 +540,13 @@ PYBIND11_MODULE(_quorvale, m)
         }
     });
 
-    py::class_<PySimulation>(m, "Simulation", R"(A 200 x 200 torus of cyan, magenta, yellow and silver agents, empty cells and barriers.
+    py::class_<PySimulation>(m, "Simulation", R"(A square torus of cyan, magenta, yellow and silver agents, empty cells and barriers: 200 x 200
+as in the window, or of any `side` from 16 to 16384.
 
 The keywords are quorvale-cli's options: the World is filled from `preset` (0..3) or from
 `percent=(cyan, magenta, yellow, silver)`, or opened from the world file `open`, or taken from
-`world`, a 200 x 200 array of cell codes (as from a world file holding it); `bitmap` imports
-a BMP as the color planes, `bitmap_world` turns them into the World. `seed` (default: the
+`world`, a square array of cell codes (as from a world file holding it; its side is the
+World's); `bitmap` imports a BMP as the color planes, `bitmap_world` turns them into the World. `seed` (default: the
 clock in whole seconds) makes runs repeatable: the same seed and settings give the same World,
 byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is given none.)")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
@@ -588,8 +589,9 @@ without a move, or stop(), and returns a RunResult: it is the int64 array of mov
 frame: cyan, magenta, yellow, silver, all), and has .frame (the frames' numbers), .measures,
 .end, .records() and .to_frame() (a pandas DataFrame with quorvale-cli's CSV columns).
 
-`measure_every=K` measures the World (similar, interface, clusters, largest) every K-th frame of
-the Run and at its last frame, as `quorvale-cli --measure-every K`. `keep_moves=False` keeps
+`measure_every=K` measures the World (similar, interface, clusters, largest) at the frames whose
+number K divides (counted from the start, so that Runs one after another measure as one long Run
+would) and at the Run's last frame, as `quorvale-cli --measure-every K`. `keep_moves=False` keeps
 only the measured frames and the last (for very long Runs).
 
 `callback(sim, moves)` is called after every frame, with the frame's moves as a tuple; it may
@@ -610,7 +612,7 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def(py::pickle([](const PySimulation& sim) { return sim.GetState(); }, [](py::tuple kept) { return PySimulation::FromState(kept); }))
         .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
-        .def("measures", &PySimulation::Measures, "The segregation measures of the World: similar, interface, clusters, largest.")
+        .def("measures", &PySimulation::Measures, "The segregation measures of the World, of any side: similar, interface, clusters, largest.")
         .def("summary", &PySimulation::Summary,
             "The summary quorvale-cli --summary writes for the same Run, as a dict: the version, the\n"
             "settings (with the files read and their SHA-256), the seed, the frames since the start,\n"
@@ -625,7 +627,8 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("_repr_png_", &PySimulation::Png, "The world view as PNG bytes (how Jupyter shows a Simulation).")
         .def("__repr__", &PySimulation::Repr)
         .def("picture", &PySimulation::Picture,
-            "The world view: a (400, 400, 3) uint8 RGB array, 2 x 2 pixels a cell (1 pixel a cell above side 500).")
+            "The world view: a uint8 RGB array, 2 x 2 pixels a cell ((400, 400, 3) for the window's\n"
+            "200 x 200 World), 1 pixel a cell above side 500.")
         .def("paint", &PySimulation::Paint, py::arg("x"), py::arg("y"), py::arg("code"), py::arg("size") = 1,
             "Paints as the mouse nib does: cell (x, y) (x the column, y the row) and the square of a\n"
             "nib of `size` (1..10) around it with cell code `code` (0 empty, 1 cyan, 2 magenta,\n"
@@ -634,13 +637,14 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("open", &PySimulation::Open, py::arg("path"),
             "Opens a world file, as \"Open\" does: the frame number goes back to 0; a file that holds\nno whole World changes nothing and raises.")
         .def("import_bitmap", &PySimulation::ImportBitmapFile, py::arg("path"),
-            "Imports a BMP (at least 200 x 200) as the color planes that rules 1 and 18 read.")
+            "Imports a BMP (at least side x side) as the color planes that rules 1 and 18 read.")
         .def("bitmap_to_world", &PySimulation::BitmapToWorld,
             "\"BMP to Screen\": white pixels become barriers, pure cyan, magenta and yellow ones agents.")
         .def_property(
             "world", [](py::object self) { return self.cast<const PySimulation&>().World(self); }, &PySimulation::SetWorld,
             "The World as a read-only uint8 array [row, column] of cell codes, without a copy (it\n"
-            "follows the simulation). Assign a 200 x 200 array of codes 0..5 to replace it.")
+            "follows the simulation), side x side. Assign an array of codes 0..5 of the same side to\n"
+            "replace it.")
         .def_property("rule", &PySimulation::Rule, &PySimulation::SetRule, "The relocation rule, 0..19.")
         .def_property("preference", &PySimulation::Preference, &PySimulation::SetPreference, "The preference threshold, 0..16.")
         .def_property("mobility", &PySimulation::Mobility, &PySimulation::SetMobility,
@@ -666,8 +670,9 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
             return MeasuresDict(measured);
         },
         py::arg("world"),
-        "The segregation measures (similar, interface, clusters, largest) of any 200 x 200 array of\n"
-        "cell codes [row, column]: a saved World, a map; the numbers Simulation.measures() gives.");
+        "The segregation measures (similar, interface, clusters, largest) of any square array of\n"
+        "cell codes [row, column], side 16..16384: a saved World, a map; the numbers\n"
+        "Simulation.measures() gives.");
 
     BindSweep(m);
 }
