@@ -275,7 +275,7 @@ std::variant<TextSink*, std::string> OpenCsv(const CliOptions& o, TextSink& out,
 {
     auto opened = OpenText(o.csvPath, out, file);
     if (auto* csv = std::get_if<TextSink*>(&opened))
-        (*csv)->Write(std::string("frame,cyan,magenta,yellow,silver,all") + (o.measures ? ",similar,interface,clusters,largest" : "") + "\n");
+        (*csv)->Write(CsvNames(kFrameMoveNames) + (o.measures ? ',' + CsvNames(kMeasureNames) : std::string()) + "\n");
     return opened;
 }
 

@@ -45,8 +45,30 @@ SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch
 // The same numbers, cell by cell: how a World of another side is measured.
 SegregationMeasures MeasureWorldCellByCell(const WorldGrid& world, MeasureScratch& scratch);
 
-// "similar,interface,clusters,largest" as CSV columns, each share in the shortest text that
-// reads back as the same double, so that a CSV holds exactly what was measured.
+// The measures' names in the order of every table that holds them (the CLI's CSV, the sweep's
+// rows, Python's dicts and results, the summary), and a frame's move columns before them.
+inline constexpr std::array<const char*, 4> kMeasureNames = { "similar", "interface", "clusters", "largest" };
+inline constexpr std::array<const char*, 6> kFrameMoveNames = { "frame", "cyan", "magenta", "yellow", "silver", "all" };
+
+// Names joined by commas: a CSV header's columns.
+template <std::size_t N> std::string CsvNames(const std::array<const char*, N>& names)
+{
+    std::string joined;
+    for (const char* name : names) joined += (joined.empty() ? "" : ",") + std::string(name);
+    return joined;
+}
+
+// Each measure with its name, in that order: put(name, value), value a double or an int.
+template <typename Put> void ForEachMeasure(const SegregationMeasures& m, Put&& put)
+{
+    put(kMeasureNames[0], m.similar);
+    put(kMeasureNames[1], m.interface);
+    put(kMeasureNames[2], m.clusters);
+    put(kMeasureNames[3], m.largest);
+}
+
+// The measures as CSV columns, each share in the shortest text that reads back as the same
+// double, so that a CSV holds exactly what was measured.
 std::string MeasureCsvColumns(const SegregationMeasures& m);
 SegregationMeasures MeasureWorld(const WorldGrid& world);
 

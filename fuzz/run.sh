@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # and runs each for SECONDS (default 60): the world file reader, the .npy reader, the snapshot
-# reader (a Python pickle's state), the bitmap import through Qt's
-# decoder to the planes and "BMP to Screen", and histories of actions on a simulation.
+# reader (a Python pickle's state), the bitmap import to the planes and "BMP to Screen" (its
+# pixels held to Qt's decoder's), and histories of actions on a simulation.
 # Usage: fuzz/run.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -45,10 +45,7 @@ namespace {
 py::dict MeasuresDict(const SegregationMeasures& m)
 {
     py::dict d;
-    d["similar"] = m.similar;
-    d["interface"] = m.interface;
-    d["clusters"] = m.clusters;
-    d["largest"] = m.largest;
+    ForEachMeasure(m, [&d](const char* name, auto value) { d[name] = value; });
     return d;
 }
 

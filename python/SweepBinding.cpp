@@ -108,10 +108,7 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
 
 void AddMeasures(py::dict& d, const SegregationMeasures& m)
 {
-    d["similar"] = m.similar;
-    d["interface"] = m.interface;
-    d["clusters"] = m.clusters;
-    d["largest"] = m.largest;
+    ForEachMeasure(m, [&d](const char* name, auto value) { d[name] = value; });
 }
 
 py::dict RowDict(const SweepSpec& spec, const SweepRow& row)

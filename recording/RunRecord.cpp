@@ -197,8 +197,9 @@ json RunSummaryJson(
         { "moves", totals.moves },
         { "seconds", totals.seconds },
         { "attempts_per_second", totals.seconds > 0 ? double(totals.attempts) / totals.seconds : 0.0 },
-        { "measures", { { "similar", m.similar }, { "interface", m.interface }, { "clusters", m.clusters }, { "largest", m.largest } } },
+        { "measures", json::object() },
     };
+    ForEachMeasure(m, [&summary](const char* name, auto value) { summary["measures"][name] = value; });
     // The window's side goes unsaid, as it always has.
     if (state.Side() != kWorldSide) summary["settings"][kSideSetting.name] = state.Side();
     if (!totals.notReplayable.empty()) summary["not_replayable"] = totals.notReplayable;

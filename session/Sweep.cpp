@@ -318,7 +318,7 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     return row;
 }
 
-std::string SweepCsvHeader(const SweepSpec& spec) { return RunHeader(spec) + ",end,frames,last_moves,similar,interface,clusters,largest\n"; }
+std::string SweepCsvHeader(const SweepSpec& spec) { return RunHeader(spec) + ",end,frames,last_moves," + CsvNames(kMeasureNames) + "\n"; }
 
 std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row)
 {
@@ -328,7 +328,7 @@ std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row)
 
 std::string SweepFramesCsvHeader(const SweepSpec& spec)
 {
-    return RunHeader(spec) + ",frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest\n";
+    return RunHeader(spec) + ',' + CsvNames(kFrameMoveNames) + ',' + CsvNames(kMeasureNames) + '\n';
 }
 
 std::string SweepFramesCsvRows(const SweepSpec& spec, const SweepRow& row)
