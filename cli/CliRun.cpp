@@ -20,6 +20,7 @@
 #include "planes/WorldPicture.h"
 #include "recording/RunRecord.h"
 #include "recording/RunRecorder.h"
+#include "session/FrameKeeper.h"
 #include "session/HeadlessRun.h"
 #include "session/OutOfMemory.h"
 #include "session/RunStart.h"
@@ -171,6 +172,7 @@ public:
         , recorder_(recorder)
         , err_(err)
         , showProgress_(showProgress)
+        , keeper_(o.measures ? o.measureEvery : 0, o.measuredSpans, *scratch)
     {
     }
 
@@ -179,7 +181,7 @@ public:
         ++frames;
         moves += stats.movesAll;
         attempts += stats.attempts;
-        if (csv_) KeepCsvRow(state, stats);
+        if (csv_) keeper_.FrameDone(state, stats, [this](const KeptFrame& f) { WriteRow(f); });
         if (recorder_) recorder_->FrameDone(state, stats);
         if (showProgress_) ShowProgress(stats);
     }
@@ -190,35 +192,20 @@ public:
     long long frames = 0, moves = 0, attempts = 0;
     std::unique_ptr<MeasureScratch> scratch = std::make_unique<MeasureScratch>();
 
-    // The last row, measured when it was not yet: the Run's last frame always is, and which frame
-    // that is becomes known only when the Run has ended.
+    // The last row, once the Run has ended.
     void FinishCsv(const SimState& state)
     {
-        if (!csv_ || pendingRow_.empty()) return;
-        const bool lastMeasured = o_.measuredSpans.Spans().empty() || o_.measuredSpans.Spans().back().every > 0;
-        if (o_.measures && !pendingMeasured_ && lastMeasured) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
-        else if (o_.measures && !pendingMeasured_) pendingRow_ += ",,,,";
-        csv_->Write(pendingRow_ + '\n');
-        pendingRow_.clear();
+        if (csv_) keeper_.Finish(state, [this](const KeptFrame& f) { WriteRow(f); });
     }
 
 private:
-    // A frame's row waits until the next frame has come: it may be the Run's last.
-    void KeepCsvRow(const SimState& state, const FrameStats& stats)
+    void WriteRow(const KeptFrame& f)
     {
-        if (!pendingRow_.empty()) csv_->Write((o_.measures && !pendingMeasured_ ? pendingRow_ + ",,,," : pendingRow_) + '\n');
-        pendingRow_ = std::to_string(stats.frame);
-        for (int count : stats.movesByType) pendingRow_ += ',' + std::to_string(count);
-        pendingRow_ += ',' + std::to_string(stats.movesAll);
-        pendingMeasured_ = o_.measures && Measured(stats.frame);
-        if (pendingMeasured_) pendingRow_ += ',' + MeasureCsvColumns(MeasureWorld(state.World.Grid(), *scratch));
-    }
-
-    // On the frame numbers' own grid; a replayed summary's spans say it frame by frame.
-    bool Measured(std::int64_t frame) const
-    {
-        if (!o_.measuredSpans.Spans().empty()) return o_.measuredSpans.Measured(frame);
-        return frame % o_.measureEvery == 0;
+        std::string row = std::to_string(f.frame);
+        for (std::int64_t count : f.moves) row += ',' + std::to_string(count);
+        if (f.measured) row += ',' + MeasureCsvColumns(f.measures);
+        else if (o_.measures) row += ",,,,";
+        csv_->Write(row + '\n');
     }
 
     void ShowProgress(const FrameStats& stats)
@@ -239,8 +226,7 @@ private:
     std::ostream& err_;
     const bool showProgress_;
     bool stop_ = false;
-    std::string pendingRow_;
-    bool pendingMeasured_ = false;
+    FrameKeeper keeper_;
     Clock::time_point lastProgress_ = Clock::now();
     long long framesAtLastProgress_ = 0;
 };

@@ -12,14 +12,9 @@ void PythonRunObserver::FrameDone(const SimState& state, const FrameStats& stats
     ++framesRun_;
     moves += stats.movesAll;
     attempts += stats.attempts;
-    last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, false, {} };
-    // On the frame numbers' own grid, so that Runs one after another measure as one Run would.
-    if (keeping_.measureEvery > 0 && stats.frame % keeping_.measureEvery == 0) {
-        last_.measured = true;
-        last_.measures = MeasureWorld(state.World.Grid(), scratch_);
-    }
-    lastKept_ = keeping_.keepMoves || last_.measured;
-    if (lastKept_) frames.push_back(last_);
+    keeper_.FrameDone(state, stats, [this](const KeptFrame& f) {
+        if (keeping_.keepMoves || f.measured) frames.push_back(f);
+    });
     if (recorder_) recorder_->FrameDone(state, stats);
     if (callback_.is_none() || failure) return;
     py::gil_scoped_acquire gil;
@@ -44,13 +39,7 @@ void PythonRunObserver::Yield()
 
 void PythonRunObserver::Finish(const SimState& state)
 {
-    if (framesRun_ == 0) return;
-    if (!lastKept_) frames.push_back(last_);
-    KeptFrame& kept = frames.back();
-    if (keeping_.measureEvery > 0 && !kept.measured) {
-        kept.measured = true;
-        kept.measures = MeasureWorld(state.World.Grid(), scratch_);
-    }
+    keeper_.Finish(state, [this](const KeptFrame& f) { frames.push_back(f); });
 }
 
 py::object RunResultOf(const std::vector<KeptFrame>& frames, bool measuring, RunEnd end)

@@ -10,23 +10,16 @@
 
 #include "experiments/Measures.h"
 #include "recording/RunRecorder.h"
+#include "session/FrameKeeper.h"
 #include "session/HeadlessRun.h"
 
 namespace quorvale {
 
 namespace py = pybind11;
 
-// What a Python Run keeps of its frames: every frame's moves (or, told not to keep them, only
-// the measured frames' and the last's), and the measures of the frames K divides and of the last.
-struct KeptFrame {
-    std::int64_t frame = 0;
-    std::array<std::int64_t, 5> moves {};
-    bool measured = false;
-    SegregationMeasures measures;
-};
-
-// What a Python Run keeps and tells: its frames, the pictures, the callback; a callback's
-// exception or Ctrl-C stops the Run at its next frame start.
+// What a Python Run keeps and tells: its frames (every frame's moves, or, told not to keep them,
+// only the measured frames' and the last's; FrameKeeper.h measures them), the pictures, the
+// callback; a callback's exception or Ctrl-C stops the Run at its next frame start.
 class PythonRunObserver final : public RunObserver {
 public:
     struct Keeping {
@@ -40,7 +33,7 @@ public:
         , callback_(callback)
         , recorder_(recorder)
         , keeping_(keeping)
-        , scratch_(scratch)
+        , keeper_(keeping.measureEvery, kNoSpans, scratch)
         , stopAsked_(stopAsked)
         , stopRequested_(stopRequested)
     {
@@ -63,13 +56,12 @@ private:
     py::object self_;
     const py::object& callback_;
     RunRecorder* recorder_;
+    static inline const MeasuredFrames kNoSpans;
     const Keeping keeping_;
-    MeasureScratch& scratch_;
+    FrameKeeper keeper_;
     const bool& stopAsked_;
     bool& stopRequested_;
     long long framesRun_ = 0;
-    KeptFrame last_;
-    bool lastKept_ = false;
 };
 
 // The moves of a one-frame Run.

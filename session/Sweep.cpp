@@ -14,6 +14,7 @@
 #include "core/StartThread.h"
 #include "HeadlessRun.h"
 #include "RunStart.h"
+#include "FrameKeeper.h"
 #include "SettingsSchema.h"
 #include "core/SimState.h"
 #include "files/FileReader.h"
@@ -221,43 +222,39 @@ class SweepRunObserver final : public RunObserver {
 public:
     SweepRunObserver(const std::atomic<bool>& interrupted, int measureEvery, std::vector<SweepFrame>& measured)
         : interrupted_(interrupted)
-        , measureEvery_(measureEvery)
         , measured_(measured)
+        , keeper_(measureEvery, kNoSpans, *scratch_)
     {
     }
     void FrameDone(const SimState& state, const FrameStats& stats) override
     {
-        if (measureEvery_ == 0) return;
-        ++framesRun_;
-        last_ = { stats.frame, { stats.movesByType[0], stats.movesByType[1], stats.movesByType[2], stats.movesByType[3], stats.movesAll }, {} };
-        if (framesRun_ % measureEvery_ != 0) return;
-        last_.measures = MeasureWorld(state.World.Grid(), Scratch());
-        measured_.push_back(last_);
+        if (keeper_.Measuring()) keeper_.FrameDone(state, stats, [this](const KeptFrame& f) { Keep(f); });
     }
     void Yield() override { stop_ = stop_ || interrupted_.load(std::memory_order_relaxed); }
     bool StopRequested() override { return stop_; }
 
-    // The last frame, measured unless it was.
-    void Finish(const SegregationMeasures& final)
+    // The last frame, given the measures of the World it left.
+    void Finish(const SimState& state, const SegregationMeasures& final)
     {
-        if (framesRun_ == 0 || (!measured_.empty() && measured_.back().frame == last_.frame)) return;
-        last_.measures = final;
-        measured_.push_back(last_);
+        keeper_.Finish(
+            state, [this](const KeptFrame& f) { Keep(f); }, &final);
     }
-    MeasureScratch& Scratch()
-    {
-        if (!scratch_) scratch_ = std::make_unique<MeasureScratch>();
-        return *scratch_;
-    }
+    MeasureScratch& Scratch() { return *scratch_; }
 
 private:
+    void Keep(const KeptFrame& f)
+    {
+        if (!f.measured) return;
+        const auto& m = f.moves;
+        measured_.push_back({ f.frame, { int(m[0]), int(m[1]), int(m[2]), int(m[3]), int(m[4]) }, f.measures });
+    }
+
+    static inline const MeasuredFrames kNoSpans;
     const std::atomic<bool>& interrupted_;
-    const int measureEvery_;
     std::vector<SweepFrame>& measured_;
     bool stop_ = false;
-    long long framesRun_ = 0;
-    SweepFrame last_;
-    std::unique_ptr<MeasureScratch> scratch_;
+    std::unique_ptr<MeasureScratch> scratch_ = std::make_unique<MeasureScratch>();
+    FrameKeeper keeper_;
 };
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
@@ -314,7 +311,7 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     row.frames = state->FrameNumber;
     row.lastMoves = outcome.lastMoves;
     row.measures = MeasureWorld(state->World.Grid(), observer.Scratch());
-    observer.Finish(row.measures);
+    observer.Finish(*state, row.measures);
     return row;
 }
 
