@@ -108,13 +108,14 @@ CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, con
 // The options of a single Run, into `o`; the shape and apply-to names, the percentages and the
 // --png-every pair are taken afterwards (TakeRunOptions).
 struct RunOptionTexts {
-    std::vector<int> percent;
+    std::vector<int> percents;
     std::string shape = kShapeNames[std::size_t(Settings {}.shape)];
     std::string applyTo = kApplyToNames[std::size_t(Settings {}.applyTo)];
     std::vector<std::string> pngEvery;
     std::string gifScale;
     CLI::Option* measures = nullptr;
     CLI::Option* measureEvery = nullptr;
+    CLI::Option *preset = nullptr, *percent = nullptr, *open = nullptr, *bitmap = nullptr, *bitmapWorld = nullptr;
     bool version = false;
 };
 
@@ -130,17 +131,19 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     auto* seed = number(kSeedSetting, start.seed);
     auto* side = number(kSideSetting, start.side);
     auto* preset = number(kPresetSetting, start.preset);
-    auto* percents = app.add_option(OptionName(kPercentSetting.name), t.percent, kPercentSetting.help)
+    auto* percents = app.add_option(OptionName(kPercentSetting.name), t.percents, kPercentSetting.help)
                          ->delimiter(',')
                          ->expected(4)
-                         ->check(WholeNumber(kPercentSetting))
-                         ->excludes(preset);
-    auto* open = PathOption(app, "--open", start.openPath, "Start from a world file (text, or .npy) instead of a fill")
-                     ->excludes(preset)
-                     ->excludes(percents);
+                         ->check(WholeNumber(kPercentSetting));
+    auto* open = PathOption(app, "--open", start.openPath, "Start from a world file (text, or .npy) instead of a fill");
     PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends (as .npy for a name ending in .npy)");
     auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
-    auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
+    auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"");
+    t.preset = preset;
+    t.percent = percents;
+    t.open = open;
+    t.bitmap = bitmap;
+    t.bitmapWorld = bitmapWorld;
     std::vector<CLI::Option*> settings { seed, side, preset, percents, open, bitmap, bitmapWorld };
     for (const NumberSetting* setting : { &kRuleSetting, &kPreferenceSetting, &kMobilitySetting })
         settings.push_back(number(*setting, start.run.*setting->field));
@@ -203,8 +206,8 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
         ->expected(1)
         ->take_all()
         ->check(kNotEmpty);
-    auto* bitmap = PathOption(*sweep, "--bitmap", sw.bitmapPath, "Import a BMP's top-left pixels, side x side, as the color planes of every run");
-    sweep->add_flag("--bitmap-world", sw.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"")->needs(bitmap);
+    PathOption(*sweep, "--bitmap", sw.bitmapPath, "Import a BMP's top-left pixels, side x side, as the color planes of every run");
+    sweep->add_flag("--bitmap-world", sw.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"");
     sweep->add_option("--seeds", t.seeds, "Seeds, e.g. 1-30");
     sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(kFramesSetting));
     PathOption(*sweep, "--out", sw.outPath, "Write the rows to FILE (- for stdout)");
@@ -239,6 +242,10 @@ std::variant<std::array<int, 4>, std::string> PercentShares(const std::string& t
 // nothing.
 std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
 {
+    GivenStarts given;
+    given.bitmap = !sw.bitmapPath.empty();
+    given.bitmapWorld = sw.bitmapWorld;
+    if (auto refused = CheckStarts(given, [](const char* name) { return OptionName(name); })) return *refused;
     std::string error;
     const auto list = [&](const char* option, const std::string& text, std::int64_t min, std::int64_t max) {
         if (!error.empty()) return NumberList {};
@@ -300,7 +307,10 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     RunStart& start = o.start;
     start.run.shape = IndexOf(kShapeSetting, t.shape);
     start.run.applyTo = IndexOf(kApplyToSetting, t.applyTo);
-    if (!t.percent.empty()) start.percent = std::array<int, 4> { t.percent[0], t.percent[1], t.percent[2], t.percent[3] };
+    const GivenStarts given { t.preset->count() > 0, t.percent->count() > 0, t.open->count() > 0, false, t.bitmap->count() > 0,
+        t.bitmapWorld->count() > 0 };
+    if (auto refused = CheckStarts(given, [](const char* name) { return OptionName(name); })) return *refused;
+    if (!t.percents.empty()) start.percent = std::array<int, 4> { t.percents[0], t.percents[1], t.percents[2], t.percents[3] };
     o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0;
     if (t.measureEvery->count() > 0) o.measures = true; // --measure-every 1 too
     if (!t.gifScale.empty()) (void)ReadGifScale(t.gifScale, o.recording);

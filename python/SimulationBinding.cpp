@@ -88,12 +88,9 @@ public:
             = { SettingArgument(rule, kRuleSetting), SettingArgument(preference, kPreferenceSetting), SettingArgument(mobility, kMobilitySetting),
                   NamedArgument(shape, kShapeSetting), NamedArgument(applyTo, kApplyToSetting), SettingArgument(frames, kFramesSetting) };
         start.seed = seed_ = seed.is_none() ? ClockSeconds() : WholeSettingArgument(seed, kSeedSetting);
-        // The starts exclude each other as quorvale-cli's options do.
-        if (!preset.is_none() && !percent.is_none()) throw BadSetting("preset and percent exclude each other");
-        for (const auto& [given, name] : { std::pair { &open, "open" }, std::pair { &world, "world" } })
-            if (!given->is_none() && !(preset.is_none() && percent.is_none()))
-                throw BadSetting(std::string(name) + " excludes " + (preset.is_none() ? "percent" : "preset"));
-        if (!open.is_none() && !world.is_none()) throw BadSetting("open and world exclude each other");
+        const GivenStarts given { !preset.is_none(), !percent.is_none(), !open.is_none(), !world.is_none(), !bitmap.is_none(),
+            !bitmapWorld.is_none() && BoolArgument(bitmapWorld, "bitmap_world") };
+        if (auto refused = CheckStarts(given, [](const char* name) { return std::string(name); })) throw BadSetting(*refused);
         if (!side.is_none()) start.side = SettingArgument(side, kSideSetting);
         if (!world.is_none()) start.world = std::make_shared<const WorldGrid>(GridFromArray(world, "world", start.side));
         start.preset = preset.is_none() ? 0 : SettingArgument(preset, kPresetSetting);
@@ -101,7 +98,6 @@ public:
         start.openPath = OptionalPath(open, "open").value_or("");
         start.bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
         start.bitmapWorld = BoolArgument(bitmapWorld, "bitmap_world");
-        if (start.bitmapWorld && bitmap.is_none()) throw BadSetting("bitmap_world needs a bitmap");
         settings_ = start.run;
         StartDigests digests;
         {

@@ -10,6 +10,7 @@
 
 #include "core/StartThread.h"
 #include "session/OutOfMemory.h"
+#include "session/RunStart.h"
 #include "session/SettingsSchema.h"
 #include "session/Sweep.h"
 #include "Arguments.h"
@@ -291,7 +292,10 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     if (!measureEvery.is_none()) spec.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
     const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
     const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
-    if (toWorld && bitmapPath.empty()) throw BadSetting("bitmap_world needs a bitmap");
+    GivenStarts planes;
+    planes.bitmap = !bitmapPath.empty();
+    planes.bitmapWorld = toWorld;
+    if (auto refused = CheckStarts(planes, [](const char* name) { return std::string(name); })) throw BadSetting(*refused);
     for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
         if (!given->is_none() && !PyCallable_Check(given->ptr()))
             throw py::type_error(std::string(name) + ": needs a callable or None, not " + KindOf(*given));

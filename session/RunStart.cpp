@@ -77,4 +77,17 @@ std::optional<StartFailure> StartSimulation(
     return std::nullopt;
 }
 
+std::optional<std::string> CheckStarts(const GivenStarts& given, const std::function<std::string(const char*)>& name)
+{
+    const auto excludes = [&name](const char* one, const char* other) { return name(one) + " excludes " + name(other); };
+    if (given.preset && given.percent) return excludes("preset", "percent");
+    for (const auto& [from, what] : { std::pair { given.open, "open" }, std::pair { given.world, "world" } }) {
+        if (from && given.preset) return excludes(what, "preset");
+        if (from && given.percent) return excludes(what, "percent");
+    }
+    if (given.open && given.world) return excludes("open", "world");
+    if (given.bitmapWorld && !given.bitmap) return name("bitmap_world") + " needs " + name("bitmap");
+    return std::nullopt;
+}
+
 } // namespace quorvale

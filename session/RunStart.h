@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -60,5 +61,21 @@ struct StartOptions {
 // `state` is made anew when its side is not the start's.
 std::optional<StartFailure> StartSimulation(
     SimState& state, LoadedBitmap& bitmap, const RunStart& start, const StartOptions& options = {}, StartDigests* digests = nullptr);
+
+// The ways of starting a Run a door was given. They go together as a start allows: one fill at
+// most (preset or percent), a World to start from (a file, or cells) instead of a fill and not
+// both, the planes turned into the World only when a bitmap gives planes.
+struct GivenStarts {
+    bool preset = false;
+    bool percent = false;
+    bool open = false;
+    bool world = false;
+    bool bitmap = false;
+    bool bitmapWorld = false;
+};
+
+// Why the starts given do not go together, said in the door's names for them (name("preset") is
+// "--preset" on the command line, "preset" in Python); nothing when they do.
+std::optional<std::string> CheckStarts(const GivenStarts& given, const std::function<std::string(const char*)>& name);
 
 } // namespace quorvale

@@ -45,3 +45,24 @@ def test_each_door_says_the_same_after_its_own_name(cli, tmp_path, name, value, 
     done = cli("--replay", str(edited), "--quiet", check=False)
     assert done.returncode != 0
     assert f"settings.{name}: {says}" in done.stderr, done.stderr
+
+
+# Starts that do not go together: (Python's keywords, the command line's options, the refusal
+# with each door's names in {braces}).
+CONFLICTING_STARTS = [
+    (dict(preset=1, percent=(10, 10, 10, 10)), ["--preset", "1", "--percent", "10,10,10,10"], "{preset} excludes {percent}"),
+    (dict(open="w.txt", preset=2), ["--open", "w.txt", "--preset", "2"], "{open} excludes {preset}"),
+    (dict(open="w.txt", percent=(1, 1, 1, 1)), ["--open", "w.txt", "--percent", "1,1,1,1"], "{open} excludes {percent}"),
+    (dict(bitmap_world=True), ["--bitmap-world"], "{bitmap_world} needs {bitmap}"),
+]
+
+
+@pytest.mark.parametrize("keywords, options, says", CONFLICTING_STARTS)
+def test_starts_that_do_not_go_together_are_refused_alike(cli, keywords, options, says):
+    names = ("preset", "percent", "open", "bitmap_world", "bitmap")
+    done = cli(*options, "--frames", "1", "--quiet", check=False)
+    cli_says = says.format(**{n: "--" + n.replace("_", "-") for n in names})
+    assert (done.returncode, done.stderr) == (2, f"quorvale-cli: {cli_says}\n")
+    with pytest.raises(qv.BadSetting) as refused:
+        qv.Simulation(seed=1, **keywords)
+    assert str(refused.value) == says.format(**{n: n for n in names})

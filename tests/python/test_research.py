@@ -169,7 +169,7 @@ def test_a_world_start_is_the_world_file_start(cli, tmp_path):
     assert result.records() == csv_records(said.stdout)
     with pytest.raises(qv.BadSetting, match="world excludes preset"):
         qv.Simulation(world=city, preset=1)
-    with pytest.raises(qv.BadSetting, match="open and world exclude each other"):
+    with pytest.raises(qv.BadSetting, match="open excludes world"):
         qv.Simulation(world=city, open=path)
     with pytest.raises(qv.BadSetting, match="world: 7 at row 0, column 0"):
         qv.Simulation(world=np.full((200, 200), 7))

@@ -155,7 +155,7 @@ def test_a_sweep_imports_a_bitmap_into_every_run(cli, tmp_path):
     (dict(open="/nonexistent/w.txt"), qv.FileFailure, "/nonexistent/w.txt: cannot open it"),
     (dict(worlds=[np.zeros((3, 3))]), qv.BadSetting, "worlds: needs a 200 x 200 array"),
     (dict(worlds=5), TypeError, "worlds: needs a dict"),
-    (dict(bitmap_world=True), qv.BadSetting, "bitmap_world needs a bitmap"),
+    (dict(bitmap_world=True), qv.BadSetting, "bitmap_world needs bitmap"),
     (dict(measure_every=0), qv.BadSetting, "measure_every: 0 is outside"),
     (dict(callback=3), TypeError, "callback: needs a callable"),
 ])
