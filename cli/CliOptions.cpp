@@ -109,8 +109,8 @@ CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, con
 // --png-every pair are taken afterwards (TakeRunOptions).
 struct RunOptionTexts {
     std::vector<int> percents;
-    std::string shape = kShapeNames[std::size_t(Settings {}.shape)];
-    std::string applyTo = kApplyToNames[std::size_t(Settings {}.applyTo)];
+    std::string shape = kDefaultShape;
+    std::string applyTo = kDefaultApplyTo;
     std::vector<std::string> pngEvery;
     std::string gifScale;
     CLI::Option* measures = nullptr;
@@ -153,10 +153,12 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     t.measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
     t.measureEvery
         = app.add_option("--measure-every", o.measureEvery, "Measure every K frames and the last (blank columns between); implies --measures")
-              ->check(WholeNumber(1, kMostInt));
+              ->check(WholeNumber(kMeasureEverySetting));
     PathOption(app, "--png", o.pngPath, "Write the final world as a PNG: 2 pixels a cell (400 x 400 at side 200), 1 above side 500");
     auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
-    app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")->check(WholeNumber(1, kMostInt))->needs(gif);
+    app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")
+        ->check(WholeNumber(kGifEverySetting))
+        ->needs(gif);
     app.add_option("--gif-scale", t.gifScale,
            "Pixels a cell in the GIF: 1 (200 x 200), 2 (400 x 400, the default), or 1/K: a pixel a K x K block of cells, its most common code")
         ->check(CLI::Validator(
@@ -180,8 +182,9 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
 
 // The lists of a sweep as given, read once the command line is parsed (TakeSweepOptions).
 struct SweepOptionTexts {
-    std::string sides = "200", rules = "0", preferences = "3", mobilities = "0", presets = "0", seeds = "1", shard = "1/1";
-    std::vector<std::string> shapeNames { "moore" }, applyToNames { "destination" };
+    std::string sides = std::to_string(kWorldSide), rules = std::to_string(Settings {}.rule), preferences = std::to_string(Settings {}.preference),
+                mobilities = std::to_string(Settings {}.mobility), presets = "0", seeds = "1", shard = "1/1";
+    std::vector<std::string> shapeNames { kDefaultShape }, applyToNames { kDefaultApplyTo };
     std::vector<std::string> percents;
     CLI::Option* preset = nullptr;
     CLI::Option* side = nullptr;
@@ -212,10 +215,10 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
     sweep->add_option("--frames", sw.spec.frames, "Frame limit of each Run")->check(WholeNumber(kFramesSetting));
     PathOption(*sweep, "--out", sw.outPath, "Write the rows to FILE (- for stdout)");
     auto* every = sweep->add_option("--measure-every", sw.spec.measureEvery, "Measure every K-th frame of each run and its last, into --frames-out")
-                      ->check(WholeNumber(1, kMostInt));
+                      ->check(WholeNumber(kMeasureEverySetting));
     PathOption(*sweep, "--frames-out", sw.framesOutPath, "Write the measured frames' rows to FILE (- for stdout), one a run and frame")->needs(every);
     every->needs("--frames-out");
-    sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(WholeNumber(1, 256));
+    sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(WholeNumber(kJobsSetting));
     sweep->add_option("--shard", t.shard, "Run only the I-th of N equal slices of the sweep, as I/N");
     sweep->add_flag("--quiet", sw.quiet, "No progress bar on stderr");
     return sweep;
@@ -316,7 +319,7 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     if (!t.gifScale.empty()) (void)ReadGifScale(t.gifScale, o.recording);
     if (!t.pngEvery.empty()) {
         std::string every = t.pngEvery[0];
-        if (const std::string problem = WholeNumber(1, kMostInt)(every); !problem.empty()) return "--png-every: " + problem;
+        if (const std::string problem = WholeNumber(kPngEverySetting)(every); !problem.empty()) return "--png-every: " + problem;
         if (t.pngEvery[1].empty()) return "--png-every: an empty folder names nothing";
         o.recording.pngEvery = std::stoi(every);
         o.recording.pngFolder = t.pngEvery[1];

@@ -545,17 +545,18 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                  const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                  const py::object&>(),
-            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("rule") = 0,
-            py::arg("preference") = 3, py::arg("mobility") = 0, py::arg("shape") = "moore", py::arg("apply_to") = "destination",
-            py::arg("frames") = 5000, py::arg("open") = py::none(), py::arg("world") = py::none(), py::arg("bitmap") = py::none(),
-            py::arg("bitmap_world") = false, py::arg("side") = py::none())
+            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(),
+            py::arg("rule") = Settings {}.rule, py::arg("preference") = Settings {}.preference, py::arg("mobility") = Settings {}.mobility,
+            py::arg("shape") = kDefaultShape, py::arg("apply_to") = kDefaultApplyTo, py::arg("frames") = Settings {}.frames,
+            py::arg("open") = py::none(), py::arg("world") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false,
+            py::arg("side") = py::none())
         .def(
             "run",
             [](py::object self, const py::object& frames, const py::object& callback, const py::object& measureEvery, const py::object& keepMoves,
                 const py::object& gif, const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder,
                 const py::object& pngEvery) {
                 PythonRunObserver::Keeping keeping;
-                if (!measureEvery.is_none()) keeping.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
+                if (!measureEvery.is_none()) keeping.measureEvery = SettingArgument(measureEvery, kMeasureEverySetting);
                 keeping.keepMoves = BoolArgument(keepMoves, "keep_moves");
                 RecordingOptions recording;
                 recording.gifPath = OptionalPath(gif, "gif").value_or("");
@@ -564,7 +565,7 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
                 if (gif.is_none() && !(gifEvery.is_none() && gifScale.is_none()))
                     throw BadSetting(std::string(gifEvery.is_none() ? "gif_scale" : "gif_every") + " needs gif");
                 if (pngFolder.is_none() && !pngEvery.is_none()) throw BadSetting("png_every needs png_dir");
-                if (!gifEvery.is_none()) recording.gifEvery = IntArgument(gifEvery, 1, INT_MAX, "gif_every");
+                if (!gifEvery.is_none()) recording.gifEvery = SettingArgument(gifEvery, kGifEverySetting);
                 if (py::isinstance<py::str>(gifScale)) {
                     if (const std::string problem = ReadGifScale(gifScale.cast<std::string>(), recording); !problem.empty())
                         throw BadSetting("gif_scale: " + problem);

@@ -289,7 +289,7 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     AddWorldStarts(arrays, worlds, spec.sides);
     spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
     spec.frames = SettingArgument(frames, kFramesSetting);
-    if (!measureEvery.is_none()) spec.measureEvery = IntArgument(measureEvery, 1, INT_MAX, "measure_every");
+    if (!measureEvery.is_none()) spec.measureEvery = SettingArgument(measureEvery, kMeasureEverySetting);
     const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
     const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
     GivenStarts planes;
@@ -299,7 +299,7 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
         if (!given->is_none() && !PyCallable_Check(given->ptr()))
             throw py::type_error(std::string(name) + ": needs a callable or None, not " + KindOf(*given));
-    const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : IntArgument(jobs, 1, 256, "jobs");
+    const int workers = jobs.is_none() ? int(std::max(1u, std::thread::hardware_concurrency())) : SettingArgument(jobs, kJobsSetting);
     {
         // The world files (even a pipe) are read once, before any run.
         py::gil_scoped_release release;
@@ -323,10 +323,10 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
 
 void BindSweep(py::module_& m)
 {
-    m.def("sweep", &Sweep, py::kw_only(), py::arg("side") = py::none(), py::arg("rules") = 0, py::arg("preference") = 3, py::arg("mobility") = 0,
-        py::arg("shape") = "moore", py::arg("apply_to") = "destination", py::arg("preset") = py::none(), py::arg("percent") = py::none(),
-        py::arg("open") = py::none(), py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false,
-        py::arg("seeds") = 1, py::arg("frames") = 5000, py::arg("measure_every") = py::none(), py::arg("jobs") = py::none(),
-        py::arg("shard") = py::none(), py::arg("callback") = py::none(), py::arg("progress") = py::none(),
-        "The sweep itself; quorvale.sweep documents it.");
+    m.def("sweep", &Sweep, py::kw_only(), py::arg("side") = py::none(), py::arg("rules") = Settings {}.rule,
+        py::arg("preference") = Settings {}.preference, py::arg("mobility") = Settings {}.mobility, py::arg("shape") = kDefaultShape,
+        py::arg("apply_to") = kDefaultApplyTo, py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("open") = py::none(),
+        py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false, py::arg("seeds") = 1,
+        py::arg("frames") = Settings {}.frames, py::arg("measure_every") = py::none(), py::arg("jobs") = py::none(), py::arg("shard") = py::none(),
+        py::arg("callback") = py::none(), py::arg("progress") = py::none(), "The sweep itself; quorvale.sweep documents it.");
 }

@@ -60,6 +60,16 @@ inline constexpr NumberSetting kPresetSetting { "preset", 0, kPresetCount - 1,
 inline constexpr NumberSetting kSideSetting { "side", kMinSide, kMaxSide, "Side of the square World, 16..16384 (default: the world file's, or 200)" };
 inline constexpr NumberSetting kPercentSetting { "percent", 0, 100, "Fill from percentages C,M,Y,S, each 0..100, at most 100 in all" };
 
+// How a Run is measured and recorded, and how many threads a sweep takes.
+inline constexpr NumberSetting kMeasureEverySetting { "measure_every", 1, kMostInt, "Measure every K-th frame and the last" };
+inline constexpr NumberSetting kGifEverySetting { "gif_every", 1, kMostInt, "Put every K-th frame in the GIF" };
+inline constexpr NumberSetting kPngEverySetting { "png_every", 1, kMostInt, "Write every K-th frame as a PNG" };
+inline constexpr NumberSetting kJobsSetting { "jobs", 1, 256, "Worker threads of a sweep" };
+
+// The defaults of the settings that are names, as the front ends show them.
+inline constexpr const char* kDefaultShape = kShapeNames[std::size_t(Settings {}.shape)];
+inline constexpr const char* kDefaultApplyTo = kApplyToNames[std::size_t(Settings {}.applyTo)];
+
 // "--apply-to" for "apply_to".
 std::string OptionName(const char* name);
 
