@@ -132,7 +132,7 @@ template <bool Far, class Run, class HitsAhead = NoHitsAhead>
 // and an item whose window of offsets covers the torus a whole number of times ("100" at 200).
 template <class Cells> [[gnu::always_inline]] inline bool ReachesWholeWorld(const Cells& w, int mobility)
 {
-    if constexpr (std::is_same_v<Cells, FixedWorldCells>) return mobility <= 1;
+    if constexpr (Cells::kWindowWorld) return mobility <= 1;
     const int n = kMobilityTable[mobility].n;
     return mobility == 0 || (n >= w.Side() && n % w.Side() == 0);
 }
@@ -140,7 +140,7 @@ template <class Cells> [[gnu::always_inline]] inline bool ReachesWholeWorld(cons
 // Whether an item's offsets may lie more than a side away.
 template <class Cells> [[gnu::always_inline]] inline bool OffsetsPassASide(const Cells& w, const MobilityRadius& radius)
 {
-    if constexpr (std::is_same_v<Cells, FixedWorldCells>) return false;
+    if constexpr (Cells::kWindowWorld) return false;
     return radius.r > w.Side() || radius.n - 1 - radius.r >= w.Side();
 }
 

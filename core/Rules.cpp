@@ -265,7 +265,7 @@ template <typename F> void WithRule(int rule, F&& f) { WithRule(rule, std::forwa
 template <typename Cells, typename Loop> void WithRuleAndDrawing(const FrameRunOf<Cells>& run, Loop&& loop)
 {
     WithRule(run.RuleIndex, [&](auto rule) {
-        if constexpr (std::is_same_v<Cells, FixedWorldCells>) {
+        if constexpr (Cells::kWindowWorld) {
             if (run.MovesView) {
                 loop(rule, std::true_type {});
                 return;
@@ -291,8 +291,8 @@ template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int
 {
     // A big World under a radius item: the hits to come are fetched ahead. Rule 1 changes the item
     // from one attempt to the next, so its hits cannot be told ahead.
-    if constexpr (std::is_same_v<Cells, AnyWorldCells>) {
-        const AnyWorldCells& w = shared.World;
+    if constexpr (Cells::kFetchesAhead) {
+        const Cells& w = shared.World;
         const int mobility = shared.MobilityIndex;
         if (w.CellCount() > kFetchAheadCells && shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
             && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
@@ -361,7 +361,7 @@ template <int R, bool DrawsMoves> void ApplyRuleToFetchedWholeWorldPairs(FrameRu
 
 template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& shared, int attempts)
 {
-    if constexpr (std::is_same_v<Cells, AnyWorldCells>) {
+    if constexpr (Cells::kFetchesAhead) {
         if (shared.World.CellCount() > kFetchAheadCells) {
             WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
                 FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});

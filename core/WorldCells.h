@@ -26,6 +26,8 @@ inline constexpr int kPlaceUnknown = -1;
 template <class Layout> class WorldCellsOf {
 public:
     using Entry = typename Layout::Entry;
+    static constexpr bool kWindowWorld = Layout::kWindowWorld;
+    static constexpr bool kFetchesAhead = Layout::kFetchesAhead;
 
     template <class... SideIfAny>
     explicit WorldCellsOf(SideIfAny... side)

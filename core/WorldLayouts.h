@@ -22,6 +22,10 @@ inline constexpr int kAroundMargin = 2;
 // a shift and a mask.
 struct FixedLayout {
     using Entry = std::uint16_t;
+    // The window's World: the one a Run's moves are drawn into, and whose mobility items never
+    // pass a side; small enough that nothing is worth fetching ahead.
+    static constexpr bool kWindowWorld = true;
+    static constexpr bool kFetchesAhead = false;
     static constexpr int kSide = kWorldSide;
     static constexpr int kStride = 256;
     static_assert(kStride >= kSide + 2 * kAroundMargin);
@@ -54,6 +58,8 @@ struct FixedLayout {
 // nine with the places.
 struct AnyLayout {
     using Entry = std::uint32_t;
+    static constexpr bool kWindowWorld = false;
+    static constexpr bool kFetchesAhead = true; // past kFetchAheadCells (core/Rules.cpp)
 
     explicit AnyLayout(int side)
         : side_(side)
