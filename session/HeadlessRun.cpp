@@ -4,23 +4,6 @@
 
 namespace quorvale {
 
-void RunObservers::FrameDone(const SimState& state, const FrameStats& stats)
-{
-    for (RunObserver* o : observers_) o->FrameDone(state, stats);
-}
-
-void RunObservers::Yield()
-{
-    for (RunObserver* o : observers_) o->Yield();
-}
-
-bool RunObservers::StopRequested()
-{
-    bool stop = false;
-    for (RunObserver* o : observers_) stop = o->StopRequested() || stop;
-    return stop;
-}
-
 RunOutcome RunHeadless(SimState& state, const Settings& settings, int frameLimit, RunObserver& observer)
 {
     RunOutcome outcome;

@@ -22,21 +22,6 @@ public:
     virtual bool StopRequested() { return false; }
 };
 
-// Several observers, told in the order given.
-class RunObservers final : public RunObserver {
-public:
-    explicit RunObservers(std::vector<RunObserver*> observers)
-        : observers_(std::move(observers))
-    {
-    }
-    void FrameDone(const SimState& state, const FrameStats& stats) override;
-    void Yield() override;
-    bool StopRequested() override;
-
-private:
-    std::vector<RunObserver*> observers_;
-};
-
 struct RunOutcome {
     RunEnd end = RunEnd::FrameLimit;
     // The moves of the last frame of a Run that ended at its limit or without a move; 0 after a

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 
+#include "support/RunObservers.h"
 #include "core/Colors.h"
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
@@ -75,7 +76,7 @@ WatchedRun RunRecording(const RunStart& start, const RecordingOptions& options, 
         const int stopAfter_;
         int frames_ = 0;
     } watcher(run, stopAfter);
-    RunObservers observers({ &watcher, &recorder });
+    testing::RunObservers observers({ &watcher, &recorder });
     RunHeadless(*state, start.run, start.run.frames, observers);
     run.lastFrame = state->FrameNumber;
     run.error = recorder.Finish(*state);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/RunObservers.h"
 #include "core/SimState.h"
 #include "core/WorldView.h"
 #include "planes/BitmapPlanes.h"
@@ -132,7 +133,7 @@ TEST(RunHeadless, ObserversHearEveryFrameInOrderAndAnyOfThemStops)
     auto state = Started(StartOf(5, 0));
     Recorder first, second;
     second.stopAfter = 3;
-    RunObservers both({ &first, &second });
+    testing::RunObservers both({ &first, &second });
     EXPECT_EQ(RunHeadless(*state, Settings {}, 10, both).end, RunEnd::Stop);
     ASSERT_EQ(first.frames.size(), 3u);
     ASSERT_EQ(second.frames.size(), 3u);
