@@ -269,7 +269,7 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     // The starts: the presets (preset 0 when no other start is given), the percentages, and the
     // world files, which are read before the sweep runs.
     sw.spec.starts.clear();
-    if (t.preset->count() > 0 || (t.percents.empty() && sw.openPaths.empty())) {
+    if (SweepStartsWithPresets(t.preset->count() > 0, !t.percents.empty() || !sw.openPaths.empty())) {
         const NumberList presets = list("--preset", t.presets, kPresetSetting.min, kPresetSetting.max);
         for (std::uint64_t k = 0; k < presets.Count(); ++k) sw.spec.starts.push_back(SweepStart::Preset(int(presets.At(k))));
     }

@@ -140,7 +140,7 @@ std::vector<SweepStart> FillStarts(
     const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds, std::vector<std::string>& files)
 {
     std::vector<SweepStart> starts;
-    if (!preset.is_none() || (percent.is_none() && open.is_none() && worlds.is_none())) {
+    if (SweepStartsWithPresets(!preset.is_none(), !percent.is_none() || !open.is_none() || !worlds.is_none())) {
         const NumberList presets = ListOf(preset.is_none() ? py::int_(0) : preset, kPresetSetting.min, kPresetSetting.max, "preset");
         for (std::uint64_t k = 0; k < presets.Count(); ++k) starts.push_back(SweepStart::Preset(int(presets.At(k))));
     }

@@ -69,6 +69,10 @@ struct SweepPlanes {
     bool toWorld = false;
 };
 
+// Whether a sweep's starts hold presets: when presets are given, or when no other start is (preset
+// 0 then), on every door.
+inline bool SweepStartsWithPresets(bool presetsGiven, bool otherStartsGiven) { return presetsGiven || !otherStartsGiven; }
+
 struct SweepSpec {
     NumberList sides { kWorldSide };
     NumberList rules { 0 };
