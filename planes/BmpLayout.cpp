@@ -123,7 +123,8 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
     const int bpp = l.bitsPerPixel;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return std::to_string(bpp) + " bits per pixel is no BMP depth";
     const int c = l.compression;
-    const bool bitFields = c == 3 || c == 6;
+    // In OS/2's 64-byte header, compression 3 is Huffman coding, not bit fields.
+    const bool bitFields = (c == 3 && headerSize != 64) || c == 6;
     if (!(c == 0 || (c == 1 && bpp == 8) || (c == 2 && bpp == 4) || (bitFields && (bpp == 16 || bpp == 32))))
         return "compression " + std::to_string(c) + " at " + std::to_string(bpp) + " bits per pixel is not taken";
     if (width <= 0 || height == 0 || height == std::numeric_limits<std::int32_t>::min())
