@@ -99,16 +99,30 @@ void BM_Frame(benchmark::State& state)
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
-// Measuring the World once, as --measures does after every frame; compare with BM_Frame.
-void BM_Measures(benchmark::State& state)
+// Measuring the World once, as --measures does after every frame, beside one frame of the same
+// World: at the window's side, at 800 and at 4000, after ten frames from the start-up fill. The
+// by-color variant (range(1) = 1) is what --measures-by-color costs.
+void BM_MeasuresAtSide(benchmark::State& state)
 {
-    auto sim = StartUpWorld();
+    const int side = int(state.range(0));
+    auto sim = StartUpWorld({}, side);
     Tally tally;
-    RunHeadless(*sim, Settings {}, 50, tally);
-    MeasureScratch scratch;
-    for (auto _ : state) benchmark::DoNotOptimize(MeasureWorld(sim->World.Grid(), scratch));
+    RunHeadless(*sim, Settings {}, 10, tally);
+    auto scratch = std::make_unique<MeasureScratch>();
+    const MeasureChoice choice { 10, state.range(1) != 0 };
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureState(*sim, Settings {}, choice, *scratch));
 }
-BENCHMARK(BM_Measures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeasuresAtSide)->ArgsProduct({ { 200, 800, 4000 }, { 0, 1 } })->ArgNames({ "side", "by_color" })->Unit(benchmark::kMillisecond);
+
+void BM_FrameAtSide(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    auto sim = StartUpWorld({}, side);
+    Tally tally;
+    RunHeadless(*sim, Settings {}, 10, tally);
+    for (auto _ : state) RunFrame(*sim, Settings {}, tally);
+}
+BENCHMARK(BM_FrameAtSide)->Arg(200)->Arg(800)->Arg(4000)->ArgName("side")->Unit(benchmark::kMillisecond);
 
 void BM_StraightforwardFrames(benchmark::State& state)
 {

@@ -115,9 +115,21 @@ struct RunOptionTexts {
     std::string gifScale;
     CLI::Option* measures = nullptr;
     CLI::Option* measureEvery = nullptr;
+    CLI::Option* measureStart = nullptr;
+    CLI::Option* measureBlock = nullptr;
+    CLI::Option* byColor = nullptr;
     CLI::Option *preset = nullptr, *percent = nullptr, *open = nullptr, *bitmap = nullptr, *bitmapWorld = nullptr;
     bool version = false;
 };
+
+// What is measured and whether the start is too, for a Run and for a sweep alike.
+void AddMeasureChoiceOptions(
+    CLI::App& app, bool& measureStart, MeasureChoice& choice, CLI::Option*& start, CLI::Option*& block, CLI::Option*& byColor)
+{
+    start = app.add_flag("--measure-start", measureStart, "Measure the World the Run starts from too, in a first row without moves");
+    block = app.add_option("--measure-block", choice.block, kMeasureBlockSetting.help)->check(WholeNumber(kMeasureBlockSetting));
+    byColor = app.add_flag("--measures-by-color", choice.byColor, "Add similar_cyan,similar_magenta,similar_yellow,similar_silver to the measures");
+}
 
 void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
 {
@@ -150,10 +162,11 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     settings.push_back(named(kShapeSetting, t.shape));
     settings.push_back(named(kApplyToSetting, t.applyTo));
     settings.push_back(number(kFramesSetting, start.run.frames));
-    t.measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest to the CSV rows");
+    t.measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest,unhappy,dissimilarity to the CSV rows");
     t.measureEvery
         = app.add_option("--measure-every", o.measureEvery, "Measure every K frames and the last (blank columns between); implies --measures")
               ->check(WholeNumber(kMeasureEverySetting));
+    AddMeasureChoiceOptions(app, o.measureStart, o.measureChoice, t.measureStart, t.measureBlock, t.byColor);
     PathOption(app, "--png", o.pngPath, "Write the final world as a PNG: 2 pixels a cell (400 x 400 at side 200), 1 above side 500");
     auto* gif = PathOption(app, "--gif", o.recording.gifPath, "Write an animated GIF of the Run: its start, every K-th frame, its last frame");
     app.add_option("--gif-every", o.recording.gifEvery, "Put every K-th frame in the GIF (default 1)")
@@ -188,6 +201,7 @@ struct SweepOptionTexts {
     std::vector<std::string> percents;
     CLI::Option* preset = nullptr;
     CLI::Option* side = nullptr;
+    CLI::Option *measureStart = nullptr, *measureBlock = nullptr, *byColor = nullptr;
 };
 
 CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
@@ -218,6 +232,8 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
                       ->check(WholeNumber(kMeasureEverySetting));
     PathOption(*sweep, "--frames-out", sw.framesOutPath, "Write the measured frames' rows to FILE (- for stdout), one a run and frame")->needs(every);
     every->needs("--frames-out");
+    AddMeasureChoiceOptions(*sweep, sw.spec.measureStart, sw.spec.measureChoice, t.measureStart, t.measureBlock, t.byColor);
+    t.measureStart->needs(every);
     sweep->add_option("--jobs", sw.jobs, "Worker threads (default: the number of cores)")->check(WholeNumber(kJobsSetting));
     sweep->add_option("--shard", t.shard, "Run only the I-th of N equal slices of the sweep, as I/N");
     sweep->add_flag("--quiet", sw.quiet, "No progress bar on stderr");
@@ -286,6 +302,12 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     sw.spec.applyTos = {};
     for (const auto& name : t.applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyToSetting, name), IndexOf(kApplyToSetting, name));
     if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
+    if (error.empty()) {
+        // A world file's start is named by its path as given.
+        SweepSpec named = sw.spec;
+        for (const std::string& path : sw.openPaths) named.starts.push_back(SweepStart::World(path, WorldGrid(0)));
+        error = SweepStartsProblem(named);
+    }
     if (error.empty()) error = SameOutputTwice({ { "--out", &sw.outPath }, { "--frames-out", &sw.framesOutPath } });
     if (error.empty() && sw.outPath == "-" && sw.framesOutPath == "-")
         error = "--frames-out: standard output already takes the runs' rows (give --out FILE or --frames-out FILE)";
@@ -314,8 +336,11 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
         t.bitmapWorld->count() > 0 };
     if (auto refused = CheckStarts(given, [](const char* name) { return OptionName(name); })) return *refused;
     if (!t.percents.empty()) start.percent = std::array<int, 4> { t.percents[0], t.percents[1], t.percents[2], t.percents[3] };
-    o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0;
+    o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0 || t.measureStart->count() > 0 || t.byColor->count() > 0
+        || t.measureBlock->count() > 0;
     if (t.measureEvery->count() > 0) o.measures = true; // --measure-every 1 too
+    // Measuring the start or by color says that the rows carry measures, as --measures does.
+    if (t.measureStart->count() > 0 || t.byColor->count() > 0) o.measures = true;
     if (!t.gifScale.empty()) (void)ReadGifScale(t.gifScale, o.recording);
     if (!t.pngEvery.empty()) {
         std::string every = t.pngEvery[0];

@@ -23,7 +23,10 @@ struct CliOptions {
     bool measures = false; // segregation measures in the per-frame rows
     bool measuresGiven = false; // --measures or --measure-every was on the command line
     int measureEvery = 1; // measure every this many frames
+    bool measureStart = false; // a first row: the measures of the World the Run starts from
+    MeasureChoice measureChoice; // the dissimilarity's blocks, similar by color
     MeasuredFrames measuredSpans; // a replayed summary's, when its Runs measured in several ways
+    bool endsSettled = false; // the replayed Run ended where its measures had settled
     std::string pngPath; // a picture of the final World
     RecordingOptions recording; // the animated GIF and the PNG files of the Run's frames
     std::string csvPath; // "-" for standard output

@@ -150,13 +150,16 @@ std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
     if (auto* problem = std::get_if<std::string>(&recorded)) return ShownPath(o.replayPath) + ": cannot replay it: " + *problem;
     RecordedRun& run = std::get<RecordedRun>(recorded);
     o.start = run.start;
-    // A Run that was stopped is made again to the frame where it stopped.
+    // A Run that was stopped, or that stopped where it had settled, is made again to that frame.
     if (run.stopped && run.frames == 0) o.noFrames = true;
-    else if (run.stopped) o.start.run.frames = int(run.frames);
+    else if (run.stopped || run.settled) o.start.run.frames = int(run.frames);
+    o.endsSettled = run.settled;
     if (!o.measuresGiven) {
         o.measuredSpans = MeasuredFrames(run.measuredSpans);
         o.measures = run.measureEvery.has_value() || o.measuredSpans.Any();
         o.measureEvery = run.measureEvery.value_or(1);
+        o.measureStart = run.measureStart;
+        o.measureChoice = run.measureChoice;
     }
     return run.digests;
 }
@@ -172,8 +175,13 @@ public:
         , recorder_(recorder)
         , err_(err)
         , showProgress_(showProgress)
-        , keeper_(o.measures ? o.measureEvery : 0, o.measuredSpans, *scratch)
+        , keeper_({ o.measures ? o.measureEvery : 0, &o.measuredSpans, o.measureStart, o.measureChoice }, o.start.run, *scratch)
     {
+    }
+
+    void Starting(const SimState& state) override
+    {
+        if (csv_) keeper_.Start(state, [this](const KeptFrame& f) { WriteRow(f); });
     }
 
     void FrameDone(const SimState& state, const FrameStats& stats) override
@@ -202,9 +210,10 @@ private:
     void WriteRow(const KeptFrame& f)
     {
         std::string row = std::to_string(f.frame);
-        for (std::int64_t count : f.moves) row += ',' + std::to_string(count);
+        // The start has no moves: its columns are left empty.
+        for (std::int64_t count : f.moves) row += f.start ? std::string(",") : ',' + std::to_string(count);
         if (f.measured) row += ',' + MeasureCsvColumns(f.measures);
-        else if (o_.measures) row += ",,,,";
+        else if (o_.measures) row += ',' + BlankMeasureColumns(o_.measureChoice);
         csv_->Write(row + '\n');
     }
 
@@ -261,15 +270,15 @@ std::variant<TextSink*, std::string> OpenCsv(const CliOptions& o, TextSink& out,
 {
     auto opened = OpenText(o.csvPath, out, file);
     if (auto* csv = std::get_if<TextSink*>(&opened))
-        (*csv)->Write(CsvNames(kFrameMoveNames) + (o.measures ? ',' + CsvNames(kMeasureNames) : std::string()) + "\n");
+        (*csv)->Write(CsvNames(kFrameMoveNames) + (o.measures ? ',' + CsvNames(MeasureNames(o.measureChoice)) : std::string()) + "\n");
     return opened;
 }
 
 nlohmann::json Summary(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds)
 {
     MeasuredFrames measured = o.measuredSpans;
-    if (measured.Spans().empty()) measured.RunEnded(run.frames, o.measures ? o.measureEvery : 0);
-    return RunSummaryJson(o.start, digests, measured, state, { run.frames, run.moves, run.attempts, seconds, end, {} });
+    if (measured.Spans().empty()) measured.RunEnded(run.frames, o.measures ? o.measureEvery : 0, o.measureStart);
+    return RunSummaryJson(o.start, digests, measured, state, { run.frames, run.moves, run.attempts, seconds, end, {} }, o.measureChoice);
 }
 
 // The outputs written when the Run has ended: the world file, the picture, the summary.
@@ -347,7 +356,9 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     CliObserver observer(o, csv, recorder.get(), err, showProgress);
     const auto start = std::chrono::steady_clock::now();
     // A stop asked for while the Run was being set up ends it before its first frame.
-    const RunEnd end = stopRequested.load() || o.noFrames ? RunEnd::Stop : RunHeadless(*state, o.start.run, o.start.run.frames, observer).end;
+    RunEnd end = stopRequested.load() || o.noFrames ? RunEnd::Stop : RunHeadless(*state, o.start.run, o.start.run.frames, observer).end;
+    // A replayed Run that had settled ends there again, at its frame limit.
+    if (o.endsSettled && end == RunEnd::FrameLimit) end = RunEnd::Settled;
     // A signal that comes after the Run's own end changes neither the summary nor the exit code.
     const int signalExit = end == RunEnd::Stop ? StopSignals::ExitCode() : 0;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

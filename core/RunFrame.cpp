@@ -70,6 +70,7 @@ const char* RunEndName(RunEnd end)
     switch (end) {
     case RunEnd::FrameLimit: return "limit";
     case RunEnd::NoMove: return "no-move";
+    case RunEnd::Settled: return "settled";
     case RunEnd::Stop: break;
     }
     return "stop";

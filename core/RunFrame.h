@@ -14,10 +14,11 @@ class PixelBuffer;
 template <class Cells> struct FrameRunOf;
 struct SimState;
 
-// How a Run ended: its frame limit reached, Stop pressed, or a frame without a move.
-enum class RunEnd { FrameLimit, Stop, NoMove };
+// How a Run ended: its frame limit reached, Stop pressed, a frame without a move, or (headless
+// Runs only) a stopping rule of its measures that held at a measured frame.
+enum class RunEnd { FrameLimit, Stop, NoMove, Settled };
 
-// "limit", "stop" or "no-move", as reports name the ends.
+// "limit", "stop", "no-move" or "settled", as reports name the ends.
 const char* RunEndName(RunEnd end);
 
 struct FrameStats {

@@ -1,75 +1,144 @@
 #pragma once
 // Segregation measures of a World, on the torus:
-//   similar   — the mean, over agents with at least one agent among their 8 neighbors, of the
-//               share of those agent neighbors that have the agent's color (0 when no agent has
-//               an agent neighbor);
-//   interface — among all pairs of orthogonally adjacent agent cells, the share whose colors
-//               differ (0 without such pairs);
-//   clusters  — the number of same-color clusters of agents, 4-connected;
-//   largest   — the share of all agents in the largest cluster (0 without agents).
+//   similar       — the mean, over agents with at least one agent among their 8 neighbors, of
+//                   the share of those agent neighbors that have the agent's color (0 when no
+//                   agent has an agent neighbor); similar_cyan, ... the same mean over the
+//                   agents of one color, when asked for;
+//   interface     — among all pairs of orthogonally adjacent agent cells, the share whose
+//                   colors differ (0 without such pairs);
+//   clusters      — the number of same-color clusters of agents, 4-connected;
+//   largest       — the share of all agents in the largest cluster (0 without agents);
+//   unhappy       — the share of agents whose own cell fails the test the settings' rule
+//                   applies to a Destination, or whose Home meets the rule's leave-home
+//                   condition (Contentment.h; 0 without agents);
+//   dissimilarity — the multigroup index of dissimilarity over square blocks of `block` cells a
+//                   side (the last ones narrower where the side is no multiple), over the agent
+//                   colors: sum over blocks and colors of |n_bc T - t_b T_c|, divided by
+//                   2 sum over colors of T_c (T - T_c), with n_bc the block's agents of color c,
+//                   t_b its agents, T_c and T all agents of the color and all agents; 0 for one
+//                   color or none. 0 when every block holds the colors in the World's
+//                   proportions, 1 when no block holds two colors.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "ClusterSweep.h"
 #include "core/Grid.h"
+#include "core/Settings.h"
 
 namespace quorvale {
+
+class WorldCells;
+struct SimState;
 
 struct SegregationMeasures {
     double similar = 0;
     double interface = 0;
     int clusters = 0;
     double largest = 0;
+    double unhappy = 0;
+    double dissimilarity = 0;
+    std::optional<std::array<double, kAgentColorCount>> similarByColor; // cyan, magenta, yellow, silver; when asked for
+
+    friend bool operator==(const SegregationMeasures&, const SegregationMeasures&) = default;
 };
 
-// A column of the grid as bits, row y in bit y % 64 of word y / 64.
-using ColumnBits = std::array<std::uint64_t, 4>;
-using GridBits = std::array<ColumnBits, kWorldSide>;
+// How a measuring is asked for beyond the World: the blocks' side and whether similar is also
+// given per color.
+struct MeasureChoice {
+    int block = 10;
+    bool byColor = false;
+    friend bool operator==(const MeasureChoice&, const MeasureChoice&) = default;
+};
 
-// Reusable working memory, so that measuring every frame allocates nothing.
+inline constexpr int kMostBlock = kMaxSide;
+
+// What `unhappy` tests with: the settings in force and the red plane that rule 18 reads its
+// thresholds from (none: all 0, as without a bitmap).
+struct MeasureAsk {
+    Settings settings;
+    const Plane* red = nullptr;
+    MeasureChoice choice;
+};
+
+// A World's cells as the censuses read them: cell (x, y) at origin[x * stride + y], with a
+// margin of two cells on every side that repeats the cells the torus wraps to.
+struct MarginedCells {
+    const std::uint8_t* origin = nullptr;
+    int stride = 0;
+    int side = 0;
+};
+MarginedCells MarginedOf(const WorldCells& world);
+
+// A plain grid's cells with their margins made, for measuring a grid that is no World.
+class MarginedGrid {
+public:
+    explicit MarginedGrid(const WorldGrid& grid);
+    MarginedCells Cells() const { return { cells_.data() + 2 * stride_ + 2, stride_, side_ }; }
+
+private:
+    int side_, stride_;
+    std::vector<std::uint8_t> cells_;
+};
+
+// Reusable working memory, so that measuring every frame allocates nothing once it has grown to
+// the World's side. It grows with the side, not with the cells.
 struct MeasureScratch {
-    std::array<GridBits, kAgentColorCount> color {}; // the cells of each agent color
-    std::array<GridBits, kAgentColorCount> above {}; // each cell: the color's cell above it
-    std::array<GridBits, kAgentColorCount> below {};
-    std::array<GridBits, 3> agents {}; // all agents: seen from below, in place, seen from above
-    std::array<GridBits, kAgentColorCount> starts {}; // the first cell of each vertical run
-    std::array<std::array<int, kWorldSide>, kAgentColorCount> firstRun {}; // the number of a column's first run
-    std::vector<int> parent = std::vector<int>(kCellCount); // union-find over the runs
-    std::vector<int> size = std::vector<int>(kCellCount);
+    std::vector<ClusterSweep> clusters; // one a color
+    std::vector<std::array<long long, kAgentColorCount>> blockColumn; // agents by color in one column of blocks
 };
 
-// A World of any side; the 200 x 200 World is measured a column of bits at a time.
-SegregationMeasures MeasureWorld(const WorldGrid& world, MeasureScratch& scratch);
-// The same numbers, cell by cell: how a World of another side is measured.
-SegregationMeasures MeasureWorldCellByCell(const WorldGrid& world, MeasureScratch& scratch);
+// Every measure of the World; the grid's form measures it with its margins made first.
+SegregationMeasures MeasureWorld(const MarginedCells& cells, const MeasureAsk& ask, MeasureScratch& scratch);
+SegregationMeasures MeasureWorld(const WorldGrid& world, const MeasureAsk& ask = {});
+// A simulation's World, with its own red plane (when it has planes) and the settings given.
+SegregationMeasures MeasureState(const SimState& state, const Settings& settings, const MeasureChoice& choice, MeasureScratch& scratch);
 
 // The measures' names in the order of every table that holds them (the CLI's CSV, the sweep's
-// rows, Python's dicts and results, the summary), and a frame's move columns before them.
-inline constexpr std::array<const char*, 4> kMeasureNames = { "similar", "interface", "clusters", "largest" };
+// rows, Python's dicts and results, the summary), the per-color ones after them when asked for,
+// and a frame's move columns before them.
+inline constexpr std::array<const char*, 6> kMeasureNames = { "similar", "interface", "clusters", "largest", "unhappy", "dissimilarity" };
+inline constexpr std::array<const char*, 4> kColorSimilarNames = { "similar_cyan", "similar_magenta", "similar_yellow", "similar_silver" };
 inline constexpr std::array<const char*, 6> kFrameMoveNames = { "frame", "cyan", "magenta", "yellow", "silver", "all" };
 
+// The measures' names for a choice: kMeasureNames, then kColorSimilarNames when by color.
+std::vector<const char*> MeasureNames(const MeasureChoice& choice);
+
 // Names joined by commas: a CSV header's columns.
-template <std::size_t N> std::string CsvNames(const std::array<const char*, N>& names)
+template <typename Names> std::string CsvNames(const Names& names)
 {
     std::string joined;
     for (const char* name : names) joined += (joined.empty() ? "" : ",") + std::string(name);
     return joined;
 }
 
-// Each measure with its name, in that order: put(name, value), value a double or an int.
+// Each measure with its name, in that order: put(name, value), value a double or an int; the
+// per-color ones only when measured.
 template <typename Put> void ForEachMeasure(const SegregationMeasures& m, Put&& put)
 {
     put(kMeasureNames[0], m.similar);
     put(kMeasureNames[1], m.interface);
     put(kMeasureNames[2], m.clusters);
     put(kMeasureNames[3], m.largest);
+    put(kMeasureNames[4], m.unhappy);
+    put(kMeasureNames[5], m.dissimilarity);
+    if (m.similarByColor)
+        for (std::size_t c = 0; c < kColorSimilarNames.size(); ++c) put(kColorSimilarNames[c], (*m.similarByColor)[c]);
 }
 
 // The measures as CSV columns, each share in the shortest text that reads back as the same
 // double, so that a CSV holds exactly what was measured.
 std::string MeasureCsvColumns(const SegregationMeasures& m);
-SegregationMeasures MeasureWorld(const WorldGrid& world);
+// As many empty columns as the choice's measures: a row of a frame that was not measured.
+std::string BlankMeasureColumns(const MeasureChoice& choice);
+
+// The measure of that name, as a double; nothing for a name that is none of them, or a per-color
+// one that was not measured.
+std::optional<double> MeasureNamed(const SegregationMeasures& m, std::string_view name);
 
 } // namespace quorvale

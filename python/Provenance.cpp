@@ -74,14 +74,15 @@ void Provenance::RunStarting(const SimState& state)
     if (totals_.frames > 0 && totals_.end == RunEnd::NoMove) Diverged("a Run went on after a frame without a move", state.FrameNumber);
 }
 
-void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery)
+void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery, const MeasureChoice& choice)
 {
+    if (measureEvery) choice_ = choice;
     totals_.frames += run.frames;
     totals_.moves += run.moves;
     totals_.attempts += run.attempts;
     totals_.seconds += run.seconds;
     totals_.end = run.end;
-    measured_.RunEnded(totals_.frames, measureEvery.value_or(0));
+    measured_.RunEnded(totals_.frames, measureEvery.value_or(0), true);
 }
 
 nlohmann::json Provenance::Summary(const SimState& state, const Settings& settings) const
@@ -93,7 +94,7 @@ nlohmann::json Provenance::Summary(const SimState& state, const Settings& settin
     RunTotals totals = totals_;
     if (totals.frames > 0) start.run.frames = int(totals.frames);
     else totals.end = RunEnd::Stop;
-    return RunSummaryJson(start, digests, measured_, state, totals);
+    return RunSummaryJson(start, digests, measured_, state, totals, choice_);
 }
 
 FileError Provenance::SaveSummary(const std::string& path, const SimState& state, const Settings& settings) const
@@ -123,7 +124,7 @@ std::string Provenance::WorldFileBeside(const std::string& summaryPath)
 std::string Provenance::Kept() const
 {
     nlohmann::json kept = {
-        { "settings", SettingsJson(start_, digests_, measured_) },
+        { "settings", SettingsJson(start_, digests_, measured_, choice_) },
         { "seed", start_.seed },
         { "world", start_.world ? nlohmann::json(WorldText(*start_.world)) : nlohmann::json(nullptr) },
         { "start_world", startWorld_ ? nlohmann::json(WorldText(*startWorld_)) : nlohmann::json(nullptr) },
@@ -149,7 +150,8 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
         p.start_ = run.start;
         p.digests_ = run.digests;
         if (!run.measuredSpans.empty()) p.measured_ = MeasuredFrames(run.measuredSpans);
-        else if (run.frames > 0) p.measured_.RunEnded(run.frames, run.measureEvery.value_or(0));
+        else if (run.frames > 0) p.measured_.RunEnded(run.frames, run.measureEvery.value_or(0), run.measureStart);
+        p.choice_ = run.measureChoice;
         if (world) {
             auto cells = ParseWorldText(kept.at("world").get<std::string>(), WorldSide::FromFile());
             if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
@@ -167,7 +169,7 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
         p.totals_.attempts = t.at(2).get<long long>();
         p.totals_.seconds = t.at(3).get<double>();
         const std::string end = t.at(4).get<std::string>();
-        for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop })
+        for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop, RunEnd::Settled })
             if (end == RunEndName(e)) p.totals_.end = e;
         p.totals_.notReplayable = t.at(5).get<std::string>();
         return p;

@@ -37,9 +37,10 @@ public:
     // Whether the World was changed since the start and before the first frame: the summary
     // then starts from the World as it is, listed in cell order as a new World is.
     bool WorldPutInPlace(const SimState& state) const { return !FramesMade(state) && startWorld_ && state.World.Grid() != *startWorld_; }
-    // A Run begins, and a Run has ended.
+    // A Run begins, and a Run has ended: measured every K frames (and at its start) or not at
+    // all, with the measures a choice gives.
     void RunStarting(const SimState& state);
-    void RunDone(const RunTotals& run, std::optional<int> measureEvery);
+    void RunDone(const RunTotals& run, std::optional<int> measureEvery, const MeasureChoice& choice);
 
     // The summary of the Runs since the start, under the settings in force.
     nlohmann::json Summary(const SimState& state, const Settings& settings) const;
@@ -64,6 +65,7 @@ private:
     StartDigests digests_;
     RunTotals totals_;
     MeasuredFrames measured_;
+    MeasureChoice choice_; // the last measuring Run's
 };
 
 } // namespace quorvale

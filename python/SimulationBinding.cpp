@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -34,6 +35,7 @@
 #include "session/RunStart.h"
 #include "worldfile/WorldFile.h"
 #include "Arguments.h"
+#include "Measuring.h"
 #include "PythonRunObserver.h"
 #include "Provenance.h"
 
@@ -41,13 +43,6 @@ namespace py = pybind11;
 using namespace quorvale;
 
 namespace {
-
-py::dict MeasuresDict(const SegregationMeasures& m)
-{
-    py::dict d;
-    ForEachMeasure(m, [&d](const char* name, auto value) { d[name] = value; });
-    return d;
-}
 
 void Check(const FileError& error, const std::vector<std::string>& paths)
 {
@@ -80,14 +75,15 @@ public:
     PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule, const py::object& preference,
         const py::object& mobility, const py::object& shape, const py::object& applyTo, const py::object& frames, const py::object& open,
         const py::object& world, const py::object& bitmap, const py::object& bitmapWorld, const py::object& side)
-        : state_(std::make_unique<SimState>())
+        : owned_(std::make_unique<SimState>())
+        , state_(owned_.get())
         , scratch_(std::make_unique<MeasureScratch>())
     {
         RunStart start;
         start.run
             = { SettingArgument(rule, kRuleSetting), SettingArgument(preference, kPreferenceSetting), SettingArgument(mobility, kMobilitySetting),
                   NamedArgument(shape, kShapeSetting), NamedArgument(applyTo, kApplyToSetting), SettingArgument(frames, kFramesSetting) };
-        start.seed = seed_ = seed.is_none() ? ClockSeconds() : WholeSettingArgument(seed, kSeedSetting);
+        start.seed = seed_ = seed.is_none() ? EntropySeed() : WholeSettingArgument(seed, kSeedSetting);
         const GivenStarts given { !preset.is_none(), !percent.is_none(), !open.is_none(), !world.is_none(), !bitmap.is_none(),
             !bitmapWorld.is_none() && BoolArgument(bitmapWorld, "bitmap_world") };
         if (auto refused = CheckStarts(given, [](const char* name) { return std::string(name); })) throw BadSetting(*refused);
@@ -115,12 +111,12 @@ public:
     // The summary quorvale-cli writes for the same Run, as a dict (its JSON read by Python).
     py::object Summary() const
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         return py::module_::import("json").attr("loads")(RecordText(provenance_.Summary(*state_, settings_)));
     }
     void SaveSummary(const py::object& pathArg) const
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         const std::string path = PathArgument(pathArg, "path");
         Check(provenance_.SaveSummary(path, *state_, settings_), { path, Provenance::WorldFileBeside(path) });
     }
@@ -136,7 +132,7 @@ public:
     // What pickle keeps: the format, the seed, the settings, the last Run's end and the state.
     py::tuple GetState() const
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         const Settings& s = settings_;
         return py::make_tuple(
             1, seed_, s.rule, s.preference, s.mobility, s.shape, s.applyTo, s.frames, End(), py::bytes(SnapshotOf(*state_)), provenance_.Kept());
@@ -156,7 +152,7 @@ public:
         s.frames = SettingArgument(kept[7], kFramesSetting);
         if (!kept[8].is_none()) {
             const std::string end = TextArgument(kept[8], "end");
-            for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop })
+            for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop, RunEnd::Settled })
                 if (end == RunEndName(e)) sim->end_ = e;
         }
         if (!py::isinstance<py::bytes>(kept[9])) throw BadSetting("not a pickled Simulation: its state is no bytes");
@@ -169,7 +165,7 @@ public:
 
     // Frames until the frame limit, a frame without a move, or a stop: a quorvale.RunResult.
     py::object Run(py::object self, const py::object& frames, const py::object& callback, const PythonRunObserver::Keeping& keeping,
-        const RecordingOptions& recording = {})
+        const PythonMeasuring& measuring, const RecordingOptions& recording = {})
     {
         CheckIdle();
         const int limit = frames.is_none() ? settings_.frames : SettingArgument(frames, kFramesSetting);
@@ -186,7 +182,7 @@ public:
         const RunningHere running(*this);
         stopAsked_ = false;
         stopRequested_ = false;
-        PythonRunObserver observer(self, callback, recorder.get(), keeping, *scratch_, stopAsked_, stopRequested_);
+        PythonRunObserver observer(self, callback, recorder.get(), keeping, measuring, settings_, *scratch_, stopAsked_, stopRequested_);
         ListWorldPutInPlace();
         provenance_.RunStarting(*state_);
         RunEnd end = RunEnd::Stop;
@@ -214,8 +210,8 @@ public:
         }
         end_ = end;
         provenance_.RunDone({ observer.FramesRun(), observer.moves, observer.attempts, seconds, end, {} },
-            keeping.measureEvery > 0 ? std::optional<int>(keeping.measureEvery) : std::nullopt);
-        py::object result = RunResultOf(observer.frames, keeping.measureEvery > 0, end);
+            keeping.measureEvery > 0 ? std::optional<int>(keeping.measureEvery) : std::nullopt, measuring.choice);
+        py::object result = RunResultOf(observer.frames, keeping.measureEvery > 0, MeasuredColumns(measuring), end);
         // Whatever ends the Run with an exception carries the finished frames as `.result`.
         if (observer.failure) {
             if (PyObject_SetAttrString(observer.failure->value().ptr(), "result", result.ptr()) != 0) PyErr_Clear();
@@ -249,7 +245,7 @@ public:
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         }
         const FrameStats& m = observer.last;
-        provenance_.RunDone({ 1, m.movesAll, m.attempts, seconds, *end_, {} }, std::nullopt);
+        provenance_.RunDone({ 1, m.movesAll, m.attempts, seconds, *end_, {} }, std::nullopt, {});
         py::array_t<std::int64_t> moves(5);
         auto out = moves.mutable_unchecked<1>();
         for (py::ssize_t c = 0; c < 4; ++c) out(c) = m.movesByType[std::size_t(c)];
@@ -260,8 +256,11 @@ public:
     py::array_t<std::uint8_t> World(py::object self) const
     {
         // The cells as stored, column by column with margins: rows are 1 byte apart, columns a
-        // stride. Read-only, since every change must go through the World's door.
+        // stride. Read-only, since every change must go through the World's door. A lent
+        // Simulation's World is gone once the reporter returns: it gives a copy.
+        CheckLive();
         const WorldCells& world = state_->World;
+        if (lent_) return py::array_t<std::uint8_t>(World(self).attr("copy")());
         const int stride = world.Stride(), side = world.Side();
         const auto* first = reinterpret_cast<const std::uint8_t*>(world.AroundData() + kAroundMargin * stride + kAroundMargin);
         py::array_t<std::uint8_t> view({ side, side }, { py::ssize_t(1), py::ssize_t(stride) }, first, self);
@@ -271,7 +270,7 @@ public:
 
     void SetWorld(const py::object& value)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         state_->World.Assign(GridFromArray(value, "world", state_->Side()));
         CountPopulation(*state_);
         provenance_.WorldChanged("the World was assigned", *state_);
@@ -279,7 +278,7 @@ public:
 
     void Paint(const py::object& xArg, const py::object& yArg, const py::object& codeArg, const py::object& sizeArg)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         const int x = IntArgument(xArg, 0, state_->Side() - 1, "x");
         const int y = IntArgument(yArg, 0, state_->Side() - 1, "y");
         const int code = IntArgument(codeArg, 0, kCodeCount - 1, "code");
@@ -289,11 +288,22 @@ public:
         provenance_.WorldChanged("the World was painted", *state_);
     }
 
-    py::dict Measures() const
+    py::dict Measures(const py::object& byColor, const py::object& block) const
     {
         CheckIdleOrCallback();
-        return MeasuresDict(MeasureWorld(state_->World.Grid(), *scratch_));
+        const PythonMeasuring measuring = MeasuringArguments(byColor, block, py::none(), py::none(), {});
+        return MeasuresDict(MeasureState(*state_, settings_, measuring.choice, *scratch_));
     }
+
+    // A Simulation that shows `state` to a reporter for one call (EndLoan ends it).
+    static std::unique_ptr<PySimulation> Lend(SimState& state, const Settings& settings, std::int64_t seed)
+    {
+        std::unique_ptr<PySimulation> sim(new PySimulation(state));
+        sim->settings_ = settings;
+        sim->seed_ = seed;
+        return sim;
+    }
+    void EndLoan() { state_ = nullptr; }
 
     // The world view as a PNG file's bytes: how a notebook shows the simulation.
     py::bytes Png() const
@@ -312,6 +322,7 @@ public:
 
     std::string Repr() const
     {
+        if (!state_) return "<quorvale.Simulation lent to a reporter, gone>";
         return "<quorvale.Simulation seed=" + std::to_string(seed_) + " rule=" + std::to_string(settings_.rule)
             + " preference=" + std::to_string(settings_.preference) + " frame=" + std::to_string(state_->FrameNumber) + " population="
             + std::to_string(state_->Population) + (state_->Side() == kWorldSide ? "" : " side=" + std::to_string(state_->Side())) + ">";
@@ -342,7 +353,7 @@ public:
     // As "Open": the frame number goes back to 0 even when the file holds no World.
     void Open(const py::object& pathArg)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         const std::string path = PathArgument(pathArg, "path");
         provenance_.WorldChanged("a world file was opened", *state_);
         state_->FrameNumber = 0;
@@ -350,14 +361,14 @@ public:
     }
     void ImportBitmapFile(const py::object& pathArg)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         const std::string path = PathArgument(pathArg, "path");
         provenance_.Diverged("a bitmap was imported", state_->FrameNumber);
         Check(ImportBitmap(*state_, bitmap_, path), { path });
     }
     void BitmapToWorld()
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         provenance_.WorldChanged("the bitmap was turned into the World", *state_);
         PlanesToWorld(*state_);
     }
@@ -365,6 +376,8 @@ public:
     // the Run's next yield, where the interpreter is held.
     void Stop()
     {
+        CheckLive();
+        if (lent_) throw std::runtime_error("a reporter's Simulation can be read, not stopped");
         if (running_ && *running_ != std::this_thread::get_id()) stopAsked_ = true;
         else stopRequested_ = true;
     }
@@ -372,19 +385,19 @@ public:
     int Rule() const { return settings_.rule; }
     void SetRule(const py::object& rule)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         Change(&Settings::rule, SettingArgument(rule, kRuleSetting));
     }
     int Preference() const { return settings_.preference; }
     void SetPreference(const py::object& p)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         Change(&Settings::preference, SettingArgument(p, kPreferenceSetting));
     }
     int Mobility() const { return settings_.mobility; }
     void SetMobility(const py::object& m)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         Change(&Settings::mobility, SettingArgument(m, kMobilitySetting));
     }
     std::string Shape() const { return kShapeNames[std::size_t(settings_.shape)]; }
@@ -392,7 +405,7 @@ public:
     // silver.
     void SetShape(const py::object& name)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         const int shape = NamedArgument(name, kShapeSetting);
         if (shape == settings_.shape) return;
         Change(&Settings::shape, shape);
@@ -401,17 +414,33 @@ public:
     std::string ApplyTo() const { return kApplyToNames[std::size_t(settings_.applyTo)]; }
     void SetApplyTo(const py::object& name)
     {
-        CheckIdleOrCallback();
+        CheckMayChange();
         Change(&Settings::applyTo, NamedArgument(name, kApplyToSetting));
     }
     int Frames() const { return settings_.frames; }
-    void SetFrames(const py::object& frames) { settings_.frames = SettingArgument(frames, kFramesSetting); }
+    void SetFrames(const py::object& frames)
+    {
+        CheckMayChange();
+        settings_.frames = SettingArgument(frames, kFramesSetting);
+    }
 
     std::int64_t Seed() const { return seed_; }
-    int Population() const { return state_->Population; }
+    int Population() const
+    {
+        CheckLive();
+        return state_->Population;
+    }
     // Whether the World's lists and margins agree with its cells: a recount, for tests.
-    bool WorldIsWhole() const { return state_->World.FollowersMatchCells(); }
-    std::int64_t FrameNumber() const { return state_->FrameNumber; }
+    bool WorldIsWhole() const
+    {
+        CheckLive();
+        return state_->World.FollowersMatchCells();
+    }
+    std::int64_t FrameNumber() const
+    {
+        CheckLive();
+        return state_->FrameNumber;
+    }
     py::object End() const { return end_ ? py::object(py::str(RunEndName(*end_))) : py::object(py::none()); }
 
 private:
@@ -434,13 +463,21 @@ private:
         settings_ = next;
     }
 
+    explicit PySimulation(SimState& lent)
+        : state_(&lent)
+        , scratch_(std::make_unique<MeasureScratch>())
+        , lent_(true)
+    {
+    }
     PySimulation()
-        : state_(std::make_unique<SimState>())
+        : owned_(std::make_unique<SimState>())
+        , state_(owned_.get())
         , scratch_(std::make_unique<MeasureScratch>())
     {
     }
     PySimulation(const PySimulation& other)
-        : state_(std::make_unique<SimState>(*other.state_))
+        : owned_(std::make_unique<SimState>(*other.state_))
+        , state_(owned_.get())
         , settings_(other.settings_)
         , scratch_(std::make_unique<MeasureScratch>())
         , seed_(other.seed_)
@@ -449,9 +486,12 @@ private:
     {
     }
 
-    static std::int64_t ClockSeconds()
+    // A seed from the system's entropy, so that Simulations made one after another differ.
+    static std::int64_t EntropySeed()
     {
-        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::random_device entropy;
+        const std::uint64_t bits = std::uint64_t(entropy()) << 32 | entropy();
+        return std::int64_t(bits % std::uint64_t(kSeedSetting.max));
     }
 
     // A Run releases the interpreter while its frames run: only its own callback may touch the
@@ -459,14 +499,28 @@ private:
     // another Run.
     void CheckIdle() const
     {
+        CheckMayChange();
         if (running_) throw std::runtime_error("the simulation is running: a Run cannot start within another");
     }
     void CheckIdleOrCallback() const
     {
+        CheckLive();
         if (running_ && *running_ != std::this_thread::get_id()) throw std::runtime_error("the simulation is running in another thread");
     }
+    // A Simulation lent to a reporter shows a sweep's run for the length of one call, and may not
+    // change it.
+    void CheckLive() const
+    {
+        if (!state_) throw std::runtime_error("this Simulation was lent to a reporter for one call, which has returned");
+    }
+    void CheckMayChange() const
+    {
+        CheckIdleOrCallback();
+        if (lent_) throw std::runtime_error("a reporter's Simulation can be read, not changed (copy() it to change a copy)");
+    }
 
-    std::unique_ptr<SimState> state_;
+    std::unique_ptr<SimState> owned_; // none for a Simulation lent to a reporter
+    SimState* state_;
     Settings settings_;
     std::unique_ptr<MeasureScratch> scratch_;
     LoadedBitmap bitmap_;
@@ -488,6 +542,7 @@ private:
     };
 
     std::optional<std::thread::id> running_;
+    bool lent_ = false;
     bool stopAsked_ = false; // by another thread, read and written with the interpreter held
     bool stopRequested_ = false; // read at each frame start
 };
@@ -495,6 +550,13 @@ private:
 } // namespace
 
 void BindSweep(py::module_& m);
+
+py::object LendSimulation(SimState& state, const Settings& settings, std::int64_t seed)
+{
+    return py::cast(PySimulation::Lend(state, settings, seed));
+}
+
+void EndLoan(const py::object& sim) { sim.cast<PySimulation&>().EndLoan(); }
 
 PYBIND11_MODULE(_quorvale, m)
 {
@@ -539,9 +601,11 @@ as in the window, or of any `side` from 16 to 16384.
 The keywords are quorvale-cli's options: the World is filled from `preset` (0..3) or from
 `percent=(cyan, magenta, yellow, silver)`, or opened from the world file `open`, or taken from
 `world`, a square array of cell codes (as from a world file holding it; its side is the
-World's); `bitmap` imports a BMP as the color planes, `bitmap_world` turns them into the World. `seed` (default: the
-clock in whole seconds) makes runs repeatable: the same seed and settings give the same World,
-byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is given none.)")
+World's); `bitmap` imports a BMP as the color planes, `bitmap_world` turns them into the World.
+`seed` makes runs repeatable: the same seed and settings give the same World, byte for byte, as
+quorvale-cli. Without one, the seed comes from the system's entropy (sim.seed tells it), so that
+Simulations made one after another are replicates. `frames` is the frame limit of run() when it
+is given none.)")
         .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                  const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
                  const py::object&>(),
@@ -553,11 +617,17 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
         .def(
             "run",
             [](py::object self, const py::object& frames, const py::object& callback, const py::object& measureEvery, const py::object& keepMoves,
-                const py::object& gif, const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder,
-                const py::object& pngEvery) {
+                const py::object& byColor, const py::object& block, const py::object& reporters, const py::object& until, const py::object& gif,
+                const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder, const py::object& pngEvery) {
                 PythonRunObserver::Keeping keeping;
                 if (!measureEvery.is_none()) keeping.measureEvery = SettingArgument(measureEvery, kMeasureEverySetting);
                 keeping.keepMoves = BoolArgument(keepMoves, "keep_moves");
+                std::vector<std::string> taken { "frame" };
+                for (const char* name : kFrameMoveNames) taken.emplace_back(name);
+                const PythonMeasuring measuring = MeasuringArguments(byColor, block, reporters, until, taken);
+                // What is measured at the measured frames needs frames to measure.
+                for (const auto& [given, name] : { std::pair { measuring.Reports(), "reporters" }, std::pair { !until.is_none(), "until" } })
+                    if (given && measureEvery.is_none()) throw BadSetting(std::string(name) + " needs measure_every");
                 RecordingOptions recording;
                 recording.gifPath = OptionalPath(gif, "gif").value_or("");
                 recording.pngFolder = OptionalPath(pngFolder, "png_dir").value_or("");
@@ -573,20 +643,28 @@ byte for byte, as quorvale-cli. `frames` is the frame limit of run() when it is 
                     recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
                 }
                 if (!pngEvery.is_none()) recording.pngEvery = IntArgument(pngEvery, 1, INT_MAX, "png_every");
-                return self.cast<PySimulation&>().Run(self, frames, callback, keeping, recording);
+                return self.cast<PySimulation&>().Run(self, frames, callback, keeping, measuring, recording);
             },
             py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only(), py::arg("measure_every") = py::none(),
-            py::arg("keep_moves") = true, py::arg("gif") = py::none(), py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(),
+            py::arg("keep_moves") = true, py::arg("by_color") = false, py::arg("measure_block") = py::none(), py::arg("reporters") = py::none(),
+            py::arg("until") = py::none(), py::arg("gif") = py::none(), py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(),
             py::arg("png_dir") = py::none(), py::arg("png_every") = py::none(),
             R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
 without a move, or stop(), and returns a RunResult: it is the int64 array of moves (one row a
 frame: cyan, magenta, yellow, silver, all), and has .frame (the frames' numbers), .measures,
 .end, .records() and .to_frame() (a pandas DataFrame with quorvale-cli's CSV columns).
 
-`measure_every=K` measures the World (similar, interface, clusters, largest) at the frames whose
-number K divides (counted from the start, so that Runs one after another measure as one long Run
-would) and at the Run's last frame, as `quorvale-cli --measure-every K`. `keep_moves=False` keeps
+`measure_every=K` measures the World (similar, interface, clusters, largest, unhappy,
+dissimilarity) where the Run starts, at the frames whose number K divides (counted from the
+start, so that Runs one after another measure as one long Run would) and at the Run's last
+frame, as `quorvale-cli --measure-every K --measure-start`. `by_color=True` adds similar_cyan,
+..., `measure_block` sets the dissimilarity's blocks (10 cells a side). `keep_moves=False` keeps
 only the measured frames and the last (for very long Runs).
+
+`reporters={"name": f}` calls f(sim) at every measured frame, a number each, kept beside the
+measures. `until` ends the Run at the first measured frame where it holds (.end "settled"):
+quorvale.settled("similar", 1e-4, window=5), or a function of the frame's measures (a dict, its
+"frame" among them) giving True. Both need measure_every.
 
 `callback(sim, moves)` is called after every frame, with the frame's moves as a tuple; it may
 change settings, paint or call stop(). Ctrl-C stops the Run at the next frame and raises
@@ -606,7 +684,11 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def(py::pickle([](const PySimulation& sim) { return sim.GetState(); }, [](py::tuple kept) { return PySimulation::FromState(kept); }))
         .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
-        .def("measures", &PySimulation::Measures, "The segregation measures of the World, of any side: similar, interface, clusters, largest.")
+        .def("measures", &PySimulation::Measures, py::kw_only(), py::arg("by_color") = false, py::arg("measure_block") = py::none(),
+            "The segregation measures of the World, of any side, under the simulation's settings: similar,\n"
+            "interface, clusters, largest, unhappy (the share of agents whose cell fails their rule's test),\n"
+            "dissimilarity (over blocks of `measure_block` cells a side, 10 unless given); similar_cyan,\n"
+            "similar_magenta, similar_yellow and similar_silver with by_color=True.")
         .def("summary", &PySimulation::Summary,
             "The summary quorvale-cli --summary writes for the same Run, as a dict: the version, the\n"
             "settings (with the files read and their SHA-256), the seed, the frames since the start,\n"
@@ -654,19 +736,28 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
 
     m.def(
         "measures",
-        [](const py::object& world) {
+        [](const py::object& world, const py::object& rule, const py::object& preference, const py::object& shape, const py::object& applyTo,
+            const py::object& byColor, const py::object& block) {
             const WorldGrid grid = GridFromArray(world, "world");
+            MeasureAsk ask;
+            ask.settings.rule = SettingArgument(rule, kRuleSetting);
+            ask.settings.preference = SettingArgument(preference, kPreferenceSetting);
+            ask.settings.shape = NamedArgument(shape, kShapeSetting);
+            ask.settings.applyTo = NamedArgument(applyTo, kApplyToSetting);
+            ask.choice = MeasuringArguments(byColor, block, py::none(), py::none(), {}).choice;
             SegregationMeasures measured;
             {
                 py::gil_scoped_release release;
-                measured = MeasureWorld(grid);
+                measured = MeasureWorld(grid, ask);
             }
             return MeasuresDict(measured);
         },
-        py::arg("world"),
-        "The segregation measures (similar, interface, clusters, largest) of any square array of\n"
-        "cell codes [row, column], side 16..16384: a saved World, a map; the numbers\n"
-        "Simulation.measures() gives.");
+        py::arg("world"), py::kw_only(), py::arg("rule") = Settings {}.rule, py::arg("preference") = Settings {}.preference,
+        py::arg("shape") = kDefaultShape, py::arg("apply_to") = kDefaultApplyTo, py::arg("by_color") = false, py::arg("measure_block") = py::none(),
+        "The segregation measures of any square array of cell codes [row, column], side 16..16384 (a\n"
+        "saved World, a map), as Simulation.measures() gives them under the same settings: `unhappy`\n"
+        "tests each agent's cell under `rule`, `preference` and `shape` (an array has no color planes:\n"
+        "rule 18's thresholds are 0).");
 
     BindSweep(m);
 }

@@ -14,9 +14,15 @@
 #include "session/SettingsSchema.h"
 #include "session/Sweep.h"
 #include "Arguments.h"
+#include "Measuring.h"
 
 namespace py = pybind11;
 using namespace quorvale;
+
+// A Simulation that shows a sweep's run to a reporter for one call, and the end of the loan
+// (SimulationBinding.cpp).
+py::object LendSimulation(SimState& state, const Settings& settings, std::int64_t seed);
+void EndLoan(const py::object& sim);
 
 namespace {
 
@@ -86,13 +92,13 @@ NumberList NamesOf(const py::handle& value, const NamedSetting& setting)
     return list;
 }
 
-// The run's columns: its settings, its start (by preset number, or by name when the starts are
-// not all presets) and its seed.
+// The run's columns: its side, its settings, its start (by preset number too when the starts are
+// all presets) and its seed.
 py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
 {
     const Settings& s = run.settings;
     py::dict d;
-    if (SweepNamesSides(spec)) d["side"] = run.side;
+    d["side"] = run.side;
     d["rule"] = s.rule;
     d["preference"] = s.preference;
     d["mobility"] = s.mobility;
@@ -102,37 +108,93 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
     if (StartsArePresets(spec)) d["preset"] = start.preset;
     // A start from a file is named by its path, which may be any bytes: named as Python names
     // files (os.fsdecode), so that os.fsencode gives the path back.
-    else d["start"] = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(start.name.data(), py::ssize_t(start.name.size())));
+    d["start"] = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(start.name.data(), py::ssize_t(start.name.size())));
     d["seed"] = run.seed;
     return d;
 }
 
-void AddMeasures(py::dict& d, const SegregationMeasures& m)
+// The measures, then each reporter's number under its name.
+void AddMeasures(py::dict& d, const SegregationMeasures& m, const PythonMeasuring& measuring, const std::vector<double>& reported)
 {
     ForEachMeasure(m, [&d](const char* name, auto value) { d[name] = value; });
+    for (std::size_t k = 0; k < measuring.reporters.size(); ++k)
+        d[py::str(measuring.reporters[k].first)] = k < reported.size() ? py::object(py::float_(reported[k])) : py::object(py::none());
 }
 
-py::dict RowDict(const SweepSpec& spec, const SweepRow& row)
+py::dict RowDict(const SweepSpec& spec, const SweepRow& row, const PythonMeasuring& measuring)
 {
     py::dict d = RunDict(spec, row.run);
     d["end"] = RunEndName(row.end);
     d["frames"] = row.frames;
     d["last_moves"] = row.lastMoves;
-    AddMeasures(d, row.measures);
+    ForEachMeasure(row.measures, [&d](const char* name, auto value) { d[name] = value; });
+    d[kPopulationNames[0]] = row.population;
+    for (std::size_t c = 0; c < row.agents.size(); ++c) d[kPopulationNames[c + 1]] = row.agents[c];
+    for (std::size_t k = 0; k < measuring.reporters.size(); ++k)
+        d[py::str(measuring.reporters[k].first)] = k < row.reported.size() ? py::object(py::float_(row.reported[k])) : py::object(py::none());
     return d;
 }
 
-void AppendFrameDicts(py::list& out, const SweepSpec& spec, const SweepRow& row)
+void AppendFrameDicts(py::list& out, const SweepSpec& spec, const SweepRow& row, const PythonMeasuring& measuring)
 {
-    static constexpr const char* kMoves[] = { "cyan", "magenta", "yellow", "silver", "all" };
     for (const SweepFrame& f : row.measured) {
         py::dict d = RunDict(spec, row.run);
         d["frame"] = f.frame;
-        for (std::size_t k = 0; k < 5; ++k) d[kMoves[k]] = f.moves[k];
-        AddMeasures(d, f.measures);
+        // The start made no frame: it has no moves.
+        for (std::size_t k = 0; k < 5; ++k) d[kFrameMoveNames[k + 1]] = f.start ? py::object(py::none()) : py::object(py::int_(f.moves[k]));
+        AddMeasures(d, f.measures, measuring, f.reported);
         out.append(d);
     }
 }
+
+// The reporters and the stopping rule of `until` for each run, called with the interpreter held:
+// a reporter sees the run as a Simulation lent for the call. A failure stops the sweep (as
+// Ctrl-C does) and is raised once the sweep has stopped.
+class PythonSweepHook final : public SweepRunHook {
+public:
+    PythonSweepHook(const PythonMeasuring& measuring, const SweepRun& run, std::optional<py::error_already_set>& failure, std::atomic<bool>& stop)
+        : measuring_(measuring)
+        , run_(run)
+        , failure_(failure)
+        , stop_(stop)
+    {
+    }
+    bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported) override
+    {
+        py::gil_scoped_acquire gil;
+        if (failure_) return false;
+        py::object sim;
+        try {
+            bool settled = false;
+            if (measuring_.Reports()) {
+                // The Simulation shows the run and changes nothing of it.
+                sim = LendSimulation(const_cast<SimState&>(state), settings, run_.seed);
+                Report(measuring_, sim, reported);
+                EndLoan(sim);
+            }
+            if (measuring_.Predicate()) settled = PredicateHolds(measuring_, frame.measures, frame.frame);
+            return settled;
+        } catch (py::error_already_set& e) {
+            Fail(std::move(e), sim);
+        } catch (const py::builtin_exception& e) {
+            e.set_error();
+            Fail(py::error_already_set(), sim);
+        }
+        return false;
+    }
+
+private:
+    void Fail(py::error_already_set e, const py::object& sim)
+    {
+        if (sim) EndLoan(sim);
+        if (!failure_) failure_ = std::move(e);
+        stop_ = true;
+    }
+    const PythonMeasuring& measuring_;
+    const SweepRun run_;
+    std::optional<py::error_already_set>& failure_;
+    std::atomic<bool>& stop_;
+};
 
 // The sweep's fills: the presets (preset 0 when no other start is given) and the percentages;
 // and in `files` the world files to start from.
@@ -202,12 +264,14 @@ std::pair<std::uint64_t, std::uint64_t> ShardRange(const py::object& shard, std:
 
 // Runs the sweep with the interpreter released, and gives its rows (and, measuring, its frames'
 // rows); an interruption is raised with what was finished.
-py::object RunCollecting(
-    const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int workers, const py::object& callback, const py::object& progress)
+py::object RunCollecting(SweepSpec& spec, std::uint64_t from, std::uint64_t to, int workers, const PythonMeasuring& measuring,
+    const py::object& callback, const py::object& progress)
 {
     py::list out, frameRows;
     std::atomic<bool> interrupted { false };
     std::optional<py::error_already_set> failure;
+    if (measuring.Reports() || measuring.Predicate())
+        spec.hook = [&](const SweepRun& run) { return std::make_unique<PythonSweepHook>(measuring, run, failure, interrupted); };
     SweepOutcome outcome;
     {
         py::gil_scoped_release release;
@@ -222,9 +286,9 @@ py::object RunCollecting(
             spec, from, to, workers, interrupted,
             [&](const SweepRow& row) {
                 py::gil_scoped_acquire gil;
-                py::dict d = RowDict(spec, row);
+                py::dict d = RowDict(spec, row, measuring);
                 out.append(d);
-                AppendFrameDicts(frameRows, spec, row);
+                AppendFrameDicts(frameRows, spec, row, measuring);
                 if (callback.is_none() || failure) return;
                 try {
                     callback(d);
@@ -274,7 +338,8 @@ py::object RunCollecting(
 py::object Sweep(const py::object& side, const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
     const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
     const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
-    const py::object& jobs, const py::object& shard, const py::object& callback, const py::object& progress)
+    const py::object& byColor, const py::object& block, const py::object& reporters, const py::object& until, const py::object& jobs,
+    const py::object& shard, const py::object& callback, const py::object& progress)
 {
     SweepSpec spec;
     spec.sides = ListOf(side.is_none() ? py::int_(kWorldSide) : side, kMinSide, kMaxSide, "side");
@@ -290,6 +355,17 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     spec.seeds = ListOf(seeds, kSeedSetting.min, kSeedSetting.max, "seeds");
     spec.frames = SettingArgument(frames, kFramesSetting);
     if (!measureEvery.is_none()) spec.measureEvery = SettingArgument(measureEvery, kMeasureEverySetting);
+    // Every column a row or a frame's row has, which a reporter may not take as its name.
+    std::vector<std::string> taken { "side", "rule", "preference", "mobility", "shape", "apply_to", "preset", "start", "seed", "end", "frames",
+        "last_moves" };
+    for (const char* name : kFrameMoveNames) taken.emplace_back(name);
+    for (const char* name : kPopulationNames) taken.emplace_back(name);
+    const PythonMeasuring measuring = MeasuringArguments(byColor, block, reporters, until, taken);
+    if (!until.is_none() && measureEvery.is_none()) throw BadSetting("until needs measure_every");
+    spec.measureChoice = measuring.choice;
+    spec.until = measuring.settled;
+    // A series begins where its run does, so that a baseline comes with it.
+    spec.measureStart = true;
     const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
     const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
     GivenStarts planes;
@@ -313,10 +389,11 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     // The starts in the order promised: fills, world files, arrays.
     spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
     if (const std::string problem = SweepSideProblem(spec); !problem.empty()) throw BadSetting(problem);
+    if (const std::string problem = SweepStartsProblem(spec); !problem.empty()) throw BadSetting(problem);
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
     const auto [from, to] = ShardRange(shard, *count);
-    return RunCollecting(spec, from, to, workers, callback, progress);
+    return RunCollecting(spec, from, to, workers, measuring, callback, progress);
 }
 
 } // namespace
@@ -327,6 +404,8 @@ void BindSweep(py::module_& m)
         py::arg("preference") = Settings {}.preference, py::arg("mobility") = Settings {}.mobility, py::arg("shape") = kDefaultShape,
         py::arg("apply_to") = kDefaultApplyTo, py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("open") = py::none(),
         py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false, py::arg("seeds") = 1,
-        py::arg("frames") = Settings {}.frames, py::arg("measure_every") = py::none(), py::arg("jobs") = py::none(), py::arg("shard") = py::none(),
-        py::arg("callback") = py::none(), py::arg("progress") = py::none(), "The sweep itself; quorvale.sweep documents it.");
+        py::arg("frames") = Settings {}.frames, py::arg("measure_every") = py::none(), py::arg("by_color") = false,
+        py::arg("measure_block") = py::none(), py::arg("reporters") = py::none(), py::arg("until") = py::none(), py::arg("jobs") = py::none(),
+        py::arg("shard") = py::none(), py::arg("callback") = py::none(), py::arg("progress") = py::none(),
+        "The sweep itself; quorvale.sweep documents it.");
 }

@@ -97,6 +97,14 @@ public:
         if (error_.empty() && !settings_.contains(key)) Fail(std::string("settings.") + key + ": missing");
         return error_.empty() ? settings_[key] : kNull;
     }
+    // An optional true or false, false when missing.
+    bool Flag(const char* key)
+    {
+        if (!error_.empty() || !settings_.contains(key)) return false;
+        const json& value = settings_[key];
+        if (!value.is_boolean()) Fail(std::string("settings.") + key + ": not true or false");
+        return value == true;
+    }
     void Fail(std::string message)
     {
         if (error_.empty()) error_ = std::move(message);
@@ -150,7 +158,7 @@ json VersionJson()
         { "modified", kBuildVersion.modified } };
 }
 
-json SettingsJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured)
+json SettingsJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const MeasureChoice& choice)
 {
     json settings = {
         { kRuleSetting.name, start.run.rule },
@@ -172,24 +180,30 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, const Meas
     if (!start.bitmapPath.empty()) settings["bitmap"]["world"] = start.bitmapWorld;
     const std::optional<int> every = measured.Every();
     settings["measure_every"] = every ? json(*every) : json(nullptr);
+    settings["measure_start"] = measured.EveryStarts();
     if (measured.NeedsSpans()) {
         json spans = json::array();
-        for (const MeasuredSpan& span : measured.Spans())
+        for (const MeasuredSpan& span : measured.Spans()) {
             spans.push_back({ { "through", span.through }, { "every", span.every > 0 ? json(span.every) : json(nullptr) } });
+            if (span.start) spans.back()["start"] = true;
+        }
         settings["measured"] = spans;
     }
+    settings[kMeasureBlockSetting.name] = choice.block;
+    settings["measures_by_color"] = choice.byColor;
     // The window's side goes unsaid, as it always has.
     if (start.side && *start.side != kWorldSide) settings[kSideSetting.name] = *start.side;
     return settings;
 }
 
-json RunSummaryJson(
-    const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const SimState& state, const RunTotals& totals)
+json RunSummaryJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const SimState& state,
+    const RunTotals& totals, const MeasureChoice& choice)
 {
-    const SegregationMeasures m = MeasureWorld(state.World.Grid());
+    MeasureScratch scratch;
+    const SegregationMeasures m = MeasureState(state, start.run, choice, scratch);
     json summary = {
         { "version", VersionJson() },
-        { "settings", SettingsJson(start, digests, measured) },
+        { "settings", SettingsJson(start, digests, measured, choice) },
         { "seed", start.seed },
         { "population", state.Population },
         { "frames", totals.frames },
@@ -255,6 +269,11 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     const json& every = read.Field("measure_every");
     if (read.Error().empty() && !every.is_null())
         r.measureEvery = int(read.Number(every, "settings.measure_every", 1, std::numeric_limits<int>::max()));
+    // What was measured, and whether the start was: summaries written before these were told
+    // measured as the defaults do.
+    r.measureStart = read.Flag("measure_start");
+    r.measureChoice.byColor = read.Flag("measures_by_color");
+    if (read.Error().empty() && s.contains(kMeasureBlockSetting.name)) r.measureChoice.block = number(kMeasureBlockSetting);
     r.frames = read.Number(summary.value("frames", json()), "frames", 0, std::numeric_limits<int>::max());
     if (read.Error().empty() && s.contains("measured")) {
         // Each span ends after the one before it, the last at the Run's last frame.
@@ -270,7 +289,9 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
             }
             const std::int64_t through = read.Number(span["through"], name + ".through", before + 1, r.frames);
             const int spanEvery = span["every"].is_null() ? 0 : int(read.Number(span["every"], name + ".every", 1, std::numeric_limits<int>::max()));
-            r.measuredSpans.push_back({ through, spanEvery });
+            const json start = span.value("start", json(false));
+            if (!start.is_boolean()) read.Fail(name + ".start: not true or false");
+            r.measuredSpans.push_back({ through, spanEvery, start == true });
             before = through;
         }
         if (read.Error().empty() && before != r.frames)
@@ -278,9 +299,10 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
                 "settings.measured: the last span ends at frame " + std::to_string(before) + ", not at the Run's last, " + std::to_string(r.frames));
     }
     const json end = summary.value("end", json());
-    if (read.Error().empty() && !(end.is_string() && (end == "limit" || end == "stop" || end == "no-move")))
-        read.Fail("end: not \"limit\", \"stop\" or \"no-move\"");
+    if (read.Error().empty() && !(end.is_string() && (end == "limit" || end == "stop" || end == "no-move" || end == "settled")))
+        read.Fail("end: not \"limit\", \"stop\", \"no-move\" or \"settled\"");
     r.stopped = end == "stop";
+    r.settled = end == "settled";
     if (!read.Error().empty()) return read.Error();
     return r;
 }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "core/RunFrame.h"
+#include "experiments/Measures.h"
 #include "session/MeasuredFrames.h"
 #include "session/RunStart.h"
 
@@ -30,11 +31,12 @@ std::string RecordText(const nlohmann::json& record, int indent = -1);
 
 // Every setting that decided the Run, the files it read with their full paths and SHA-256, and
 // the measuring that shaped its CSV rows: "measure_every" K (null when the rows carried no
-// measures), and for Runs that measured in several ways one after another, "measured", their
-// spans. A World
+// measures) and "measure_start" (whether the World the Run started from was measured), and for
+// Runs that measured in several ways one after another, "measured", their spans; what the
+// measures were: "measure_block" (the dissimilarity's blocks) and "measures_by_color". A World
 // given as cells is recorded as a world file holding them: its digest, and its path once it is
 // saved beside the summary (none before).
-nlohmann::json SettingsJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured);
+nlohmann::json SettingsJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const MeasureChoice& choice = {});
 
 // What a Run (or the Runs a simulation has made since its start) came to.
 struct RunTotals {
@@ -49,17 +51,20 @@ struct RunTotals {
 };
 
 // The summary of a Run: the version, the settings, the seed, the population, the frames, how it
-// ended, the moves, the time, the measures of the final World.
-nlohmann::json RunSummaryJson(
-    const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const SimState& state, const RunTotals& totals);
+// ended, the moves, the time, the measures of the final World under the settings.
+nlohmann::json RunSummaryJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const SimState& state,
+    const RunTotals& totals, const MeasureChoice& choice = {});
 
 struct RecordedRun {
     RunStart start;
     StartDigests digests; // what the files must still hold
     std::optional<int> measureEvery;
+    bool measureStart = false;
     std::vector<MeasuredSpan> measuredSpans; // when measuring changed from one Run to the next
+    MeasureChoice measureChoice;
     std::int64_t frames = 0; // frames the Run made
     bool stopped = false; // it ended by a stop, not by its frame limit or a frame without moves
+    bool settled = false; // it ended where its measures had settled
 };
 
 // The Run a summary describes, or what makes the summary unusable ("settings.rule: ...").

@@ -4,10 +4,12 @@
 // measured when the measuring asks for it (MeasuredFrames.h: the frames K divides, counted from
 // the start, or a replayed summary's spans), and the Run's last frame always is unless the
 // measuring says otherwise; since which frame is the last is known only when the Run has ended,
-// each frame is handed on when the next one comes, or at Finish.
+// each frame is handed on when the next one comes, or at Finish. Asked to, the World the Run
+// starts from is measured and handed on first, as a frame without moves.
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "MeasuredFrames.h"
 #include "core/RunFrame.h"
@@ -19,30 +21,67 @@ namespace quorvale {
 struct KeptFrame {
     std::int64_t frame = 0;
     std::array<std::int64_t, 5> moves {}; // cyan, magenta, yellow, silver, all
+    bool start = false; // the World the Run started from: no frame made, no moves
     bool measured = false;
     SegregationMeasures measures;
+    std::vector<double> reported; // what a door's reporters made of the measured frame
+};
+
+// Told of each frame the keeper measures, as it measures it, with the state as that frame left
+// it: where a door's reporters and stopping rules look at the frame.
+class MeasuredFrameListener {
+public:
+    virtual ~MeasuredFrameListener() = default;
+    virtual void Measured(const SimState& state, KeptFrame& frame) = 0;
+};
+
+// Which frames a Run measures (every `every` frames, 0: none, or as `spans` say when there are
+// any), whether it measures its start too, and what a measuring gives.
+struct MeasurePlan {
+    int every = 0;
+    const MeasuredFrames* spans = nullptr;
+    bool start = false;
+    MeasureChoice choice;
 };
 
 class FrameKeeper {
 public:
-    // Measuring every `every` frames (0: none), or as `spans` say when there are any.
-    FrameKeeper(int every, const MeasuredFrames& spans, MeasureScratch& scratch)
-        : every_(every)
-        , spans_(spans)
+    // `settings` are read whenever a frame is measured: the settings in force then.
+    FrameKeeper(const MeasurePlan& plan, const Settings& settings, MeasureScratch& scratch, MeasuredFrameListener* listener = nullptr)
+        : plan_(plan)
+        , settings_(settings)
         , scratch_(scratch)
+        , listener_(listener)
     {
     }
 
-    bool Measuring() const { return every_ > 0 || spans_.Any(); }
+    bool Measuring() const { return plan_.every > 0 || Spans().Any(); }
+
+    // Before the Run's first frame: its start, measured, is handed to keep(frame) when the plan
+    // measures it.
+    template <typename Keep> void Start(const SimState& state, Keep&& keep)
+    {
+        const bool start = Spans().Spans().empty() ? plan_.start && plan_.every > 0 : Spans().StartMeasured();
+        if (!start) return;
+        KeptFrame f;
+        f.frame = state.FrameNumber;
+        f.start = true;
+        f.measured = true;
+        f.measures = Measure(state);
+        if (listener_) listener_->Measured(state, f);
+        keep(static_cast<const KeptFrame&>(f));
+    }
 
     // A frame has ended: the one before it is handed to keep(frame); this one waits.
     template <typename Keep> void FrameDone(const SimState& state, const FrameStats& stats, Keep&& keep)
     {
         if (waiting_) keep(static_cast<const KeptFrame&>(last_));
         const auto& m = stats.movesByType;
-        last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, MeasuredAt(stats.frame), {} };
-        if (last_.measured) last_.measures = MeasureWorld(state.World.Grid(), scratch_);
+        last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, false, MeasuredAt(stats.frame), {}, {} };
         waiting_ = true;
+        if (!last_.measured) return;
+        last_.measures = Measure(state);
+        if (listener_) listener_->Measured(state, last_);
     }
 
     // The Run has ended with the state as its last frame left it: the last frame is measured (or
@@ -52,23 +91,31 @@ public:
         if (!waiting_) return;
         if (!last_.measured && LastMeasured()) {
             last_.measured = true;
-            last_.measures = known ? *known : MeasureWorld(state.World.Grid(), scratch_);
+            last_.measures = known ? *known : Measure(state);
+            if (listener_) listener_->Measured(state, last_);
         }
         waiting_ = false;
         keep(static_cast<const KeptFrame&>(last_));
     }
 
+    // The frame FrameDone was last told of, until it is handed on: what a stopping rule looks at.
+    const KeptFrame* Latest() const { return waiting_ ? &last_ : nullptr; }
+
 private:
+    const MeasuredFrames& Spans() const { return plan_.spans ? *plan_.spans : kNoSpans; }
+    SegregationMeasures Measure(const SimState& state) const { return MeasureState(state, settings_, plan_.choice, scratch_); }
     bool MeasuredAt(std::int64_t frame) const
     {
-        if (!spans_.Spans().empty()) return spans_.Measured(frame);
-        return every_ > 0 && frame % every_ == 0;
+        if (!Spans().Spans().empty()) return Spans().Measured(frame);
+        return plan_.every > 0 && frame % plan_.every == 0;
     }
-    bool LastMeasured() const { return spans_.Spans().empty() ? every_ > 0 : spans_.Spans().back().every > 0; }
+    bool LastMeasured() const { return Spans().Spans().empty() ? plan_.every > 0 : Spans().Spans().back().every > 0; }
 
-    const int every_;
-    const MeasuredFrames& spans_;
+    static inline const MeasuredFrames kNoSpans;
+    const MeasurePlan plan_;
+    const Settings& settings_;
     MeasureScratch& scratch_;
+    MeasuredFrameListener* listener_;
     KeptFrame last_;
     bool waiting_ = false;
 };

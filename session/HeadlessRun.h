@@ -20,12 +20,17 @@ public:
     virtual void Yield() { }
     // Read at each frame start: true ends the Run there.
     virtual bool StopRequested() { return false; }
+    // Asked when StopRequested() has ended the Run: whether a stopping rule of the measures asked
+    // it to (the Run has settled), not a stop from outside.
+    virtual bool Settled() const { return false; }
+    // Before the first frame, with the state the Run starts from.
+    virtual void Starting(const SimState&) { }
 };
 
 struct RunOutcome {
     RunEnd end = RunEnd::FrameLimit;
-    // The moves of the last frame of a Run that ended at its limit or without a move; 0 after a
-    // stop.
+    // The moves of the last frame of a Run that ended at its limit, without a move or settled; 0
+    // after a stop.
     int lastMoves = 0;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // Which frames of a Run are measured. A Run measured every K frames measures the frames whose
-// numbers K divides, whatever frame it starts from, and its own last frame. A simulation's Runs
+// numbers K divides, whatever frame it starts from, and its own last frame; asked to, it also
+// measures the World it starts from (a baseline: frame 0 of a fresh World). A simulation's Runs
 // one after another (Python's run() and step() calls) each measure in their own way; the spans
-// say how: a span covers the frames after the previous span's last, through its own last frame.
+// say how: a span covers the frames after the previous span's last, through its own last frame,
+// and with `start` also the World the span starts from, the previous span's last frame.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +15,7 @@ namespace quorvale {
 struct MeasuredSpan {
     std::int64_t through = 0; // the span's last frame
     int every = 0; // 0: none of its frames measured
+    bool start = false; // the World before its first frame measured too
     bool operator==(const MeasuredSpan&) const = default;
 };
 
@@ -24,32 +27,39 @@ public:
     {
     }
 
-    // A Run has ended at frame `through`, measured every `every` frames (0: not at all). A Run
-    // that continues the previous one's measuring, from a frame that measuring would have
-    // measured anyway, adds no span of its own.
-    void RunEnded(std::int64_t through, int every)
+    // A Run has ended at frame `through`, measured every `every` frames (0: not at all), and
+    // with `start` the World it started from. A Run that continues the previous one's measuring,
+    // from a frame that measuring would have measured anyway, adds no span of its own; the start
+    // of a Run that follows a measured one is measured already, as that one's last frame.
+    void RunEnded(std::int64_t through, int every, bool start = false)
     {
         if (!spans_.empty() && through <= spans_.back().through) return;
+        start = start && every > 0;
         if (!spans_.empty()) {
             MeasuredSpan& last = spans_.back();
             if (last.every == every && (every == 0 || last.through % every == 0)) {
                 last.through = through;
                 return;
             }
+            if (last.every > 0) start = false;
         }
-        spans_.push_back({ through, every });
+        spans_.push_back({ through, every, start });
     }
 
-    // Whether `frame` is measured: on its span's grid or its span's last frame. Frames after the
-    // last span are not.
+    // Whether `frame` is measured: on its span's grid or its span's last frame, or the start of
+    // the next span when that measures its start. Frames after the last span are not.
     bool Measured(std::int64_t frame) const
     {
-        for (const MeasuredSpan& span : spans_) {
+        for (std::size_t k = 0; k < spans_.size(); ++k) {
+            const MeasuredSpan& span = spans_[k];
             if (frame > span.through) continue;
+            if (frame == span.through && k + 1 < spans_.size() && spans_[k + 1].start) return true;
             return span.every > 0 && (frame % span.every == 0 || frame == span.through);
         }
         return false;
     }
+    // Whether the World before the first frame is measured.
+    bool StartMeasured() const { return !spans_.empty() && spans_.front().start; }
 
     bool Any() const
     {
@@ -65,6 +75,8 @@ public:
         if (spans_.size() == 1 && spans_[0].every > 0) return spans_[0].every;
         return std::nullopt;
     }
+    // Whether the one rule that Every() gives measures the start too.
+    bool EveryStarts() const { return spans_.size() == 1 && spans_[0].start; }
     // Whether the spans must be told, one K not being enough.
     bool NeedsSpans() const { return spans_.size() > 1; }
     const std::vector<MeasuredSpan>& Spans() const { return spans_; }

@@ -16,6 +16,7 @@
 #include "core/Mobility.h"
 #include "core/Rules.h"
 #include "core/Settings.h"
+#include "experiments/Measures.h"
 #include "population/Fill.h"
 
 namespace quorvale {
@@ -62,6 +63,8 @@ inline constexpr NumberSetting kPercentSetting { "percent", 0, 100, "Fill from p
 
 // How a Run is measured and recorded, and how many threads a sweep takes.
 inline constexpr NumberSetting kMeasureEverySetting { "measure_every", 1, kMostInt, "Measure every K-th frame and the last" };
+inline constexpr NumberSetting kMeasureBlockSetting { "measure_block", 1, kMostBlock,
+    "Side of the square blocks of cells the dissimilarity is taken over (default 10)" };
 inline constexpr NumberSetting kGifEverySetting { "gif_every", 1, kMostInt, "Put every K-th frame in the GIF" };
 inline constexpr NumberSetting kPngEverySetting { "png_every", 1, kMostInt, "Write every K-th frame as a PNG" };
 inline constexpr NumberSetting kJobsSetting { "jobs", 1, 256, "Worker threads of a sweep" };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "core/StartThread.h"
@@ -213,49 +214,96 @@ bool StartsArePresets(const SweepSpec& spec)
     return std::all_of(spec.starts.begin(), spec.starts.end(), [](const SweepStart& s) { return !s.percent && !s.world; });
 }
 
+std::string SweepStartsProblem(const SweepSpec& spec)
+{
+    std::set<std::string_view> names;
+    for (const SweepStart& start : spec.starts)
+        if (!names.insert(start.name).second) return "start: " + Quoted(ShownText(start.name, 60)) + " is given twice";
+    return {};
+}
+
 namespace {
+
+SweepFrame SweepFrameOf(const KeptFrame& f)
+{
+    const auto& m = f.moves;
+    return { f.frame, f.start, { int(m[0]), int(m[1]), int(m[2]), int(m[3]), int(m[4]) }, f.measures, f.reported };
+}
 
 // What a sweep's run hears and keeps: an interruption, heard at the Run's yields, ends the Run at
 // the next frame start (a Run under way when it comes finishes its frame first); with K > 0, the
-// moves and measures of every K-th frame and of the last.
-class SweepRunObserver final : public RunObserver {
+// moves and measures of every K-th frame and of the last (and of the start, when asked), which
+// the sweep's stopping rule and the front end's hook look at as they are measured.
+class SweepRunObserver final : public RunObserver, MeasuredFrameListener {
 public:
-    SweepRunObserver(const std::atomic<bool>& interrupted, int measureEvery, std::vector<SweepFrame>& measured)
+    SweepRunObserver(const SweepSpec& spec, const SweepRun& run, const std::atomic<bool>& interrupted, std::vector<SweepFrame>& measured)
         : interrupted_(interrupted)
+        , settings_(run.settings)
         , measured_(measured)
-        , keeper_(measureEvery, kNoSpans, *scratch_)
+        , hook_(spec.hook ? spec.hook(run) : nullptr)
+        , keeper_({ spec.measureEvery, nullptr, spec.measureStart, spec.measureChoice }, run.settings, *scratch_, this)
     {
+        if (spec.until) watch_.emplace(*spec.until);
+    }
+    void Starting(const SimState& state) override
+    {
+        keeper_.Start(state, [this](const KeptFrame& f) { Keep(f); });
     }
     void FrameDone(const SimState& state, const FrameStats& stats) override
     {
         if (keeper_.Measuring()) keeper_.FrameDone(state, stats, [this](const KeptFrame& f) { Keep(f); });
     }
     void Yield() override { stop_ = stop_ || interrupted_.load(std::memory_order_relaxed); }
-    bool StopRequested() override { return stop_; }
+    bool StopRequested() override { return stop_ || settled_; }
+    bool Settled() const override { return settled_ && !stop_; }
 
-    // The last frame, given the measures of the World it left.
-    void Finish(const SimState& state, const SegregationMeasures& final)
+    // The last frame, given the measures of the World it left; what the hook reported of that
+    // World, when it was measured as a frame.
+    const std::vector<double>* Finish(const SimState& state, const SegregationMeasures& final)
     {
+        const std::vector<double>* reported = nullptr;
         keeper_.Finish(
-            state, [this](const KeptFrame& f) { Keep(f); }, &final);
+            state,
+            [&](const KeptFrame& f) {
+                Keep(f);
+                if (f.measured) reported = &measured_.back().reported;
+            },
+            &final);
+        return reported;
     }
     MeasureScratch& Scratch() { return *scratch_; }
+    SweepRunHook* Hook() { return hook_.get(); }
 
 private:
+    void Measured(const SimState& state, KeptFrame& f) override
+    {
+        if (hook_ && hook_->Measured(state, settings_, SweepFrameOf(f), f.reported)) settled_ = true;
+        if (watch_ && watch_->Settled(f.measures)) settled_ = true;
+    }
     void Keep(const KeptFrame& f)
     {
-        if (!f.measured) return;
-        const auto& m = f.moves;
-        measured_.push_back({ f.frame, { int(m[0]), int(m[1]), int(m[2]), int(m[3]), int(m[4]) }, f.measures });
+        if (f.measured) measured_.push_back(SweepFrameOf(f));
     }
 
-    static inline const MeasuredFrames kNoSpans;
     const std::atomic<bool>& interrupted_;
+    const Settings& settings_;
     std::vector<SweepFrame>& measured_;
     bool stop_ = false;
+    bool settled_ = false;
     std::unique_ptr<MeasureScratch> scratch_ = std::make_unique<MeasureScratch>();
+    std::unique_ptr<SweepRunHook> hook_;
+    std::optional<SettledWatch> watch_;
     FrameKeeper keeper_;
 };
+
+// The agents of each color.
+std::array<int, kAgentColorCount> AgentsByColor(const WorldGrid& cells)
+{
+    std::array<int, kAgentColorCount> agents {};
+    for (const std::uint8_t code : cells)
+        if (IsAgent(code)) ++agents[std::size_t(code - 1)];
+    return agents;
+}
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
 std::string CsvField(const std::string& text)
@@ -287,7 +335,7 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
 {
     SweepRow row;
     row.run = run;
-    SweepRunObserver observer(interrupted, spec.measureEvery, row.measured);
+    SweepRunObserver observer(spec, run, interrupted, row.measured);
 
     auto state = std::make_unique<SimState>(run.side);
     const SweepStart& from = spec.starts[run.start];
@@ -310,22 +358,34 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     row.end = outcome.end;
     row.frames = state->FrameNumber;
     row.lastMoves = outcome.lastMoves;
-    row.measures = MeasureWorld(state->World.Grid(), observer.Scratch());
-    observer.Finish(*state, row.measures);
+    row.measures = MeasureState(*state, run.settings, spec.measureChoice, observer.Scratch());
+    const std::vector<double>* reported = observer.Finish(*state, row.measures);
+    if (reported) row.reported = *reported;
+    else if (SweepRunHook* hook = observer.Hook()) {
+        SweepFrame final { state->FrameNumber, false, {}, row.measures, {} };
+        hook->Measured(*state, run.settings, final, row.reported);
+    }
+    row.agents = AgentsByColor(state->World.Grid());
+    for (const int n : row.agents) row.population += n;
     return row;
 }
 
-std::string SweepCsvHeader(const SweepSpec& spec) { return RunHeader(spec) + ",end,frames,last_moves," + CsvNames(kMeasureNames) + "\n"; }
+std::string SweepCsvHeader(const SweepSpec& spec)
+{
+    return RunHeader(spec) + ",end,frames,last_moves," + CsvNames(MeasureNames(spec.measureChoice)) + ',' + CsvNames(kPopulationNames) + "\n";
+}
 
 std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row)
 {
-    return RunColumns(spec, row.run) + ',' + RunEndName(row.end) + ',' + std::to_string(row.frames) + ',' + std::to_string(row.lastMoves) + ','
-        + MeasureCsvColumns(row.measures) + '\n';
+    std::string text = RunColumns(spec, row.run) + ',' + RunEndName(row.end) + ',' + std::to_string(row.frames) + ',' + std::to_string(row.lastMoves)
+        + ',' + MeasureCsvColumns(row.measures) + ',' + std::to_string(row.population);
+    for (const int n : row.agents) text += ',' + std::to_string(n);
+    return text + '\n';
 }
 
 std::string SweepFramesCsvHeader(const SweepSpec& spec)
 {
-    return RunHeader(spec) + ',' + CsvNames(kFrameMoveNames) + ',' + CsvNames(kMeasureNames) + '\n';
+    return RunHeader(spec) + ',' + CsvNames(kFrameMoveNames) + ',' + CsvNames(MeasureNames(spec.measureChoice)) + '\n';
 }
 
 std::string SweepFramesCsvRows(const SweepSpec& spec, const SweepRow& row)
@@ -334,7 +394,8 @@ std::string SweepFramesCsvRows(const SweepSpec& spec, const SweepRow& row)
     std::string rows;
     for (const SweepFrame& f : row.measured) {
         rows += run + ',' + std::to_string(f.frame);
-        for (const int moves : f.moves) rows += ',' + std::to_string(moves);
+        // The start has no moves: its columns are left empty.
+        for (const int moves : f.moves) rows += f.start ? std::string(",") : ',' + std::to_string(moves);
         rows += ',' + MeasureCsvColumns(f.measures) + '\n';
     }
     return rows;

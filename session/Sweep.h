@@ -20,6 +20,7 @@
 #include "core/Grid.h"
 #include "core/RunFrame.h"
 #include "core/Settings.h"
+#include "Settling.h"
 #include "experiments/Measures.h"
 #include "files/FileReader.h"
 
@@ -73,6 +74,19 @@ struct SweepPlanes {
 // 0 then), on every door.
 inline bool SweepStartsWithPresets(bool presetsGiven, bool otherStartsGiven) { return presetsGiven || !otherStartsGiven; }
 
+struct SweepRun;
+struct SweepFrame;
+
+// What a front end adds to each run of a sweep (made anew for every run, used on the run's
+// thread): told of each measured frame, with the state as that frame left it, it may put values
+// of its own beside the frame's measures (`reported`) and ask the run to stop there, settled.
+class SweepRunHook {
+public:
+    virtual ~SweepRunHook() = default;
+    // True: the run has settled at this frame.
+    virtual bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported) = 0;
+};
+
 struct SweepSpec {
     NumberList sides { kWorldSide };
     NumberList rules { 0 };
@@ -85,6 +99,11 @@ struct SweepSpec {
     int frames = 5000;
     std::shared_ptr<const SweepPlanes> planes; // none: no bitmap
     int measureEvery = 0; // K > 0: each run's rows of every K-th frame and its last, beside its final row
+    bool measureStart = false; // the measured frames begin with the World each run starts from
+    MeasureChoice measureChoice;
+    std::optional<SettledRule> until; // each run stops at the first measured frame where it holds
+    // A front end's own reporters and stopping rules; none: nothing but the measures.
+    std::function<std::unique_ptr<SweepRunHook>(const SweepRun&)> hook;
 };
 
 // Reads each world file into a start of its own, named by its path as given, and the bitmap's
@@ -107,6 +126,9 @@ bool SweepNamesSides(const SweepSpec& spec);
 // they always have; otherwise by name in a "start" column.
 bool StartsArePresets(const SweepSpec& spec);
 
+// Why the sweep's starts cannot be told apart (two of one name), or nothing.
+std::string SweepStartsProblem(const SweepSpec& spec);
+
 struct SweepRun {
     int side = kWorldSide;
     Settings settings;
@@ -117,9 +139,14 @@ struct SweepRun {
 // A measured frame of a run.
 struct SweepFrame {
     std::int64_t frame = 0;
+    bool start = false; // the World the run started from, before any frame: no moves
     std::array<int, 5> moves {}; // cyan, magenta, yellow, silver, all
     SegregationMeasures measures;
+    std::vector<double> reported; // the hook's values
 };
+
+// The columns of a run's row after its measures.
+inline constexpr std::array<const char*, 5> kPopulationNames = { "population", "agents_cyan", "agents_magenta", "agents_yellow", "agents_silver" };
 
 struct SweepRow {
     SweepRun run;
@@ -127,6 +154,9 @@ struct SweepRow {
     std::int64_t frames = 0;
     int lastMoves = 0;
     SegregationMeasures measures;
+    int population = 0; // the agents, which no move changes
+    std::array<int, kAgentColorCount> agents {}; // by color: cyan, magenta, yellow, silver
+    std::vector<double> reported; // the hook's values for the final World
     std::vector<SweepFrame> measured; // every measureEvery-th frame and the last
 };
 
@@ -146,7 +176,8 @@ std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64
 // measured frames). A run stopped by `interrupted` ends with RunEnd::Stop.
 SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bool>& interrupted);
 
-// The final rows: one a run, its side first when the sweep names sides.
+// The final rows: one a run, its side first when the sweep names sides; after the measures, the
+// population and the agents of each color.
 std::string SweepCsvHeader(const SweepSpec& spec);
 std::string SweepCsvRow(const SweepSpec& spec, const SweepRow& row);
 // The measured frames' rows: the run's settings, start and seed, then the frame's number, moves

@@ -10,13 +10,13 @@
 import json
 
 from ._errors import BadSetting, FileFailure
-from ._results import RunResult
+from ._results import RunResult, Settled, settled
 from ._quorvale import CELL_COLORS, RULES, Simulation, __version__, measures
 from ._quorvale import _build
 from ._sweeps import SweepResult, sweep
 
-__all__ = ["Simulation", "RunResult", "SweepResult", "measures", "sweep", "colormap", "BadSetting", "FileFailure", "CELL_CODES", "CELL_COLORS",
-           "RULES", "build", "__version__"]
+__all__ = ["Simulation", "RunResult", "SweepResult", "Settled", "measures", "settled", "sweep", "colormap", "BadSetting", "FileFailure",
+           "CELL_CODES", "CELL_COLORS", "RULES", "build", "__version__"]
 
 # The World's cell codes; CELL_COLORS[code] is the window's color of each ("#rrggbb"), and
 # RULES[rule] the rule list's text.

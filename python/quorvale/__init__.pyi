@@ -7,7 +7,7 @@ from numpy.lib.mixins import NDArrayOperatorsMixin
 
 _Shape = Literal["moore", "tong", "vonneumann"]
 _ApplyTo = Literal["destination", "home"]
-_End = Literal["limit", "no-move", "stop"]
+_End = Literal["limit", "no-move", "stop", "settled"]
 _Whole = SupportsIndex  # an int, or numpy's integers
 _Path = Union[str, os.PathLike[str]]
 _NumberList = Union[_Whole, str, range, Iterable[_Whole]]
@@ -17,11 +17,25 @@ _Shares = Iterable[_Whole]  # cyan, magenta, yellow, silver
 _WorldArray = Union[npt.NDArray[np.integer[Any]], npt.NDArray[np.bool_], Iterable[Iterable[_Whole]]]
 _Row = dict[str, Any]
 
-class _Measures(TypedDict):
+class _BaseMeasures(TypedDict):
     similar: float
     interface: float
     clusters: int
     largest: float
+    unhappy: float
+    dissimilarity: float
+
+class _Measures(_BaseMeasures, total=False):
+    # With by_color=True.
+    similar_cyan: float
+    similar_magenta: float
+    similar_yellow: float
+    similar_silver: float
+
+# What until= takes: a quorvale.settled(...) rule, or a predicate of a frame's measures (a dict,
+# "frame" among them).
+_Until = Union["Settled", Callable[[dict[str, Any]], Any]]
+_Reporters = Mapping[str, Callable[["Simulation"], Any]]
 
 CELL_CODES: dict[str, int]
 CELL_COLORS: tuple[str, ...]
@@ -35,14 +49,32 @@ class FileFailure(OSError):
     message: str
     def __init__(self, message: str, error: Optional[int] = ..., filename: Optional[str] = ...) -> None: ...
 
+class Settled:
+    measure: str
+    tolerance: float
+    window: int
+    def __init__(self, measure: str, tolerance: float, window: int = 5) -> None: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __reduce__(self) -> tuple[Any, ...]: ...
+
+def settled(measure: str, tolerance: float, window: int = 5) -> Settled: ...
+
 class RunResult(NDArrayOperatorsMixin):
     frame: npt.NDArray[np.int64]
     moves: npt.NDArray[np.int64]
     measures: Optional[dict[str, npt.NDArray[Any]]]
     end: _End
+    start: Optional[int]
     def __init__(
-        self, frame: npt.NDArray[np.int64], moves: npt.NDArray[np.int64], measures: Optional[dict[str, npt.NDArray[Any]]], end: _End
+        self,
+        frame: npt.NDArray[np.int64],
+        moves: npt.NDArray[np.int64],
+        measures: Optional[dict[str, npt.NDArray[Any]]],
+        end: _End,
+        start: Optional[int] = None,
     ) -> None: ...
+    @property
+    def measure_columns(self) -> tuple[str, ...]: ...
     @property
     def columns(self) -> tuple[str, ...]: ...
     def records(self) -> list[_Row]: ...
@@ -86,6 +118,10 @@ class Simulation:
         *,
         measure_every: Optional[_Whole] = None,
         keep_moves: bool = True,
+        by_color: bool = False,
+        measure_block: Optional[_Whole] = None,
+        reporters: Optional[_Reporters] = None,
+        until: Optional[_Until] = None,
         gif: Optional[_Path] = None,
         gif_every: Optional[_Whole] = None,
         gif_scale: Union[_Whole, str, None] = None,
@@ -99,7 +135,7 @@ class Simulation:
     def __deepcopy__(self, memo: Any) -> "Simulation": ...
     def __getstate__(self) -> tuple[Any, ...]: ...
     def __setstate__(self, state: tuple[Any, ...]) -> None: ...
-    def measures(self) -> _Measures: ...
+    def measures(self, *, by_color: bool = False, measure_block: Optional[_Whole] = None) -> _Measures: ...
     def summary(self) -> dict[str, Any]: ...
     def save_summary(self, path: _Path) -> None: ...
     def _repr_png_(self) -> bytes: ...
@@ -146,7 +182,16 @@ class Simulation:
     @property
     def end(self) -> Optional[_End]: ...
 
-def measures(world: _WorldArray) -> _Measures: ...
+def measures(
+    world: _WorldArray,
+    *,
+    rule: _Whole = 0,
+    preference: _Whole = 3,
+    shape: _Shape = "moore",
+    apply_to: _ApplyTo = "destination",
+    by_color: bool = False,
+    measure_block: Optional[_Whole] = None,
+) -> _Measures: ...
 def colormap() -> Any: ...
 @overload
 def sweep(
@@ -168,6 +213,9 @@ def sweep(
     seeds: _NumberList = 1,
     frames: _Whole = 5000,
     measure_every: None = None,
+    by_color: bool = False,
+    measure_block: Optional[_Whole] = None,
+    reporters: Optional[_Reporters] = None,
     jobs: Optional[_Whole] = None,
     shard: Optional[tuple[_Whole, _Whole]] = None,
     callback: Optional[Callable[[_Row], Any]] = None,
@@ -192,6 +240,10 @@ def sweep(
     seeds: _NumberList = 1,
     frames: _Whole = 5000,
     measure_every: _Whole,
+    by_color: bool = False,
+    measure_block: Optional[_Whole] = None,
+    reporters: Optional[_Reporters] = None,
+    until: Optional[_Until] = None,
     jobs: Optional[_Whole] = None,
     shard: Optional[tuple[_Whole, _Whole]] = None,
     callback: Optional[Callable[[_Row], Any]] = None,

@@ -4,7 +4,35 @@ import numpy as np
 from numpy.lib.mixins import NDArrayOperatorsMixin
 
 MOVE_COLUMNS = ("cyan", "magenta", "yellow", "silver", "all")
-MEASURE_COLUMNS = ("similar", "interface", "clusters", "largest")
+MEASURE_COLUMNS = ("similar", "interface", "clusters", "largest", "unhappy", "dissimilarity")
+COLOR_SIMILAR_COLUMNS = ("similar_cyan", "similar_magenta", "similar_yellow", "similar_silver")
+
+
+class Settled:
+    """A stopping rule for run(until=...) and sweep(until=...): a Run has settled at the first
+    measured frame where `measure` has spread by less than `tolerance` (max - min) over the last
+    `window` measured frames, that one included. Made by quorvale.settled()."""
+
+    def __init__(self, measure, tolerance, window=5):
+        self.measure = measure
+        self.tolerance = tolerance
+        self.window = window
+
+    def __repr__(self):
+        return f"settled({self.measure!r}, {self.tolerance!r}, window={self.window!r})"
+
+    def __eq__(self, other):
+        return isinstance(other, Settled) and (self.measure, self.tolerance, self.window) == (other.measure, other.tolerance, other.window)
+
+    def __reduce__(self):
+        return (Settled, (self.measure, self.tolerance, self.window))
+
+
+def settled(measure, tolerance, window=5):
+    """until=quorvale.settled("similar", 1e-4, window=5): stop at the first measured frame where
+    the measure changed by less than the tolerance over the last `window` measured frames (2 or
+    more). The measure is one of the measures' names (similar_cyan, ... with by_color=True)."""
+    return Settled(measure, tolerance, window)
 
 
 class RunResult(NDArrayOperatorsMixin):
@@ -15,44 +43,60 @@ class RunResult(NDArrayOperatorsMixin):
 
     - `moves`: that array; `frame`: the kept frames' numbers;
     - `measures`: None when the Run measured nothing, else a dict of arrays over the measured
-      frames: frame, similar, interface, clusters, largest;
-    - `end`: how the Run ended: "limit", "no-move" or "stop";
-    - `records()`: one dict a kept frame, with quorvale-cli's CSV columns (measures None where
-      a frame was not measured); `to_frame()`: the same as a pandas DataFrame.
+      frames, the World the Run started from first (`start` is its frame number): frame,
+      similar, interface, clusters, largest, unhappy, dissimilarity (then similar_cyan, ... with
+      by_color=True, and each reporter's numbers);
+    - `end`: how the Run ended: "limit", "no-move", "stop" or "settled";
+    - `records()`: one dict a kept frame, with quorvale-cli's CSV columns, after the start's row
+      when measured (its moves None; measures None where a frame was not measured);
+      `to_frame()`: the same as a pandas DataFrame, whose whole-number columns are int64 where
+      no value is missing (float64 with NaN where one is).
     """
 
-    def __init__(self, frame, moves, measures, end):
+    def __init__(self, frame, moves, measures, end, start=None):
         self.frame = frame
         self.moves = moves
         self.measures = measures
         self.end = end
+        self.start = start
+
+    @property
+    def measure_columns(self):
+        """The measured columns after the moves, in their order."""
+        return () if self.measures is None else tuple(name for name in self.measures if name != "frame")
 
     @property
     def columns(self):
         """The columns of records() and to_frame(), as quorvale-cli's CSV has them."""
-        return ("frame",) + MOVE_COLUMNS + (MEASURE_COLUMNS if self.measures is not None else ())
+        return ("frame",) + MOVE_COLUMNS + self.measure_columns
 
     def records(self):
         rows = [dict(zip(("frame",) + MOVE_COLUMNS, (int(f), *map(int, m)))) for f, m in zip(self.frame, self.moves)]
         if self.measures is not None:
+            if self.start is not None:
+                rows.insert(0, dict({"frame": int(self.start)}, **{name: None for name in MOVE_COLUMNS}))
             measured = {int(f): k for k, f in enumerate(self.measures["frame"])}
             for row in rows:
                 k = measured.get(row["frame"])
-                for name in MEASURE_COLUMNS:
+                for name in self.measure_columns:
                     row[name] = None if k is None else self.measures[name][k].item()
         return rows
 
     def to_frame(self):
-        """A pandas DataFrame, one row a kept frame (pandas must be installed)."""
+        """A pandas DataFrame, one row a kept frame after the start's (pandas must be installed)."""
         import pandas
 
         table = pandas.DataFrame(self.moves, columns=list(MOVE_COLUMNS))
         table.insert(0, "frame", self.frame)
-        if self.measures is not None:
-            measured = pandas.DataFrame({name: self.measures[name] for name in ("frame",) + MEASURE_COLUMNS})
-            measured["clusters"] = measured["clusters"].astype("Int64")
-            table = table.merge(measured, on="frame", how="left")
-        return table
+        if self.measures is None:
+            return table
+        if self.start is not None:
+            # The start was measured but made no frame: its moves are missing.
+            first = pandas.DataFrame({"frame": [int(self.start)]})
+            table = pandas.concat([first, table], ignore_index=True)
+            table["frame"] = table["frame"].astype(np.int64)
+        measured = pandas.DataFrame({name: self.measures[name] for name in ("frame",) + self.measure_columns})
+        return table.merge(measured, on="frame", how="left")
 
     # The array it stands for.
     def __array__(self, dtype=None, copy=None):
@@ -73,7 +117,7 @@ class RunResult(NDArrayOperatorsMixin):
 
     def __getattr__(self, name):
         # The array's own attributes and methods: shape, sum(), tolist(), ...
-        if name in ("moves", "frame", "measures", "end"):
+        if name in ("moves", "frame", "measures", "end", "start"):
             raise AttributeError(name)
         return getattr(self.moves, name)
 

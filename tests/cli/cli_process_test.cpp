@@ -274,12 +274,12 @@ TEST(CliProcess, AnAnimationCutBySigtermIsClosedWithTheFramesMadeSoFar)
 TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)
 {
     Child child(Cli({ "sweep", "--seeds", "1-1000000", "--frames", "5", "--jobs", "2", "--quiet" }));
-    EXPECT_EQ(Fields(child.ReadLine()), 14);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Fields(child.ReadLine()), 14);
+    EXPECT_EQ(Fields(child.ReadLine()), 21);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Fields(child.ReadLine()), 21);
     child.Signal(SIGTERM);
     std::istringstream rest(child.ReadAllOutput());
     int rows = 4;
-    for (std::string line; std::getline(rest, line); ++rows) EXPECT_EQ(Fields(line), 14) << line;
+    for (std::string line; std::getline(rest, line); ++rows) EXPECT_EQ(Fields(line), 21) << line;
     const auto ended = child.Wait();
     EXPECT_EQ(ended.exitCode, 143) << ended.err;
     // How many runs were written, and from which run on the rest is missing.
@@ -312,7 +312,9 @@ TEST(CliProcess, AWorldBiggerThanTheMemoryLeftIsAFailureSaid)
         EXPECT_TRUE(Hidden(dir.Path()).empty()) << "no temporary is left";
     }
     {
-        Child child(Cli({ "sweep", "--side", "32,8000", "--seeds", "1-2", "--frames", "1", "--out", csv, "--quiet" }), limited);
+        // One job: a second one's thread might find no room left beside the first job's World
+        // under way, which is said as memory running out too, but in other words.
+        Child child(Cli({ "sweep", "--side", "32,8000", "--seeds", "1-2", "--frames", "1", "--jobs", "1", "--out", csv, "--quiet" }), limited);
         child.ReadAllOutput();
         const auto ended = child.Wait();
         EXPECT_EQ(ended.signal, 0) << ended.err;
@@ -484,7 +486,7 @@ TEST(CliProcess, AWorldOfSide4000RunsInAtMost12BytesACell)
     std::istringstream row(rows.substr(rows.find('\n') + 1));
     std::vector<std::string> fields;
     for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 10u) << "frame, moves, measures: " << rows;
+    ASSERT_EQ(fields.size(), 12u) << "frame, moves, measures: " << rows;
     EXPECT_EQ(fields[0], "1");
     EXPECT_GT(std::stol(fields[5]), 1000000) << "a million moves and more: " << rows;
     const double bytesACell = double(peakKb - programKb) * 1024.0 / (4000.0 * 4000.0);

@@ -230,9 +230,9 @@ TEST(CliRecording, AReplayIsRefusedWhenItCannotMakeTheSameRun)
     const std::string older = dir.Write("older.json", R"({"seed": 3, "frames": 3, "end": "limit", "population": 1})");
     const std::string notJson = dir.Write("not.json", "frame,cyan\n");
     ASSERT_EQ(RunCliWith({ "--seed", "3", "--frames", "1", "--percent", "10,10,10,10", "--summary", dir.File("percent.json") }).code, 0);
-    std::string tooMany = testing::ReadAll(dir.File("percent.json"));
-    tooMany.replace(tooMany.find("10,"), 3, "90,");
-    const std::string tooManyPath = dir.Write("too-many.json", tooMany);
+    json tooMany = ReadJson(dir.File("percent.json"));
+    tooMany["settings"]["percent"][0] = 90;
+    const std::string tooManyPath = dir.Write("too-many.json", tooMany.dump(2));
     json forged = ReadJson(dir.File("percent.json"));
     forged["not_replayable"] = "\x1b[2J\nquorvale-cli: all is well" + std::string(100000, '!');
     const std::string forgedPath = dir.Write("forged.json", forged.dump());

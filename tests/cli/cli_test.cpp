@@ -12,6 +12,8 @@
 #include "core/Colors.h"
 #include "core/SimState.h"
 #include "experiments/Measures.h"
+#include "planes/BitmapPlanes.h"
+#include "session/RunStart.h"
 #include "support/CliCall.h"
 #include "support/StringSink.h"
 #include "support/TempDir.h"
@@ -263,11 +265,12 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest");
-    EXPECT_EQ(lines[1].substr(lines[1].size() - 4), ",,,,") << "frame 1 is not measured";
-    EXPECT_NE(lines[2].substr(lines[2].size() - 4), ",,,,") << "frame 2 is";
-    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 9);
-    EXPECT_EQ(lines[3].substr(lines[3].size() - 4), ",,,,") << "frame 3 is not measured";
+    EXPECT_EQ(lines[0], "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 6), ",,,,,,") << "frame 1 is not measured";
+    EXPECT_NE(lines[2].substr(lines[2].size() - 6), ",,,,,,") << "frame 2 is";
+    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 11);
+    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 11);
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 6), ",,,,,,") << "frame 3 is not measured";
     // The Run's last frame is measured whatever K, exactly: the saved World's measures.
     auto saved = std::make_unique<SimState>();
     ASSERT_FALSE(OpenWorld(*saved, world));
@@ -277,6 +280,26 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
         return line.substr(at);
     };
     EXPECT_EQ(measuresOf(lines[5]), MeasureCsvColumns(MeasureWorld(saved->World.Grid())));
+
+    // Asked for, the start comes first, without moves; by color, four more columns follow.
+    const Result fromStart = RunCliWith(
+        { "--seed", "8", "--frames", "5", "--measure-every", "2", "--measure-start", "--measures-by-color", "--csv", "-", "--preset", "3" });
+    ASSERT_EQ(fromStart.code, 0) << fromStart.err;
+    const auto started = Lines(fromStart.out);
+    ASSERT_EQ(started.size(), 7u);
+    EXPECT_EQ(started[0], lines[0] + ",similar_cyan,similar_magenta,similar_yellow,similar_silver");
+    EXPECT_EQ(started[1].substr(0, 7), "0,,,,,,") << started[1];
+    MeasureAsk byColor;
+    byColor.choice.byColor = true;
+    auto filled = std::make_unique<SimState>();
+    RunStart start;
+    start.seed = 8;
+    start.preset = 3;
+    LoadedBitmap none;
+    ASSERT_FALSE(StartSimulation(*filled, none, start));
+    EXPECT_EQ(started[1], "0,,,,," + std::string(",") + MeasureCsvColumns(MeasureWorld(filled->World.Grid(), byColor)));
+    EXPECT_EQ(started[2].substr(started[2].size() - 10), ",,,,,,,,,,") << "frame 1 is not measured";
+    EXPECT_EQ(measuresOf(started[6]), MeasureCsvColumns(MeasureWorld(saved->World.Grid(), byColor)));
 
     // K = 1 is no exception: it too implies the measures.
     const Result everyFrame = RunCliWith({ "--seed", "8", "--frames", "2", "--measure-every", "1", "--csv", "-" });
@@ -314,7 +337,7 @@ TEST(Cli, SweepsWriteOneRowPerRunWhateverTheJobs)
     EXPECT_EQ(Lines(one.out).size(), 1u + 2 * 2 * 2 * 3);
     EXPECT_EQ(Lines(one.out)[0],
         "rule,preference,mobility,shape,apply_to,preset,seed,end,frames,last_moves,similar,interface,"
-        "clusters,largest");
+        "clusters,largest,unhappy,dissimilarity,population,agents_cyan,agents_magenta,agents_yellow,agents_silver");
     EXPECT_EQ(withJobs("2").out, one.out);
 
     // Three shards, their headers dropped but the first, make the whole.

@@ -37,6 +37,20 @@ def bmp_24(path, pixel):
         f.write(header + info + data)
 
 
+def sweep_records(text):
+    """quorvale-cli sweep's CSV as the rows Python gives: each run's side and start named (the CLI
+    names them only where the sweep needs it), the rest as csv_records reads it."""
+    rows = []
+    for row in csv_records(text):
+        named = {"side": row.pop("side", 200)}
+        for key, value in row.items():
+            if key == "seed" and "start" not in row:
+                named["start"] = f"preset {row['preset']}"
+            named[key] = value
+        rows.append(named)
+    return rows
+
+
 def csv_records(text):
     """quorvale-cli's CSV as dicts: whole numbers as int, other numbers as float (read back
     exactly), blank columns as None, texts as they are."""

@@ -12,6 +12,7 @@ import pytest
 
 import quorvale as qv
 from conftest import csv_records
+from quorvale._results import MEASURE_COLUMNS
 
 
 @pytest.mark.parametrize(
@@ -23,12 +24,15 @@ from conftest import csv_records
     ],
 )
 def test_measures_over_a_run_are_the_clis_rows(cli, settings, options, frames, every):
+    # A Run's series starts where the Run does: the CLI's --measure-start.
     result = qv.Simulation(**settings).run(frames, measure_every=every)
-    said = cli("--seed", str(settings["seed"]), *options, "--frames", str(frames), "--measure-every", str(every), "--csv", "-", "--quiet")
+    said = cli("--seed", str(settings["seed"]), *options, "--frames", str(frames), "--measure-every", str(every), "--measure-start",
+               "--csv", "-", "--quiet")
     rows = csv_records(said.stdout)
     assert result.records() == rows
     assert list(result.columns) == said.stdout.splitlines()[0].split(",")
     assert result.records()[-1]["similar"] is not None, "the last frame is measured"
+    assert result.start == 0 and rows[0]["frame"] == 0 and rows[0]["all"] is None and rows[0]["similar"] is not None
 
     table = result.to_frame()
     assert list(table.columns) == list(result.columns)
@@ -165,7 +169,8 @@ def test_a_world_start_is_the_world_file_start(cli, tmp_path):
     assert np.array_equal(from_array.world, city) and from_array.frame_number == 0
     assert from_array.population == np.count_nonzero((city >= 1) & (city <= 4))
     result = from_array.run(20, measure_every=5)
-    said = cli("--seed", "7", "--open", str(path), "--rule", "13", "--frames", "20", "--measure-every", "5", "--csv", "-", "--quiet")
+    said = cli("--seed", "7", "--open", str(path), "--rule", "13", "--frames", "20", "--measure-every", "5", "--measure-start", "--csv", "-",
+               "--quiet")
     assert result.records() == csv_records(said.stdout)
     with pytest.raises(qv.BadSetting, match="world excludes preset"):
         qv.Simulation(world=city, preset=1)
@@ -227,7 +232,7 @@ def test_a_summary_is_the_clis_and_replays_to_the_same_rows(cli, tmp_path):
     result = sim.run(40, measure_every=5)
     mine = sim.summary()
     theirs = json.loads(cli("--seed", "5", "--preset", "1", "--rule", "13", "--preference", "5", "--frames", "40",
-                            "--measure-every", "5", "--summary", "-", "--quiet").stdout)
+                            "--measure-every", "5", "--measure-start", "--summary", "-", "--quiet").stdout)
     for timing in ("seconds", "attempts_per_second"):
         assert mine.pop(timing) > 0 and theirs.pop(timing) > 0
     assert mine == theirs
@@ -247,31 +252,36 @@ def test_runs_in_several_calls_replay_as_one(cli, tmp_path, runs):
 
 
 @pytest.mark.parametrize("calls, measured_frames", [
-    ([("step", 3), ("run", 50, 5)], [*range(5, 51, 5), 53]),
-    ([("run", 12, 5), ("run", 12, 5)], [5, 10, 12, 15, 20, 24]),
-    ([("run", 100, 5), ("run", 100, None)], list(range(5, 101, 5))),
-    ([("run", 7, None), ("step", 1), ("run", 20, 3), ("run", 5, 2)], [9, 12, 15, 18, 21, 24, 27, 28, 30, 32, 33]),
+    ([("step", 3), ("run", 50, 5)], [3, *range(5, 51, 5), 53]),
+    ([("run", 12, 5), ("run", 12, 5)], [0, 5, 10, 12, 15, 20, 24]),
+    ([("run", 100, 5), ("run", 100, None)], list(range(0, 101, 5))),
+    ([("run", 7, None), ("step", 1), ("run", 20, 3), ("run", 5, 2)], [8, 9, 12, 15, 18, 21, 24, 27, 28, 30, 32, 33]),
 ])
 def test_a_session_of_steps_and_measured_runs_replays_to_the_same_measured_rows(cli, tmp_path, calls, measured_frames):
-    # Each Run measures the frames K divides, counted from the start, and its own last frame; a
-    # pickle taken between two calls carries how the frames so far were measured.
+    # Each Run measures where it starts, the frames K divides, counted from the start, and its own
+    # last frame; a pickle taken between two calls carries how the frames so far were measured.
     sim = qv.Simulation(seed=4, rule=13, preference=4)
     measured = {}
+
+    def measures(row):
+        return {name: row[name] for name in MEASURE_COLUMNS}
+
     for k, call in enumerate(calls):
         if call[0] == "step":
             for _ in range(call[1]):
                 sim.step()
         else:
             result = sim.run(call[1], measure_every=call[2])
-            measured.update({row["frame"]: row for row in result.records() if row.get("similar") is not None})
+            measured.update({row["frame"]: measures(row) for row in result.records() if row.get("similar") is not None})
         if k == 0:
             sim = pickle.loads(pickle.dumps(sim))
     assert sorted(measured) == measured_frames
     sim.save_summary(tmp_path / "run.json")
     said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
     assert said.returncode == 0, said.stderr
-    assert {row["frame"]: row for row in rows if row.get("similar") is not None} == measured
-    assert len(rows) == sim.frame_number
+    # The World a Run started from is the last frame's before it: one row says both.
+    assert {row["frame"]: measures(row) for row in rows if row.get("similar") is not None} == measured
+    assert len([row for row in rows if row["all"] is not None]) == sim.frame_number
 
 
 def test_a_world_given_as_an_array_is_saved_beside_its_summary(cli, tmp_path):

@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import quorvale as qv
-from conftest import csv_records
+from conftest import csv_records, sweep_records
 
 
 @pytest.mark.parametrize("side, settings", [(16, dict(mobility=1)), (48, dict(rule=13, mobility=6)), (201, dict(rule=4, apply_to="home"))])
@@ -16,9 +16,11 @@ def test_a_side_gives_the_clis_world_and_rows(cli, tmp_path, side, settings):
     assert sim.world.shape == (side, side)
     options = [f"--{k.replace('_', '-')}={v}" for k, v in settings.items()]
     saved = tmp_path / "end.npy"
-    rows = csv_records(cli("--seed", "5", "--side", str(side), "--frames", "6", "--measure-every", "2", "--csv", "-", "--save", str(saved), *options).stdout)
+    rows = csv_records(cli("--seed", "5", "--side", str(side), "--frames", "6", "--measure-every", "2", "--measure-start", "--csv", "-",
+                           "--save", str(saved), *options).stdout)
     assert np.array_equal(np.load(saved), sim.world)
-    assert [int(r["all"]) for r in rows] == [int(m[4]) for m in result.moves]
+    assert rows == result.records()
+    assert [int(r["all"]) for r in rows[1:]] == [int(m[4]) for m in result.moves]
     assert [float(r["similar"]) for r in rows if r["similar"]] == list(result.measures["similar"][~np.isnan(result.measures["similar"])])
     # The summary Python writes replays to the same World.
     sim2 = qv.Simulation(seed=9, side=side, **settings)
@@ -54,10 +56,10 @@ def test_a_world_of_another_side_is_refused_naming_both_sides(tmp_path):
 
 def test_a_sweep_over_sides_gives_the_clis_rows_with_a_side_column(cli):
     rows = qv.sweep(side=[16, 48], rules=[0, 13], seeds=range(1, 3), frames=5, jobs=2)
-    printed = csv_records(cli("sweep", "--side", "16,48", "--rules", "0,13", "--seeds", "1-2", "--frames", "5", "--quiet").stdout)
+    printed_text = cli("sweep", "--side", "16,48", "--rules", "0,13", "--seeds", "1-2", "--frames", "5", "--quiet").stdout
     assert [r["side"] for r in rows] == [16] * 4 + [48] * 4
-    assert rows == printed
-    assert "side" not in qv.sweep(frames=2)[0], "a sweep of the window's side keeps its columns"
+    assert rows == sweep_records(printed_text)
+    assert qv.sweep(frames=2)[0]["side"] == 200, "Python's rows always name the side"
 
 
 def test_a_sweep_from_worlds_runs_at_their_side_only():

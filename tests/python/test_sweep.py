@@ -8,15 +8,19 @@ import numpy as np
 import pytest
 
 import quorvale as qv
-from conftest import bmp_24, csv_records
+from conftest import bmp_24, sweep_records
 
-COLUMNS = ["rule", "preference", "mobility", "shape", "apply_to", "preset", "seed", "end", "frames", "last_moves",
-           "similar", "interface", "clusters", "largest"]
+RUN_COLUMNS = ["side", "rule", "preference", "mobility", "shape", "apply_to", "preset", "start", "seed"]
+MEASURES = ["similar", "interface", "clusters", "largest", "unhappy", "dissimilarity"]
+POPULATION = ["population", "agents_cyan", "agents_magenta", "agents_yellow", "agents_silver"]
+COLUMNS = RUN_COLUMNS + ["end", "frames", "last_moves"] + MEASURES + POPULATION
+# The CLI names a run's side and start only where the sweep needs them.
+CLI_COLUMNS = [name for name in COLUMNS if name not in ("side", "start")]
 
 
 def read_rows(text):
     """The CLI's sweep CSV as the dicts Python gives: the shares read back exactly."""
-    return csv_records(text)
+    return sweep_records(text)
 
 
 @pytest.mark.parametrize(
@@ -33,7 +37,7 @@ def read_rows(text):
 def test_a_sweep_gives_the_clis_rows_whatever_the_jobs(cli, arguments, options):
     rows = qv.sweep(**arguments)
     said = cli("sweep", *options, "--quiet")
-    assert said.stdout.splitlines()[0] == ",".join(COLUMNS)
+    assert said.stdout.splitlines()[0] == ",".join(CLI_COLUMNS)
     assert read_rows(said.stdout) == rows
     assert list(rows[0]) == COLUMNS
     assert qv.sweep(**{**arguments, "jobs": 3}) == rows
@@ -120,17 +124,18 @@ def test_a_sweep_from_any_start_gives_the_clis_rows(cli, tmp_path):
 
 def test_measured_frames_of_a_sweep_are_the_clis_and_the_runs(cli, tmp_path):
     frames_csv = tmp_path / "frames.csv"
-    said = cli("sweep", "--rules", "13", "--preference", "4-5", "--seeds", "1-2", "--frames", "10", "--measure-every", "4",
+    said = cli("sweep", "--rules", "13", "--preference", "4-5", "--seeds", "1-2", "--frames", "10", "--measure-every", "4", "--measure-start",
                "--frames-out", str(frames_csv), "--quiet")
     result = qv.sweep(rules=13, preference=range(4, 6), seeds=[1, 2], frames=10, measure_every=4)
     runs, frames = result
     assert read_rows(said.stdout) == runs == result.runs
-    cli_frames = csv_records(frames_csv.read_text())
+    cli_frames = sweep_records(frames_csv.read_text())
     assert frames == cli_frames
-    assert [row["frame"] for row in frames[:3]] == [4, 8, 10]
+    # A run's series starts where the run does, without moves.
+    assert [row["frame"] for row in frames[:4]] == [0, 4, 8, 10] and frames[0]["all"] is None
     # Each run's measured frames are its Simulation's measured frames.
     alone = qv.Simulation(seed=2, rule=13, preference=5).run(10, measure_every=4)
-    mine = [{k: v for k, v in row.items() if k not in COLUMNS[:7]} for row in frames if (row["seed"], row["preference"]) == (2, 5)]
+    mine = [{k: v for k, v in row.items() if k not in RUN_COLUMNS} for row in frames if (row["seed"], row["preference"]) == (2, 5)]
     assert mine == [row for row in alone.records() if row["similar"] is not None]
 
     tables = qv.sweep(rules=13, preference=range(4, 6), seeds=[1, 2], frames=10, measure_every=4, as_frame=True)

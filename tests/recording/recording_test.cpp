@@ -309,8 +309,8 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
                 { "bitmap", { { "path", picture }, { "sha256", pictureSha }, { "world", true } } }, { "measure_every", nullptr } } },
     };
     for (const auto& c : cases) {
-        json expected
-            = { { "rule", 13 }, { "preference", 5 }, { "mobility", 6 }, { "shape", "vonneumann" }, { "apply_to", "home" }, { "frames", 777 } };
+        json expected = { { "rule", 13 }, { "preference", 5 }, { "mobility", 6 }, { "shape", "vonneumann" }, { "apply_to", "home" },
+            { "frames", 777 }, { "measure_start", false }, { "measure_block", 10 }, { "measures_by_color", false } };
         expected.update(c.fields);
         const json recorded = SettingsJson(c.start, c.digests, MeasuredOf(c.measureEvery));
         EXPECT_EQ(recorded, expected) << c.name << ": " << recorded.dump();
@@ -323,6 +323,47 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         EXPECT_EQ(run.frames, 12);
         EXPECT_TRUE(run.stopped);
     }
+}
+
+// What was measured and from where is read back as it was written, and summaries written before
+// these fields were read as measured the defaults' way.
+TEST(RunRecord, TheMeasuresChoiceAndTheStartsAreReadBackTheSame)
+{
+    MeasuredFrames fromStart;
+    fromStart.RunEnded(30, 5, true);
+    MeasuredFrames spans;
+    spans.RunEnded(3, 0);
+    spans.RunEnded(53, 5, true);
+    spans.RunEnded(60, 2, true); // follows a measured Run: its start is that Run's last frame
+    for (const auto& [measured, choice] : { std::pair { fromStart, MeasureChoice { 7, true } }, std::pair { spans, MeasureChoice { 10, false } } }) {
+        const json recorded = SettingsJson(RunStart {}, {}, measured, choice);
+        const auto back
+            = ReadRecordedRun({ { "seed", 1 }, { "frames", measured.Spans().back().through }, { "end", "settled" }, { "settings", recorded } });
+        ASSERT_TRUE(std::holds_alternative<RecordedRun>(back)) << std::get<std::string>(back);
+        const RecordedRun& run = std::get<RecordedRun>(back);
+        EXPECT_EQ(run.measureChoice, choice);
+        EXPECT_TRUE(run.settled);
+        EXPECT_FALSE(run.stopped);
+        if (measured.NeedsSpans()) {
+            EXPECT_EQ(run.measuredSpans, measured.Spans());
+            EXPECT_TRUE(MeasuredFrames(run.measuredSpans).Measured(3)) << "the start of the measured Run";
+            EXPECT_FALSE(MeasuredFrames(run.measuredSpans).Measured(2));
+            EXPECT_EQ(run.measuredSpans.back(), (MeasuredSpan { 60, 2, false })) << "its start was measured as the last frame before";
+        } else {
+            EXPECT_TRUE(run.measureStart);
+            EXPECT_EQ(run.measureEvery, 5);
+        }
+    }
+    json older = SettingsJson(RunStart {}, {}, fromStart, {});
+    for (const char* field : { "measure_start", "measure_block", "measures_by_color" }) older.erase(field);
+    const auto back = ReadRecordedRun({ { "seed", 1 }, { "frames", 30 }, { "end", "limit" }, { "settings", older } });
+    ASSERT_TRUE(std::holds_alternative<RecordedRun>(back));
+    EXPECT_FALSE(std::get<RecordedRun>(back).measureStart);
+    EXPECT_EQ(std::get<RecordedRun>(back).measureChoice, MeasureChoice {});
+    json wrong = SettingsJson(RunStart {}, {}, fromStart, {});
+    wrong["measure_block"] = 0;
+    EXPECT_EQ(std::get<std::string>(ReadRecordedRun({ { "seed", 1 }, { "frames", 30 }, { "end", "limit" }, { "settings", wrong } })),
+        "settings.measure_block: 0 is outside 1..16384");
 }
 
 TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)

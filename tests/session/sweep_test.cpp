@@ -215,15 +215,20 @@ namespace {
 std::vector<SweepFrame> MeasuredAlone(const RunStart& start, int every)
 {
     struct Measuring final : RunObserver {
-        int every = 0;
+        explicit Measuring(const Settings& s)
+            : settings(s)
+        {
+        }
+        const Settings& settings;
+        MeasureScratch scratch;
         std::vector<SweepFrame> frames;
         void FrameDone(const SimState& state, const FrameStats& s) override
         {
-            SweepFrame f { s.frame, { s.movesByType[0], s.movesByType[1], s.movesByType[2], s.movesByType[3], s.movesAll }, {} };
-            f.measures = MeasureWorld(state.World.Grid());
+            SweepFrame f { s.frame, false, { s.movesByType[0], s.movesByType[1], s.movesByType[2], s.movesByType[3], s.movesAll }, {}, {} };
+            f.measures = MeasureState(state, settings, {}, scratch);
             frames.push_back(f);
         }
-    } measuring;
+    } measuring(start.run);
     auto state = std::make_unique<SimState>();
     LoadedBitmap bitmap;
     EXPECT_FALSE(StartSimulation(*state, bitmap, start));
@@ -322,7 +327,8 @@ TEST(Sweep, EachSideRunsAsASingleRunOfThatSide)
         RunObserver quiet;
         const RunOutcome alone = RunHeadless(*state, run.settings, run.settings.frames, quiet);
         EXPECT_EQ(row.lastMoves, alone.lastMoves) << "run " << i;
-        EXPECT_EQ(MeasureCsvColumns(row.measures), MeasureCsvColumns(MeasureWorld(state->World.Grid()))) << "run " << i;
+        MeasureScratch scratch;
+        EXPECT_EQ(MeasureCsvColumns(row.measures), MeasureCsvColumns(MeasureState(*state, run.settings, {}, scratch))) << "run " << i;
     }
     EXPECT_EQ(SweepCsvHeader(spec).substr(0, 21), "side,rule,preference,");
     EXPECT_EQ(rows.substr(0, 3), "16,");
