@@ -260,10 +260,10 @@ public:
         // Simulation's World is gone once the reporter returns: it gives a copy.
         CheckLive();
         const WorldCells& world = state_->World;
-        if (lent_) return py::array_t<std::uint8_t>(World(self).attr("copy")());
         const int stride = world.Stride(), side = world.Side();
         const auto* first = reinterpret_cast<const std::uint8_t*>(world.AroundData() + kAroundMargin * stride + kAroundMargin);
         py::array_t<std::uint8_t> view({ side, side }, { py::ssize_t(1), py::ssize_t(stride) }, first, self);
+        if (lent_) return py::array_t<std::uint8_t>(view.attr("copy")());
         py::detail::array_proxy(view.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
         return view;
     }

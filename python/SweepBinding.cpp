@@ -162,7 +162,11 @@ public:
     bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported) override
     {
         py::gil_scoped_acquire gil;
-        if (failure_) return false;
+        // Once a reporter has failed, no run's row goes without its numbers: this one is left out.
+        if (failure_) {
+            failed_ = true;
+            return false;
+        }
         py::object sim;
         try {
             bool settled = false;
@@ -182,14 +186,17 @@ public:
         }
         return false;
     }
+    bool Failed() const override { return failed_; }
 
 private:
     void Fail(py::error_already_set e, const py::object& sim)
     {
         if (sim) EndLoan(sim);
         if (!failure_) failure_ = std::move(e);
+        failed_ = true;
         stop_ = true;
     }
+    bool failed_ = false;
     const PythonMeasuring& measuring_;
     const SweepRun run_;
     std::optional<py::error_already_set>& failure_;

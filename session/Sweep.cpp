@@ -367,6 +367,7 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     }
     row.agents = AgentsByColor(state->World.Grid());
     for (const int n : row.agents) row.population += n;
+    if (observer.Hook() && observer.Hook()->Failed()) row.end = RunEnd::Stop;
     return row;
 }
 

@@ -85,6 +85,8 @@ public:
     virtual ~SweepRunHook() = default;
     // True: the run has settled at this frame.
     virtual bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported) = 0;
+    // Whether it failed at a frame of this run: the run is then left out, as one cut off.
+    virtual bool Failed() const { return false; }
 };
 
 struct SweepSpec {

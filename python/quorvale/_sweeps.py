@@ -7,9 +7,9 @@ from ._quorvale import sweep as _sweep
 
 class SweepResult:
     """A sweep that measured frames: `runs`, one row a run (as a sweep without measure_every
-    gives), and `frames`, one row a run and measured frame (the run's columns, then frame, cyan,
-    magenta, yellow, silver, all, similar, interface, clusters, largest). Unpacks as
-    `runs, frames = result`."""
+    gives), and `frames`, one row a run and measured frame, each run's start first (the run's
+    columns, then frame, cyan, magenta, yellow, silver, all (None for the start), the measures and
+    the reporters' numbers). Unpacks as `runs, frames = result`."""
 
     def __init__(self, runs, frames):
         self.runs = runs
@@ -54,35 +54,40 @@ class _Progress:
 def sweep(*, as_frame=False, progress=False, **settings):
     """Runs every combination of the listed settings, each with every seed, on `jobs` threads
     (default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts
-    in the sweep's order: rule, preference, mobility, shape, apply_to, preset, seed, end,
-    frames, last_moves, similar, interface, clusters, largest. With `as_frame=True`, a pandas
-    DataFrame instead (pandas must be installed).
+    in the sweep's order: side, rule, preference, mobility, shape, apply_to, preset (when every
+    start is a preset), start, seed, end, frames, last_moves, similar, interface, clusters,
+    largest, unhappy, dissimilarity (then similar_cyan, ... with by_color=True), population,
+    agents_cyan, agents_magenta, agents_yellow, agents_silver, and each reporter's number. With
+    `as_frame=True`, a pandas DataFrame instead (pandas must be installed).
 
     Lists (side, rules, preference, mobility, preset, seeds) are an int, a range, an iterable of
     ints, or the command line's text ("0-8,13"); shape and apply_to take names.
 
-    `side` lists the Worlds' sides (default 200); a sweep with another side than 200, or several,
-    names each run's side in a "side" column before "rule". A sweep that starts from a World (a
-    file or an array) runs at that World's side only.
+    `side` lists the Worlds' sides (default 200). A sweep that starts from a World (a file or an
+    array) runs at that World's side only.
 
     The starts, each run with every combination: `preset` (0 unless another start is given),
     `percent` (four shares, or a list of such), `open` (a world file, or a list of them; each is
     read once), `worlds` (a dict of names to square arrays of cell codes, or a list of
-    arrays, named "0", "1", ...), in that order. When a start is not a preset, the rows name it
-    in a "start" column instead of "preset": "preset 1", "percent 40:40:10:0", a file's path as
-    given, an array's name. `bitmap` imports a BMP's top-left side x side pixels as the color
+    arrays, named "0", "1", ...), in that order. The rows name each run's start in a "start"
+    column: "preset 1", "percent 40:40:10:0", a file's path as given, an array's name; two starts
+    of one name are refused. `bitmap` imports a BMP's top-left side x side pixels as the color
     planes of every run, and `bitmap_world=True` makes the World from them, as Simulation does.
 
-    `measure_every=K` also measures every K-th frame of each run and its last, and returns a
+    `measure_every=K` also measures each run's start, every K-th frame and its last, and returns a
     SweepResult: `.runs` (the rows above) and `.frames` (one row a run and measured frame, as
-    `quorvale-cli sweep --measure-every K --frames-out` writes).
+    `quorvale-cli sweep --measure-every K --measure-start --frames-out` writes). `by_color=True`
+    adds similar by color, `measure_block` sets the dissimilarity's blocks (10). `until`
+    (quorvale.settled(...) or a predicate of a frame's measures; needs measure_every) ends each
+    run at the first measured frame where it holds (end "settled"). `reporters={"name": f}` calls
+    f(sim) with a read-only view of the run at every measured frame and the last, a column each.
 
     `callback(row)` is called with each run's row as it is finished, in the sweep's order.
     `progress=True` shows a progress bar on stderr (tqdm's when installed).
     `shard=(i, n)` runs the i-th of n slices.
 
-    Ctrl-C (KeyboardInterrupt) or an exception of the callback stops each run at its next frame
-    and is raised,
+    Ctrl-C (KeyboardInterrupt) or an exception of the callback or of a reporter stops each run at
+    its next frame and is raised,
     the exception holding `rows` (the finished rows), `frame_rows` (with measure_every),
     `cut_off` (the indexes, in the sweep's order from 0, of the runs stopped while under way)
     and `not_started` (the range of those that never started).
