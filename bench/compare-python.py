@@ -2,7 +2,7 @@
 as median, min and max over the rounds:
 
 - run:      sim.run(frames) against the CLI's Run (the summary's "seconds");
-- measured: sim.run(frames, measure_every=1) against `--measure-every 1 --csv /dev/null`;
+- measured: sim.run(frames, measure_every=1) against `--measure-every 1 --measure-start --csv /dev/null`;
 - step:     `frames` calls of sim.step() against one sim.run(frames), both in Python.
 
     PYTHONPATH=build/python /usr/bin/python3 bench/compare-python.py [build/cli/quorvale-cli] [--frames 300] [--rounds 11]
@@ -51,7 +51,7 @@ def main():
     for _ in range(a.rounds):
         runs.append((timed(lambda: qv.Simulation(seed=1).run(a.frames)), cli_seconds(a.cli, a.frames)))
         measured.append((timed(lambda: qv.Simulation(seed=1).run(a.frames, measure_every=1)),
-                         cli_seconds(a.cli, a.frames, "--measure-every", "1", "--csv", "/dev/null")))
+                         cli_seconds(a.cli, a.frames, "--measure-every", "1", "--measure-start", "--csv", "/dev/null")))
         whole = qv.Simulation(seed=1)
         steps.append((timed(stepped(a.frames)), timed(lambda: whole.run(a.frames))))
     print(f"{a.frames} frames, {a.rounds} rounds (Python's clock includes making the Simulation for run and measured)")

@@ -98,9 +98,6 @@ public:
         keep(static_cast<const KeptFrame&>(last_));
     }
 
-    // The frame FrameDone was last told of, until it is handed on: what a stopping rule looks at.
-    const KeptFrame* Latest() const { return waiting_ ? &last_ : nullptr; }
-
 private:
     const MeasuredFrames& Spans() const { return plan_.spans ? *plan_.spans : kNoSpans; }
     SegregationMeasures Measure(const SimState& state) const { return MeasureState(state, settings_, plan_.choice, scratch_); }
