@@ -1,5 +1,6 @@
 // quorvale.sweep: the rows of `quorvale-cli sweep` with the same arguments, as dicts.
 
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -258,9 +259,15 @@ void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds, c
     }
 }
 
-// Runs [from, to) of `count` runs: the slice `shard=(i, n)` names, or all of them.
-std::pair<std::uint64_t, std::uint64_t> ShardRange(const py::object& shard, std::uint64_t count)
+// Runs [from, to) of `count` runs: the runs `_runs=range(from, to)` names (the slice of one task
+// of a sweep on an executor), the slice `shard=(i, n)` names, or all of them.
+std::pair<std::uint64_t, std::uint64_t> ShardRange(const py::object& shard, const py::object& runs, std::uint64_t count)
 {
+    if (!runs.is_none()) {
+        const std::int64_t to = WholeArgument(runs.attr("stop"), 0, std::int64_t(std::min<std::uint64_t>(count, kMostInt64)), "runs");
+        const std::int64_t from = WholeArgument(runs.attr("start"), 0, to, "runs");
+        return { std::uint64_t(from), std::uint64_t(to) };
+    }
     if (shard.is_none()) return { 0, count };
     if (!py::isinstance<py::sequence>(shard) || py::isinstance<py::str>(shard) || py::len(shard) != 2)
         throw py::type_error("shard: needs (i, n), not " + ShortRepr(shard));
@@ -342,11 +349,65 @@ py::object RunCollecting(SweepSpec& spec, std::uint64_t from, std::uint64_t to, 
     return out;
 }
 
+// A start's name as the rows give it: a path's bytes as Python names files.
+py::object StartName(const SweepStart& start)
+{
+    return py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(start.name.data(), py::ssize_t(start.name.size())));
+}
+
+// A World's cells as an array [row, column], as Simulation.world shows them.
+py::array_t<std::uint8_t> ArrayOf(const WorldGrid& cells)
+{
+    const int side = cells.Side();
+    py::array_t<std::uint8_t> array({ side, side });
+    auto out = array.mutable_unchecked<2>();
+    for (int x = 0; x < side; ++x)
+        for (int y = 0; y < side; ++y) out(y, x) = cells[cells.Index(x, y)];
+    return array;
+}
+
+py::list ListOfSides(const NumberList& sides)
+{
+    py::list list;
+    for (std::uint64_t k = 0; k < sides.Count(); ++k) list.append(sides.At(k));
+    return list;
+}
+
+// The planes' pixels, side rows of side RGB pixels.
+py::array_t<std::uint8_t> PixelsOf(const SweepPlanes& planes)
+{
+    py::array_t<std::uint8_t> pixels({ planes.side, planes.side, 3 });
+    std::copy(planes.rgb.begin(), planes.rgb.end(), pixels.mutable_data());
+    return pixels;
+}
+
+// A bitmap given as its pixels: rows of RGB bytes, at least `side` of `side` pixels, of which the
+// top-left side x side are the planes, as a BMP's are.
+std::shared_ptr<const SweepPlanes> PlanesFromPixels(const py::array& given, int side, bool toWorld)
+{
+    if (given.dtype().kind() != 'u' || given.itemsize() != 1 || given.ndim() != 3 || given.shape(2) != 3)
+        throw BadSetting("bitmap: needs a BMP's path, or its pixels as a uint8 array of rows of RGB pixels (height x width x 3)");
+    if (given.shape(0) < side || given.shape(1) < side)
+        throw BadSetting("bitmap: the picture is " + std::to_string(given.shape(1)) + " x " + std::to_string(given.shape(0))
+            + " pixels; it must be at least " + std::to_string(side) + " x " + std::to_string(side));
+    const auto pixels = py::array_t<std::uint8_t>::ensure(given);
+    auto planes = std::make_shared<SweepPlanes>();
+    planes->side = side;
+    planes->toWorld = toWorld;
+    planes->rgb.resize(std::size_t(3) * std::size_t(side) * std::size_t(side));
+    const auto at = pixels.unchecked<3>();
+    std::size_t k = 0;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int c = 0; c < 3; ++c) planes->rgb[k++] = at(y, x, c);
+    return planes;
+}
+
 py::object Sweep(const py::object& side, const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
     const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
     const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
     const py::object& byColor, const py::object& block, const py::object& reporters, const py::object& until, const py::object& jobs,
-    const py::object& shard, const py::object& callback, const py::object& progress)
+    const py::object& shard, const py::object& callback, const py::object& progress, const py::object& runs, bool plan)
 {
     SweepSpec spec;
     spec.sides = ListOf(side.is_none() ? py::int_(kWorldSide) : side, kMinSide, kMaxSide, "side");
@@ -373,10 +434,12 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     spec.until = measuring.settled;
     // A series begins where its run does, so that a baseline comes with it.
     spec.measureStart = true;
-    const std::string bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
+    // A bitmap is a BMP file, or its pixels already decoded: an array of rows of RGB pixels.
+    const bool bitmapPixels = py::isinstance<py::array>(bitmap);
+    const std::string bitmapPath = bitmapPixels ? std::string() : OptionalPath(bitmap, "bitmap").value_or("");
     const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
     GivenStarts planes;
-    planes.bitmap = !bitmapPath.empty();
+    planes.bitmap = !bitmapPath.empty() || bitmapPixels;
     planes.bitmapWorld = toWorld;
     if (auto refused = CheckStarts(planes, [](const char* name) { return std::string(name); })) throw BadSetting(*refused);
     for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
@@ -393,13 +456,28 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
             throw FileFailure(*error, paths);
         }
     }
+    if (bitmapPixels) spec.planes = PlanesFromPixels(bitmap.cast<py::array>(), int(spec.sides.Largest()), toWorld);
+    // The files' Worlds, read here, are what a sweep on an executor sends its tasks.
+    py::list fileWorlds;
+    if (plan)
+        for (const SweepStart& start : spec.starts)
+            if (start.world) fileWorlds.append(py::make_tuple(StartName(start), ArrayOf(*start.world)));
     // The starts in the order promised: fills, world files, arrays.
     spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
     if (const std::string problem = SweepSideProblem(spec); !problem.empty()) throw BadSetting(problem);
     if (const std::string problem = SweepStartsProblem(spec); !problem.empty()) throw BadSetting(problem);
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
-    const auto [from, to] = ShardRange(shard, *count);
+    const auto [from, to] = ShardRange(shard, runs, *count);
+    if (plan) {
+        // What a sweep on an executor needs before it cuts the sweep into tasks.
+        py::dict d;
+        d["runs"] = py::module_::import("builtins").attr("range")(from, to);
+        d["sides"] = ListOfSides(spec.sides);
+        d["worlds"] = fileWorlds;
+        d["bitmap"] = spec.planes ? py::object(PixelsOf(*spec.planes)) : py::object(py::none());
+        return d;
+    }
     return RunCollecting(spec, from, to, workers, measuring, callback, progress);
 }
 
@@ -413,6 +491,6 @@ void BindSweep(py::module_& m)
         py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false, py::arg("seeds") = 1,
         py::arg("frames") = Settings {}.frames, py::arg("measure_every") = py::none(), py::arg("by_color") = false,
         py::arg("measure_block") = py::none(), py::arg("reporters") = py::none(), py::arg("until") = py::none(), py::arg("jobs") = py::none(),
-        py::arg("shard") = py::none(), py::arg("callback") = py::none(), py::arg("progress") = py::none(),
-        "The sweep itself; quorvale.sweep documents it.");
+        py::arg("shard") = py::none(), py::arg("callback") = py::none(), py::arg("progress") = py::none(), py::arg("_runs") = py::none(),
+        py::arg("_plan") = false, "The sweep itself; quorvale.sweep documents it.");
 }

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   valgrind time
   python3-dev python3-numpy pybind11-dev python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
-  python3-matplotlib python3-pandas python3-scipy python3-hypothesis python3-tqdm python3-nbclient python3-nbformat python3-ipykernel mypy
+  python3-matplotlib python3-pandas python3-scipy python3-distributed python3-mpi4py openmpi-bin python3-hypothesis python3-tqdm python3-nbclient python3-nbformat python3-ipykernel mypy
   emscripten node-acorn chromium
   clang-format qt6-svg-dev help2man desktop-file-utils appstream lintian file man-db dpkg-dev
 )

@@ -182,6 +182,8 @@ class Simulation:
     @property
     def end(self) -> Optional[_End]: ...
 
+from .distributed import SweepChunk as SweepChunk, sweep_chunks as sweep_chunks
+
 def measures(
     world: _WorldArray,
     *,
@@ -208,7 +210,7 @@ def sweep(
     percent: Union[_Shares, Iterable[_Shares], None] = None,
     open: Union[_Path, Iterable[_Path], None] = None,
     worlds: Union[Mapping[str, _WorldArray], Iterable[_WorldArray], None] = None,
-    bitmap: Optional[_Path] = None,
+    bitmap: Union[_Path, npt.NDArray[np.uint8], None] = None,
     bitmap_world: bool = False,
     seeds: _NumberList = 1,
     frames: _Whole = 5000,
@@ -219,6 +221,8 @@ def sweep(
     jobs: Optional[_Whole] = None,
     shard: Optional[tuple[_Whole, _Whole]] = None,
     callback: Optional[Callable[[_Row], Any]] = None,
+    executor: Any = None,
+    chunk: Optional[int] = None,
 ) -> Any: ...
 @overload
 def sweep(
@@ -235,7 +239,7 @@ def sweep(
     percent: Union[_Shares, Iterable[_Shares], None] = None,
     open: Union[_Path, Iterable[_Path], None] = None,
     worlds: Union[Mapping[str, _WorldArray], Iterable[_WorldArray], None] = None,
-    bitmap: Optional[_Path] = None,
+    bitmap: Union[_Path, npt.NDArray[np.uint8], None] = None,
     bitmap_world: bool = False,
     seeds: _NumberList = 1,
     frames: _Whole = 5000,
@@ -247,4 +251,6 @@ def sweep(
     jobs: Optional[_Whole] = None,
     shard: Optional[tuple[_Whole, _Whole]] = None,
     callback: Optional[Callable[[_Row], Any]] = None,
+    executor: Any = None,
+    chunk: Optional[int] = None,
 ) -> SweepResult: ...

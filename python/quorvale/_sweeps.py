@@ -2,7 +2,9 @@
 
 import sys
 
+from ._errors import BadSetting
 from ._quorvale import sweep as _sweep
+from .distributed import run_on_executor
 
 
 class SweepResult:
@@ -51,7 +53,7 @@ class _Progress:
             print(file=sys.stderr)
 
 
-def sweep(*, as_frame=False, progress=False, **settings):
+def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settings):
     """Runs every combination of the listed settings, each with every seed, on `jobs` threads
     (default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts
     in the sweep's order: side, rule, preference, mobility, shape, apply_to, preset (when every
@@ -86,6 +88,15 @@ def sweep(*, as_frame=False, progress=False, **settings):
     `progress=True` shows a progress bar on stderr (tqdm's when installed).
     `shard=(i, n)` runs the i-th of n slices.
 
+    `executor=ex` runs the sweep on any executor whose submit(fn) gives a future: a
+    concurrent.futures pool, a dask.distributed Client (a LocalCluster, or dask-jobqueue's
+    SLURMCluster, PBSCluster, ...), mpi4py's MPIPoolExecutor. The sweep is cut into chunks of
+    `chunk` runs (default: about four a worker), each a task that makes its Simulations on the
+    worker; world files and the bitmap are read here and sent with the tasks. The rows are those
+    of jobs=1, in the sweep's order; `callback` and `progress` hear of them as chunks finish. A
+    chunk that fails (and that the executor does not retry: dask gives the task of a worker that
+    died to another) stops the sweep as Ctrl-C does: quorvale.distributed says how.
+
     Ctrl-C (KeyboardInterrupt) or an exception of the callback or of a reporter stops each run at
     its next frame and is raised,
     the exception holding `rows` (the finished rows), `frame_rows` (with measure_every),
@@ -95,8 +106,13 @@ def sweep(*, as_frame=False, progress=False, **settings):
     report = _Progress() if progress is True else None
     if progress not in (True, False, None):
         raise TypeError(f"progress: needs True or False, not {type(progress).__name__}")
+    if executor is None and chunk is not None:
+        raise BadSetting("chunk needs executor")
     try:
-        rows = _sweep(progress=report, **settings)
+        if executor is None:
+            rows = _sweep(progress=report, **settings)
+        else:
+            rows = run_on_executor(executor, chunk, settings, report)
     finally:
         if report is not None:
             report.close()

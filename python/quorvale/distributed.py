@@ -1,0 +1,172 @@
+"""Sweeps on other machines. A sweep is cut into chunks of runs, each a picklable task that makes
+its Simulations where it runs: on any executor whose submit(fn) gives a future
+(concurrent.futures' pools, a dask.distributed Client, mpi4py's MPIPoolExecutor), or mapped over
+with a tool of one's own (sweep_chunks). The chunks' rows, put together in order, are the rows
+qv.sweep(jobs=1) gives for the same arguments.
+
+World files and a bitmap are read here, once, and sent with the tasks as arrays (the workers need
+not see this machine's disk); reporters and until= predicates go with them too, so they must be
+picklable where the executor pickles with the standard library (functions defined at a module's
+top level); dask pickles lambdas as well.
+"""
+
+import math
+import os
+import queue
+
+from . import _quorvale
+
+# The keywords of a sweep that stay on this machine.
+_HERE = ("callback", "progress", "jobs", "shard")
+
+
+class SweepChunk:
+    """Runs `runs` (a range of the sweep's run indexes, counting from 0) of a sweep, on one thread
+    of the process that calls it: `chunk()` gives their rows, or (rows, frame rows) with
+    measure_every, as qv.sweep(jobs=1) gives them for those runs."""
+
+    def __init__(self, settings, runs):
+        self.settings = settings
+        self.runs = runs
+
+    def __call__(self):
+        return _quorvale.sweep(**self.settings, jobs=1, _runs=self.runs)
+
+    def __repr__(self):
+        return f"SweepChunk(runs {self.runs.start}..{self.runs.stop - 1})"
+
+
+def _task_settings(settings):
+    """The runs the sweep makes (its shard, if it names one) and the keywords its tasks take: the
+    world files as Worlds named by their paths, the bitmap as its pixels, the sides made plain."""
+    plan = _quorvale.sweep(**{k: v for k, v in settings.items() if k not in ("callback", "progress")}, _plan=True)
+    task = {k: v for k, v in settings.items() if k not in _HERE}
+    task["side"] = plan["sides"]
+    if plan["worlds"]:
+        # The files come before the arrays among the starts, as their names do here.
+        worlds = dict(plan["worlds"])
+        given = settings.get("worlds")
+        if given is not None:
+            if isinstance(given, dict):
+                worlds.update({str(name): cells for name, cells in given.items()})
+            elif getattr(given, "ndim", None) == 2:
+                worlds["0"] = given
+            else:
+                worlds.update({str(k): cells for k, cells in enumerate(given)})
+        task["worlds"] = worlds
+        task["open"] = None
+    if plan["bitmap"] is not None:
+        task["bitmap"] = plan["bitmap"]
+    return plan["runs"], task
+
+
+def _workers_of(executor):
+    """How many tasks the executor runs at once, as far as it says."""
+    for name in ("num_workers", "_max_workers"):
+        count = getattr(executor, name, None)
+        if isinstance(count, int) and count > 0:
+            return count
+    nthreads = getattr(executor, "nthreads", None)  # a dask Client
+    if callable(nthreads):
+        try:
+            return max(1, sum(nthreads().values()))
+        except Exception:
+            pass
+    return os.cpu_count() or 1
+
+
+def _chunk_size(runs, workers, chunk):
+    if chunk is not None:
+        if not isinstance(chunk, int) or isinstance(chunk, bool) or chunk < 1:
+            raise _quorvale.BadSetting(f"chunk: needs a whole number of runs, 1 or more, not {chunk!r}")
+        return chunk
+    # About four chunks a worker: small enough that the workers finish together, big enough that
+    # a task's cost (pickling, sending, making its Worlds) is small beside its runs'.
+    return max(1, math.ceil(runs / (4 * workers)))
+
+
+def sweep_chunks(*, chunk=None, **settings):
+    """The sweep qv.sweep(**settings) would run, cut into SweepChunks of `chunk` runs (default:
+    about four a core of this machine), in the sweep's order. Call each where it should run and
+    put their rows together in this order: they are qv.sweep(jobs=1)'s rows. callback, progress
+    and jobs are for qv.sweep on this machine and are not taken here."""
+    for name in ("callback", "progress", "jobs"):
+        if settings.get(name) is not None:
+            raise _quorvale.BadSetting(f"{name}: a sweep cut into chunks takes none")
+    runs, task = _task_settings(settings)
+    size = _chunk_size(len(runs), os.cpu_count() or 1, chunk)
+    return [SweepChunk(task, runs[k:k + size]) for k in range(0, len(runs), size)]
+
+
+def _combined(results, measured):
+    if not measured:
+        return [row for rows in results for row in rows], None
+    return [row for rows, _ in results for row in rows], [row for _, frames in results for row in frames]
+
+
+def run_on_executor(executor, chunk, settings, report=None):
+    """qv.sweep(executor=..., chunk=...): the rows, or (rows, frame rows) with measure_every.
+
+    A chunk that fails (an exception, a worker that died and that the executor does not give to
+    another) stops the sweep: the chunks not yet finished are cancelled, and the failure is raised
+    holding `rows` (and `frame_rows`) of every chunk finished, in the sweep's order, `cut_off` (the
+    runs of the failed chunk) and `not_started` (the runs of the chunks that had not finished), as
+    a local sweep stopped by Ctrl-C does. Ctrl-C stops it the same way."""
+    if not callable(getattr(executor, "submit", None)):
+        raise TypeError(f"executor: needs an object with submit(fn), as concurrent.futures' pools and dask's Client have, not {type(executor).__name__}")
+    callback = settings.get("callback")
+    if callback is not None and not callable(callback):
+        raise TypeError(f"callback: needs a callable or None, not {type(callback).__name__}")
+    measured = settings.get("measure_every") is not None
+    runs, task = _task_settings(settings)
+    size = _chunk_size(len(runs), _workers_of(executor), chunk)
+    chunks = [SweepChunk(task, runs[k:k + size]) for k in range(0, len(runs), size)]
+    done = queue.Queue()
+    futures = []
+    results = [None] * len(chunks)
+    finished = emitted = 0
+    failure = failed = None
+    try:
+        for k, c in enumerate(chunks):
+            future = executor.submit(c)
+            future.add_done_callback(lambda _, k=k: done.put(k))
+            futures.append(future)
+        if report is not None:
+            report(0, len(runs))
+        waiting = len(chunks)
+        while waiting:
+            try:
+                k = done.get(timeout=0.2)
+            except queue.Empty:
+                continue
+            waiting -= 1
+            error = futures[k].exception()
+            if error is not None:
+                failure, failed = error, k
+                break
+            results[k] = futures[k].result()
+            finished += len(chunks[k].runs)
+            if report is not None:
+                report(finished, len(runs))
+            # The rows are told in the sweep's order, as soon as those before them are in.
+            while emitted < len(chunks) and results[emitted] is not None:
+                if callback is not None:
+                    rows = results[emitted][0] if measured else results[emitted]
+                    for row in rows:
+                        callback(row)
+                emitted += 1
+    except BaseException as e:  # Ctrl-C, or the callback's own exception
+        failure = e
+    if failure is None:
+        rows, frames = _combined(results, measured)
+        return (rows, frames) if measured else rows
+    for future in futures:
+        future.cancel()
+    kept = [r for r in results if r is not None]
+    rows, frames = _combined(kept, measured)
+    failure.rows = rows
+    if measured:
+        failure.frame_rows = frames
+    failure.cut_off = list(chunks[failed].runs) if failed is not None else []
+    failure.not_started = [i for k, c in enumerate(chunks) if results[k] is None and k != failed for i in c.runs]
+    raise failure
