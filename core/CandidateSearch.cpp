@@ -44,10 +44,12 @@ template <class Cells> void PickDestination(FrameRunOf<Cells>& run)
 template <class Cells> bool FindCandidatePair(FrameRunOf<Cells>& run) { return FindPair(run); }
 
 template bool WholeWorldSearchNeverGivesUp(FrameRunOf<FixedWorldCells>&);
-template bool WholeWorldSearchNeverGivesUp(FrameRunOf<AnyWorldCells>&);
 template void PickDestination(FrameRunOf<FixedWorldCells>&);
-template void PickDestination(FrameRunOf<AnyWorldCells>&);
 template bool FindCandidatePair(FrameRunOf<FixedWorldCells>&);
+#if QUORVALE_ANY_SIDE
+template bool WholeWorldSearchNeverGivesUp(FrameRunOf<AnyWorldCells>&);
+template void PickDestination(FrameRunOf<AnyWorldCells>&);
 template bool FindCandidatePair(FrameRunOf<AnyWorldCells>&);
+#endif
 
 } // namespace quorvale

@@ -386,10 +386,12 @@ template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& shared
 }
 
 template void ApplyRule(FrameRunOf<FixedWorldCells>&);
-template void ApplyRule(FrameRunOf<AnyWorldCells>&);
 template void ApplyRuleToFoundPairs(FrameRunOf<FixedWorldCells>&, int);
-template void ApplyRuleToFoundPairs(FrameRunOf<AnyWorldCells>&, int);
 template void ApplyRuleToWholeWorldPairs(FrameRunOf<FixedWorldCells>&, int);
+#if QUORVALE_ANY_SIDE
+template void ApplyRule(FrameRunOf<AnyWorldCells>&);
+template void ApplyRuleToFoundPairs(FrameRunOf<AnyWorldCells>&, int);
 template void ApplyRuleToWholeWorldPairs(FrameRunOf<AnyWorldCells>&, int);
+#endif
 
 } // namespace quorvale

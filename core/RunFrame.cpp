@@ -39,7 +39,9 @@ template <class Cells> void PerformAttempt(FrameRunOf<Cells>& run)
 }
 
 template void PerformAttempt(FrameRunOf<FixedWorldCells>&);
+#if QUORVALE_ANY_SIDE
 template void PerformAttempt(FrameRunOf<AnyWorldCells>&);
+#endif
 
 FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)
 {

@@ -1,5 +1,7 @@
 #include "WorldCells.h"
 
+#include <stdexcept>
+
 #include <cassert>
 #include <tuple>
 
@@ -174,6 +176,7 @@ template <class Layout> bool WorldCellsOf<Layout>::FollowersMatchCells() const
 }
 
 template class WorldCellsOf<FixedLayout>;
+#if QUORVALE_ANY_SIDE
 template class WorldCellsOf<AnyLayout>;
 
 WorldCells::WorldCells(int side, bool anyLayout)
@@ -182,5 +185,13 @@ WorldCells::WorldCells(int side, bool anyLayout)
 {
     assert(IsWorldSide(side));
 }
+#else
+WorldCells::WorldCells(int side, bool)
+    : cells_(std::in_place_type<FixedWorldCells>)
+{
+    // A build of the window's World only is asked for no other.
+    if (side != kWorldSide) throw std::length_error("this program keeps only the 200 x 200 World");
+}
+#endif
 
 } // namespace quorvale

@@ -160,7 +160,9 @@ using FixedWorldCells = WorldCellsOf<FixedLayout>;
 using AnyWorldCells = WorldCellsOf<AnyLayout>;
 
 extern template class WorldCellsOf<FixedLayout>;
+#if QUORVALE_ANY_SIDE
 extern template class WorldCellsOf<AnyLayout>;
+#endif
 
 class WorldCells {
 public:
@@ -171,13 +173,17 @@ public:
     // The World in the layout it is kept in.
     template <class F> decltype(auto) Visit(F&& f)
     {
-        if (auto* fixed = std::get_if<FixedWorldCells>(&cells_)) return f(*fixed);
-        return f(std::get<AnyWorldCells>(cells_));
+#if QUORVALE_ANY_SIDE
+        if (auto* any = std::get_if<AnyWorldCells>(&cells_)) return f(*any);
+#endif
+        return f(std::get<FixedWorldCells>(cells_));
     }
     template <class F> decltype(auto) Visit(F&& f) const
     {
-        if (const auto* fixed = std::get_if<FixedWorldCells>(&cells_)) return f(*fixed);
-        return f(std::get<AnyWorldCells>(cells_));
+#if QUORVALE_ANY_SIDE
+        if (const auto* any = std::get_if<AnyWorldCells>(&cells_)) return f(*any);
+#endif
+        return f(std::get<FixedWorldCells>(cells_));
     }
 
     int Side() const
@@ -270,14 +276,20 @@ public:
     // The 200 x 200 World in its own layout, for the window and the tests that work on it.
     FixedWorldCells& Fixed() { return std::get<FixedWorldCells>(cells_); }
     const FixedWorldCells& Fixed() const { return std::get<FixedWorldCells>(cells_); }
+#if QUORVALE_ANY_SIDE
     // The World of any other side, or one asked to be kept in the general layout.
     AnyWorldCells& Any() { return std::get<AnyWorldCells>(cells_); }
+#endif
 
     friend bool operator==(const WorldCells& a, const WorldCells& b) { return a.Grid() == b.Grid(); }
     friend bool operator==(const WorldCells& a, const WorldGrid& b) { return a.Grid() == b; }
 
 private:
+#if QUORVALE_ANY_SIDE
     std::variant<FixedWorldCells, AnyWorldCells> cells_;
+#else
+    std::variant<FixedWorldCells> cells_;
+#endif
 };
 
 } // namespace quorvale

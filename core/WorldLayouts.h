@@ -17,6 +17,13 @@ namespace quorvale {
 
 inline constexpr int kAroundMargin = 2;
 
+// Whether this build keeps Worlds of any side (AnyLayout), or only the window's 200 x 200 one: a
+// program that shows nothing else (the page) leaves the general layout's code out.
+#ifndef QUORVALE_ANY_SIDE
+#define QUORVALE_ANY_SIDE 1
+#endif
+inline constexpr bool kAnySideWorlds = QUORVALE_ANY_SIDE != 0;
+
 // The window's 200 x 200 World: everything in place, sized at compile time, a column 256 bytes
 // so that finding a cell is a shift, and list entries of 16 bits (x * 256 + y) that decode with
 // a shift and a mask.

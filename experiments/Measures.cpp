@@ -273,7 +273,7 @@ ColumnTotals MeasureColumns(const MarginedCells& cells, const Geometry& g, const
         const ColumnViews& here = views[slot(x)];
         for (int c = 0; c < kColors; ++c) {
             const Word* column = here.mid.data() + std::size_t(c) * std::size_t(n);
-            s.clusters[std::size_t(c)].Column(column, n, side, x);
+            if (choice.clusters) s.clusters[std::size_t(c)].Column(column, n, side, x);
             for (const BlockSegment& segment : segments)
                 s.blockColumn[std::size_t(segment.block)][std::size_t(c)] += Count(column[segment.word] & segment.mask);
         }
@@ -353,6 +353,7 @@ ColumnTotals MeasureColumns(const MarginedCells& cells, const Geometry& g, const
     int largest = 0;
     m.clusters = 0;
     for (ClusterSweep& sweep : s.clusters) {
+        if (!choice.clusters) break;
         sweep.Finish();
         m.clusters += sweep.Clusters();
         largest = std::max(largest, sweep.Largest());
@@ -378,15 +379,20 @@ template <int kW> SegregationMeasures MeasureWithWords(const MarginedCells& cell
     return m;
 }
 
-// The shortest text that reads back as the same double.
-std::string Exact(double value)
+} // namespace
+
+std::string ExactText(double value)
 {
     char text[32];
+#if defined(__cpp_lib_to_chars)
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
     return std::string(text, end);
+#else
+    // A library without the shortest form: seventeen digits read back as the same double too.
+    const int length = std::snprintf(text, sizeof text, "%.17g", value);
+    return std::string(text, std::size_t(length));
+#endif
 }
-
-} // namespace
 
 MarginedCells MarginedOf(const WorldCells& world)
 {
@@ -437,7 +443,7 @@ std::string MeasureCsvColumns(const SegregationMeasures& m)
     ForEachMeasure(m, [&text](const char*, auto value) {
         if (!text.empty()) text += ',';
         if constexpr (std::is_same_v<decltype(value), int>) text += std::to_string(value);
-        else text += Exact(value);
+        else text += ExactText(value);
     });
     return text;
 }

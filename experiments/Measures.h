@@ -53,6 +53,9 @@ struct SegregationMeasures {
 struct MeasureChoice {
     int block = 10;
     bool byColor = false;
+    // The clusters are the dearest part: a view that shows only the other measures leaves them
+    // out (clusters and largest 0).
+    bool clusters = true;
     friend bool operator==(const MeasureChoice&, const MeasureChoice&) = default;
 };
 
@@ -130,6 +133,10 @@ template <typename Put> void ForEachMeasure(const SegregationMeasures& m, Put&& 
     if (m.similarByColor)
         for (std::size_t c = 0; c < kColorSimilarNames.size(); ++c) put(kColorSimilarNames[c], (*m.similarByColor)[c]);
 }
+
+// The shortest text that reads back as the same double (seventeen digits where the library cannot
+// tell the shortest).
+std::string ExactText(double value);
 
 // The measures as CSV columns, each share in the shortest text that reads back as the same
 // double, so that a CSV holds exactly what was measured.

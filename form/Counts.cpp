@@ -36,6 +36,7 @@ void ResetFrameNumber(FormSimulation& sim)
 void SeedRandom(FormSimulation& sim)
 {
     const std::int64_t seconds = sim.CalendarSeconds ? sim.CalendarSeconds() : std::int64_t(std::time(nullptr));
+    sim.LastSeed = seconds;
     sim.State.Random.Seed(std::uint64_t(seconds));
 }
 

@@ -17,12 +17,13 @@ public:
     {
     }
     PixelBuffer* MovesView() override { return sim_.Form.CheckBoxRenderEveryMove ? &sim_.Form.PaintBox : nullptr; }
-    void FrameDone(const SimState&, const FrameStats& stats) override
+    void FrameDone(const SimState& state, const FrameStats& stats) override
     {
         sim_.Form.EditFrame = std::to_string(stats.frame);
         sim_.MovesByType = stats.movesByType;
         sim_.MovesAll = stats.movesAll;
         ShowFrameMoves(sim_);
+        if (sim_.FrameShown) sim_.FrameShown(state, stats);
     }
 
 private:

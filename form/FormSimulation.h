@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "FormModel.h"
+#include "core/RunFrame.h"
 #include "core/SimState.h"
 
 namespace quorvale {
@@ -40,9 +41,13 @@ struct FormSimulation {
 
     // Where SeedRandom takes its seed: the calendar time in whole seconds unless replaced (tests).
     std::function<std::int64_t()> CalendarSeconds;
+    std::int64_t LastSeed = 0; // the seed of the last fill
 
     // The Run's yield: lets the window handle its pending events once per frame.
     std::function<void()> ProcessMessages;
+    // After each frame of a Run is shown, with the state it left: what the page's measures follow;
+    // none in the window.
+    std::function<void(const SimState&, const FrameStats&)> FrameShown;
 };
 
 } // namespace quorvale

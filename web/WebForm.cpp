@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "form/Counts.h"
 #include "form/Drawing.h"
@@ -26,6 +29,7 @@
 #include "form/FillButtons.h"
 #include "form/NibPainting.h"
 #include "session/SettingsSchema.h"
+#include "experiments/Measures.h"
 #include "form/OpenButton.h"
 #include "worldfile/WorldFile.h"
 
@@ -79,6 +83,15 @@ struct WebForm {
     // date over the rectangles drawn.
     std::vector<std::uint32_t> canvas[2];
     int runDepth = 0;
+    // The measures panel's points since the last Fill, Kill or Open, four numbers each: the
+    // frame, similar, unhappy, and the share of agents that moved (-1 for the World a Run
+    // started from, which no frame made). Measuring takes about what a frame takes: a Run's
+    // frames get theirs when the page shows a picture (NaN until then), and its last frame when
+    // it ends. `cleared` counts the times the panel was emptied.
+    std::vector<double> series;
+    int cleared = 0;
+    MeasureScratch scratch;
+    bool presetGiven = false, percentGiven = false;
 };
 
 WebForm* form = nullptr;
@@ -115,6 +128,58 @@ void Report(const FileError& error)
     if (error) form->message = *error;
 }
 
+// The panel's measures: all but the clusters, which it does not show, under the settings the
+// controls show.
+SegregationMeasures PanelMeasures()
+{
+    MeasureChoice choice;
+    choice.clusters = false;
+    return MeasureState(form->sim.State, FormSettings(form->sim), choice, form->scratch);
+}
+
+void AddPoint(std::int64_t frame, double moved)
+{
+    const SegregationMeasures m = PanelMeasures();
+    form->series.insert(form->series.end(), { double(frame), m.similar, m.unhappy, moved });
+}
+
+// A frame of a Run, shown: the panel's point, with the share of agents that moved; its measures
+// come when the page shows it.
+void FramePoint(const SimState& state, const FrameStats& stats)
+{
+    const double unmeasured = std::numeric_limits<double>::quiet_NaN();
+    form->series.insert(form->series.end(),
+        { double(stats.frame), unmeasured, unmeasured, state.Population > 0 ? double(stats.movesAll) / double(state.Population) : 0.0 });
+}
+
+// The measures of the panel's last point, when it is the World now and was not measured.
+void MeasureLastPoint()
+{
+    auto& s = form->series;
+    if (s.empty() || s[s.size() - 4] != double(form->sim.State.FrameNumber) || !std::isnan(s[s.size() - 3])) return;
+    const SegregationMeasures m = PanelMeasures();
+    s[s.size() - 3] = m.similar;
+    s[s.size() - 2] = m.unhappy;
+}
+
+// The panel starts again from the World as it is.
+void ClearSeries()
+{
+    form->series.clear();
+    ++form->cleared;
+    AddPoint(form->sim.State.FrameNumber, -1);
+}
+
+// A Run starts from the World as it is now: the panel's last point, when it is of this frame
+// (painting may have changed the World since), or a new one.
+void SeriesStartsRun()
+{
+    const std::int64_t frame = form->sim.State.FrameNumber;
+    auto& s = form->series;
+    if (!s.empty() && s[s.size() - 4] == double(frame)) s.resize(s.size() - 4);
+    AddPoint(frame, -1);
+}
+
 // A file the user chose reaches the module as "K/NAME": its bytes in a folder of its own, so that
 // files chosen one after another never meet. `use` gets NAME, the name the user knows, with the
 // folder as the working one; the copy is removed afterwards, whatever became of it.
@@ -145,6 +210,7 @@ void Dispatch(int kind, int a, int b);
 void Yield()
 {
     if (!web_turn_due()) return;
+    MeasureLastPoint();
     web_show_model();
     web_yield();
     int a = 0, b = 0;
@@ -162,9 +228,11 @@ void Dispatch(int kind, int a, int b)
     FormModel& f = sim.Form;
     switch (kind) {
     case EventRun:
+        if (form->runDepth == 0) SeriesStartsRun();
         ++form->runDepth;
         if (!ButtonRunRandomCellClick(sim)) Report(std::string(kTooManyRuns));
         --form->runDepth;
+        if (form->runDepth == 0) MeasureLastPoint();
         break;
     case EventStop: ButtonStopClick(sim); break;
     case EventRunTo: SelectRunTo(sim, a); break;
@@ -184,8 +252,14 @@ void Dispatch(int kind, int a, int b)
         ComboBoxFillChange(sim);
         break;
     }
-    case EventFill: ButtonFillWorldClick(sim); break;
-    case EventKill: ButtonEmptyWorldClick(sim); break;
+    case EventFill:
+        ButtonFillWorldClick(sim);
+        ClearSeries();
+        break;
+    case EventKill:
+        ButtonEmptyWorldClick(sim);
+        ClearSeries();
+        break;
     case EventSlider:
         if (Slider* slider = SliderAt(a)) MoveSlider(sim, *slider, b);
         break;
@@ -209,6 +283,7 @@ void Dispatch(int kind, int a, int b)
     case EventOpen:
         if (form->eventText.empty()) Report(OpenWorld(sim, std::nullopt));
         else WithChosenFile(form->eventText, [&](const std::string& name) { Report(OpenWorld(sim, name)); });
+        ClearSeries();
         break;
     case EventSave: Report(SaveWorld(sim.State.World, form->eventText)); break;
     case EventImport:
@@ -243,6 +318,93 @@ void AppendNumber(std::string& out, const char* key, long long value)
     out += "\":" + std::to_string(value) + ',';
 }
 
+void AppendName(std::string& out, const char* key, const char* name)
+{
+    out += '"';
+    out += key;
+    out += "\":\"";
+    out += name;
+    out += "\",";
+}
+
+// An address's setting, taken into the form as its control would take it; what is wrong with
+// the value, or "" when it was taken. `shown` is the value as the address gave it.
+std::string TakeSetting(const std::string& name, const std::string& value)
+{
+    FormSimulation& sim = form->sim;
+    FormModel& f = sim.Form;
+    const std::string shown = CutShort(value, 40);
+    const auto number = [&](std::int64_t min, std::int64_t max, std::int64_t& out) -> std::string {
+        const auto parsed = ParseWholeNumber(value, min, max);
+        if (const auto* problem = std::get_if<std::string>(&parsed)) return *problem;
+        out = std::get<std::int64_t>(parsed);
+        return {};
+    };
+    std::int64_t k = 0;
+    std::string problem;
+    // An empty value gives nothing: the setting keeps its default without a word.
+    if (value.empty()) return {};
+    if (name == "seed") {
+        if (!(problem = number(kSeedSetting.min, kSeedSetting.max, k)).empty())
+            return "not a seed (a whole number 0..9223372036854775807); the clock's seed is used";
+        sim.CalendarSeconds = [k] { return k; };
+    } else if (name == "rule") {
+        if ((problem = number(kRuleSetting.min, kRuleSetting.max, k)).empty()) f.ComboBoxRulesIndex = int(k);
+    } else if (name == "preference") {
+        if ((problem = number(kPreferenceSetting.min, kPreferenceSetting.max, k)).empty()) MoveSlider(sim, f.TrackBarPreference, int(k));
+    } else if (name == "mobility") {
+        if ((problem = number(kMobilitySetting.min, kMobilitySetting.max, k)).empty()) f.RadioGroup1Index = int(k);
+    } else if (name == "shape" || name == "apply") {
+        const NamedSetting& setting = name == "shape" ? kShapeSetting : kApplyToSetting;
+        const auto index = IndexOfName(setting, value);
+        if (const auto* none = std::get_if<std::string>(&index)) problem = *none;
+        else if (name == "apply") f.RadioGroupApplyToIndex = std::get<int>(index);
+        else {
+            constexpr void (*clicks[])(FormSimulation&) = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
+            clicks[std::get<int>(index)](sim);
+        }
+    } else if (name == "frames") {
+        std::string items;
+        for (std::size_t i = 0; i < std::size(kRunToFrames); ++i) {
+            items += (i ? ", " : "") + std::to_string(kRunToFrames[i]);
+            if (value == std::to_string(kRunToFrames[i])) SelectRunTo(sim, int(i));
+        }
+        if (std::to_string(kRunToFrames[std::size_t(f.RadioGroupRunToIndex)]) != value) problem = Quoted(shown) + " is none of " + items;
+    } else if (name == "preset" || name == "percent") {
+        const bool preset = name == "preset";
+        if (preset ? form->percentGiven : form->presetGiven)
+            return preset ? "excludes ?percent=, which is used" : "excludes ?preset=, which is used";
+        if (preset) {
+            if ((problem = number(kPresetSetting.min, kPresetSetting.max, k)).empty()) {
+                SelectFillPreset(sim, int(k));
+                form->presetGiven = true;
+            }
+        } else {
+            std::array<int, 4> shares {};
+            std::size_t from = 0;
+            for (std::size_t c = 0; c < 4 && problem.empty(); ++c) {
+                const std::size_t comma = value.find(',', from);
+                if ((c < 3) == (comma == std::string::npos)) problem = Quoted(shown) + " is not four shares C,M,Y,S";
+                else {
+                    const auto parsed = ParseWholeNumber(value.substr(from, comma - from), kPercentSetting.min, kPercentSetting.max);
+                    if (const auto* p = std::get_if<std::string>(&parsed)) problem = *p;
+                    else shares[c] = int(std::get<std::int64_t>(parsed));
+                    from = comma + 1;
+                }
+            }
+            const int sum = shares[0] + shares[1] + shares[2] + shares[3];
+            if (problem.empty() && sum > 100) problem = TooManyMessage(sum);
+            if (problem.empty()) {
+                SetFillPercentages(sim, shares[0], shares[1], shares[2], shares[3]);
+                form->percentGiven = true;
+            }
+        }
+    } else {
+        return {}; // another page's, or another tool's: not this page's to refuse
+    }
+    return problem.empty() ? std::string() : problem + "; the default is used";
+}
+
 } // namespace
 } // namespace quorvale
 
@@ -250,23 +412,37 @@ using namespace quorvale;
 
 extern "C" {
 
-// Makes the model with the calendar's seed (or the one `seedText` gives, as quorvale-cli's
-// --seed takes it: 0..2^63 - 1) and fills the World, as the window's first showing does. A seed
-// that is no such number is said in a message, and the calendar's taken.
-EMSCRIPTEN_KEEPALIVE void web_start(const char* seedText)
+// Makes the model, its controls at the window's start-up values, the World not yet filled: the
+// address's settings come first (web_setting), then the first fill (web_first_fill).
+EMSCRIPTEN_KEEPALIVE void web_start()
 {
     // Emscripten starts with a umask of 0777, which would make every saved file unreadable.
     umask(022);
     form = new WebForm();
-    const std::string_view text = seedText != nullptr ? seedText : "";
-    const auto parsed = ParseWholeNumber(text, kSeedSetting.min, kSeedSetting.max);
-    const bool isSeed = std::holds_alternative<std::int64_t>(parsed);
-    if (isSeed) form->sim.CalendarSeconds = [seed = std::get<std::int64_t>(parsed)] { return seed; };
+    // The Run's yield is this function's only lambda: the page's build names it to Asyncify.
     form->sim.ProcessMessages = [] { Yield(); };
+    form->sim.FrameShown = FramePoint;
+}
+
+// One setting of the page's address (?seed=, ?preset= or ?percent=, ?rule=, ?preference=,
+// ?mobility=, ?shape=, ?apply=, ?frames=), as its control would take it: seed and the fill's
+// settings as quorvale-cli's options take them, so that the first fill is the CLI's World for
+// them. A value that is none is said in a message (the setting keeps its default); the message,
+// or "", is returned too. Names of no setting are left to whoever put them there.
+EMSCRIPTEN_KEEPALIVE const char* web_setting(const char* name, const char* value)
+{
+    static std::string said;
+    const std::string problem = TakeSetting(name, value);
+    said = problem.empty() ? problem : "?" + std::string(name) + "=" + CutShort(value, 40) + ": " + problem;
+    if (!said.empty()) form->message += (form->message.empty() ? "" : "\n") + said;
+    return said.c_str();
+}
+
+// Fills the World, as the window's first showing does, and starts the measures panel from it.
+EMSCRIPTEN_KEEPALIVE void web_first_fill()
+{
     FillWorld(form->sim);
-    if (!text.empty() && !isSeed) {
-        Report("?seed=" + CutShort(text, 40) + ": not a seed (a whole number 0..9223372036854775807); the clock's seed is used");
-    }
+    ClearSeries();
 }
 
 // A short Run of a scratch World, never shown: the browser compiles the module's code quickly
@@ -337,6 +513,52 @@ EMSCRIPTEN_KEEPALIVE const char* web_state()
     AppendNumber(s, "Running", form->runDepth);
     s.back() = '}';
     return s.c_str();
+}
+
+// The measures panel's points: how many, and where their numbers lie (four a point); and how many
+// times the panel was cleared, so that the page knows when to start its plot again.
+EMSCRIPTEN_KEEPALIVE int web_series_points() { return int(form->series.size() / 4); }
+EMSCRIPTEN_KEEPALIVE const double* web_series() { return form->series.data(); }
+EMSCRIPTEN_KEEPALIVE int web_series_cleared() { return form->cleared; }
+
+// Every measure of the World now, under the settings the controls show, as JSON: the numbers
+// quorvale.measures gives for the same World and settings.
+EMSCRIPTEN_KEEPALIVE const char* web_measures()
+{
+    static std::string json;
+    const SegregationMeasures m = MeasureState(form->sim.State, FormSettings(form->sim), {}, form->scratch);
+    json = "{";
+    ForEachMeasure(m, [&](const char* name, auto value) { json += "\"" + std::string(name) + "\":" + ExactText(double(value)) + ","; });
+    json.back() = '}';
+    return json.c_str();
+}
+
+// The settings as quorvale-cli's summary records them: rule, preference, mobility, shape,
+// apply_to, frames, the fill (preset, or percent), and the seed of the last fill (as text). A rule
+// or a preset the controls name none of (a typed text) is left out.
+EMSCRIPTEN_KEEPALIVE const char* web_settings()
+{
+    static std::string json;
+    const FormSimulation& sim = form->sim;
+    const FormModel& f = sim.Form;
+    const Settings s = FormSettings(sim);
+    json = "{";
+    if (s.rule >= kRuleSetting.min && s.rule <= kRuleSetting.max) AppendNumber(json, kRuleSetting.name, s.rule);
+    AppendNumber(json, kPreferenceSetting.name, s.preference);
+    AppendNumber(json, kMobilitySetting.name, s.mobility);
+    AppendName(json, kShapeSetting.name, kShapeNames[std::size_t(s.shape)]);
+    AppendName(json, kApplyToSetting.name, kApplyToNames[std::size_t(s.applyTo)]);
+    AppendNumber(json, kFramesSetting.name, s.frames);
+    if (sim.FillFromTrackBars) {
+        json += "\"percent\":[" + std::to_string(f.TrackBarCyanPop.Position) + "," + std::to_string(f.TrackBarMagentaPop.Position) + ","
+            + std::to_string(f.TrackBarYellowPop.Position) + "," + std::to_string(f.TrackBarSilverPop.Position) + "],";
+    } else if (f.ComboBoxFill.ItemIndex >= 0 && f.ComboBoxFill.ItemIndex < kPresetCount) {
+        AppendNumber(json, kPresetSetting.name, f.ComboBoxFill.ItemIndex);
+    }
+    // The seed as its text: past 2^53 a JavaScript number would round it.
+    AppendName(json, kSeedSetting.name, std::to_string(sim.LastSeed).c_str());
+    json.back() = '}';
+    return json.c_str();
 }
 
 // 1 when the World's lists agree with its cells (a recount, for the tests), else 0.

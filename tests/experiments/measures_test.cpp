@@ -285,6 +285,26 @@ bool EngineMovesDrawn(testing::TestFrame& frame, const Plane& red, int own, cons
     return frame.MovesAll == 1;
 }
 
+// A view that shows no clusters measures all but them, to the same numbers.
+TEST(Measures, WithoutTheClustersTheOtherMeasuresAreTheSame)
+{
+    auto scratch = std::make_unique<MeasureScratch>();
+    for (const int side : { 200, 77 }) {
+        const WorldGrid w = RandomWorld(9, side);
+        MeasureAsk ask;
+        ask.settings.rule = 2;
+        SegregationMeasures whole = Measure(w, *scratch, ask);
+        ask.choice.clusters = false;
+        const SegregationMeasures part = Measure(w, *scratch, ask);
+        EXPECT_EQ(part.clusters, 0);
+        EXPECT_EQ(part.largest, 0);
+        EXPECT_GT(whole.clusters, 0);
+        whole.clusters = 0;
+        whole.largest = 0;
+        EXPECT_EQ(part, whole) << "side " << side;
+    }
+}
+
 // Whether the engine moves a mover of `own` color from Home to Destination under the settings, in
 // a World of barriers holding the two neighborhoods drawn from `w`: the Destination's around
 // `dest` (its center emptied), the Home's around `home` (its center the mover), or barriers only

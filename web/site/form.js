@@ -696,7 +696,7 @@ function wireFiles(ui) {
 }
 
 // Showing the model: the message box, the texts and controls, the canvases brought up to date.
-function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
+function wireDisplay(ui, { world, stats, frameLine }, { deliverSave, below }) {
   const { Module, controls, items, page } = ui;
 
 
@@ -736,6 +736,9 @@ function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
   function refreshViews() {
     refresh(0, world, !page.shown);
     refresh(1, stats, !page.shown);
+    below.drawMeasures();
+    // The moment the World first shows, for bench/web-load.mjs.
+    if (!page.shown) performance.mark('quorvale-first-picture');
     page.shown = true;
   }
   // During a Run the views are brought up to date 30 times a second rather than at every picture
@@ -791,10 +794,163 @@ function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
     const message = Module.UTF8ToString(Module._web_take_message());
     if (message) showMessage(message);
     deliverSave();
+    below.followAddress();
   };
 
   ui.showMessage = showMessage;
   return { refreshViews };
+}
+
+// What the page shows under the form, whose layout above stays the window's: a "Link" button
+// that copies the address (which always says the setup: seed, fill and settings), and a panel
+// that plots the measures over the Run's frames, with their values now as text.
+function buildBelow(ui) {
+  const { Module, page } = ui;
+  const below = document.createElement('div');
+  below.id = 'Below';
+  below.className = 'below';
+  document.body.insertBefore(below, document.getElementById('MessageBox'));
+
+  const bar = document.createElement('div');
+  bar.className = 'linkbar';
+  const link = document.createElement('button');
+  link.id = 'LinkButton';
+  link.type = 'button';
+  link.textContent = 'Link';
+  link.title = 'Copy the address of this setup: seed, fill and settings';
+  const linkSaid = document.createElement('span');
+  linkSaid.id = 'LinkSaid';
+  linkSaid.setAttribute('role', 'status');
+  bar.append(link, linkSaid);
+
+  const plot = document.createElement('canvas');
+  plot.id = 'MeasuresPlot';
+  plot.width = 887;
+  plot.height = 170;
+  plot.setAttribute('role', 'img');
+  plot.setAttribute('aria-label', 'Measures over the frames of the Run: similar, unhappy, and the share of agents that moved');
+  const now = document.createElement('p');
+  now.id = 'MeasuresNow';
+  now.setAttribute('role', 'status');
+  now.setAttribute('aria-live', 'polite');
+  below.append(bar, plot, now);
+
+  link.addEventListener('click', async () => {
+    const address = location.href;
+    try {
+      await navigator.clipboard.writeText(address);
+      linkSaid.textContent = 'The link to this setup is on the clipboard.';
+    } catch (e) {
+      // No clipboard here (an address that is not the page's own, a refused permission): the
+      // link is shown to copy by hand.
+      linkSaid.textContent = 'Copy the link to this setup: ' + address;
+    }
+    page.linksCopied = (page.linksCopied || 0) + 1;
+  });
+
+  // The address follows the settings, without a reload: copied, it opens the same setup.
+  const ours = ['seed', 'preset', 'percent', 'rule', 'preference', 'mobility', 'shape', 'apply', 'frames'];
+  function followAddress() {
+    const s = JSON.parse(Module.UTF8ToString(Module._web_settings()));
+    const values = { seed: s.seed, preset: s.preset, percent: s.percent && s.percent.join(','), rule: s.rule, preference: s.preference,
+      mobility: s.mobility, shape: s.shape, apply: s.apply_to, frames: s.frames };
+    const others = [...new URLSearchParams(location.search)].filter(([name]) => !ours.includes(name));
+    const parts = ours.filter(name => values[name] !== undefined).map(name => name + '=' + values[name])
+      .concat(others.map(([name, value]) => encodeURIComponent(name) + '=' + encodeURIComponent(value)));
+    const query = '?' + parts.join('&');
+    if (query !== location.search) history.replaceState(history.state, '', query + location.hash);
+  }
+
+  // The points as the module keeps them, four numbers each, read in place in its memory.
+  const colors = { similar: '#1f5fa8', unhappy: '#c0392b', moved: '#6b6b6b' };
+  function points() {
+    const count = Module._web_series_points();
+    const at = Module._web_series() >> 3;
+    return { count, numbers: Module.HEAPF64.subarray(at, at + 4 * count) };
+  }
+  // Drawn anew when points came, during a Run eight times a second: the plot is redrawn whole
+  // (its frames' scale grows with the Run), time the Run's frames would wait for.
+  let drawn = { cleared: -1, count: -1, at: 0 };
+  function drawMeasures() {
+    const { count, numbers } = points();
+    const cleared = Module._web_series_cleared();
+    if (drawn.cleared === cleared && drawn.count === count) return;
+    if (page.busy && performance.now() - drawn.at < 125) return;
+    drawn = { cleared, count, at: performance.now() };
+    const g = plot.getContext('2d');
+    const w = plot.width, h = plot.height, left = 40, right = w - 150, top = 10, bottom = h - 24;
+    g.fillStyle = 'rgb(228, 214, 192)';
+    g.fillRect(0, 0, w, h);
+    g.fillStyle = '#fff';
+    g.fillRect(left, top, right - left, bottom - top);
+    g.strokeStyle = '#808080';
+    g.strokeRect(left + 0.5, top + 0.5, right - left, bottom - top);
+    g.fillStyle = '#000';
+    g.font = '11px "Liberation Sans", Arial, sans-serif';
+    g.textAlign = 'right';
+    g.textBaseline = 'middle';
+    for (const v of [0, 0.5, 1]) {
+      const y = bottom - v * (bottom - top);
+      g.fillText(String(v), left - 4, y);
+      g.strokeStyle = '#e2e2e2';
+      g.beginPath();
+      g.moveTo(left + 1, Math.round(y) + 0.5);
+      g.lineTo(right, Math.round(y) + 0.5);
+      g.stroke();
+    }
+    if (count === 0) return;
+    const first = numbers[0], last = numbers[4 * (count - 1)];
+    const span = Math.max(last - first, 10);
+    const x = frame => left + (frame - first) / span * (right - left);
+    g.textAlign = 'center';
+    g.textBaseline = 'top';
+    g.fillText('frame ' + first, left, bottom + 6);
+    g.fillText(String(first + span), right, bottom + 6);
+    // One point a pixel column at most: the last of the points that fall in it.
+    [['similar', 1], ['unhappy', 2], ['moved', 3]].forEach(([name, k], row) => {
+      g.strokeStyle = colors[name];
+      g.lineWidth = 1.5;
+      g.beginPath();
+      let started = false, column = -1;
+      for (let i = 0; i < count; i++) {
+        const v = numbers[4 * i + k];
+        if (!(v >= 0)) continue; // not measured (NaN), or no frame made it (-1)
+        const px = x(numbers[4 * i]), c = Math.floor(px);
+        if (c === column && i + 1 < count) continue;
+        column = c;
+        const py = bottom - v * (bottom - top);
+        if (started) g.lineTo(px, py);
+        else g.moveTo(px, py);
+        started = true;
+      }
+      g.stroke();
+      g.fillStyle = colors[name];
+      g.fillRect(right + 16, top + 8 + 20 * row, 12, 3);
+      g.fillStyle = '#000';
+      g.textAlign = 'left';
+      g.textBaseline = 'middle';
+      g.fillText(name, right + 34, top + 10 + 20 * row);
+    });
+    // The last measured point's measures, and the last frame's moves.
+    let m = count - 1;
+    while (m > 0 && Number.isNaN(numbers[4 * m + 1])) m--;
+    const moved = numbers[4 * (count - 1) + 3];
+    now.textContent = 'Frame ' + numbers[4 * m] + ': similar ' + numbers[4 * m + 1].toFixed(3) + ', unhappy ' + numbers[4 * m + 2].toFixed(3) +
+      ', moved ' + (moved < 0 ? '(no frame yet)' : moved.toFixed(3));
+  }
+  function panel() {
+    const { count, numbers } = points();
+    const list = [];
+    for (let i = 0; i < count; i++) {
+      const moved = numbers[4 * i + 3];
+      const measured = !Number.isNaN(numbers[4 * i + 1]);
+      list.push({ frame: numbers[4 * i], similar: measured ? numbers[4 * i + 1] : null, unhappy: measured ? numbers[4 * i + 2] : null,
+        moved: moved < 0 ? null : moved });
+    }
+    return { points: list, now: list[list.length - 1], text: now.textContent, cleared: Module._web_series_cleared() };
+  }
+
+  return { followAddress, drawMeasures, panel };
 }
 
 (async function main() {
@@ -806,11 +962,16 @@ function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
   setTabOrder(ui);
   wirePainting(ui, views);
   const { importPicture, deliverSave } = wireFiles(ui);
-  const { refreshViews } = wireDisplay(ui, views, { deliverSave });
+  const below = buildBelow(ui);
+  const { refreshViews } = wireDisplay(ui, views, { deliverSave, below });
 
 
-  // The seed's text goes to the module whole: a JavaScript number would round past 2^53.
-  Module.ccall('web_start', null, ['string'], [new URLSearchParams(location.search).get('seed') ?? '']);
+  // The address's settings go to the module as their texts (a seed whole: a JavaScript number
+  // would round past 2^53), each taken as its control would take it, before the first fill.
+  Module._web_start();
+  for (const [name, value] of new URLSearchParams(location.search))
+    Module.ccall('web_setting', 'string', ['string', 'string'], [name, value]);
+  Module._web_first_fill();
   // The first stop has the focus, with the form shown from its left edge in a narrow window.
   controls.ComboBoxRules.focus({ preventScroll: true });
   window.scrollTo(0, 0);
@@ -831,6 +992,13 @@ function wireDisplay(ui, { world, stats, frameLine }, { deliverSave }) {
     // The chosen files still in the module's memory (none once each has been read).
     filesInModule: () => Module.FS.readdir('/files').filter(n => n !== '.' && n !== '..'),
     filesHandled: () => page.filesHandled,
+    // The settings as quorvale-cli's summary records them, and the measures of the World now
+    // under them (quorvale.measures' numbers for the same World).
+    settings: () => JSON.parse(Module.UTF8ToString(Module._web_settings())),
+    measures: () => JSON.parse(Module.UTF8ToString(Module._web_measures())),
+    // The measures panel: its points (frame, similar, unhappy, moved; the measures null for a
+    // frame shown between two pictures, moved null for a Run's start) and the numbers it shows.
+    panel: () => below.panel(),
     ready: true,
   };
   // Once the form shows: a scratch Run, never shown, gets the browser to optimise the Run's code

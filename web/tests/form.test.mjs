@@ -3,103 +3,16 @@
 // "BMP to Screen". Where the desktop decides, its answer is asked of quorvale-cli or of
 // desktop_bitmap_results, built from the same sources.
 //
-// Environment: QUORVALE_SITE (the built site), QUORVALE_CLI, QUORVALE_TOOLS (the folder holding
-// make_bitmap_seeds and desktop_bitmap_results).
-import { test, before, after } from 'node:test';
+// The environment it needs: page.mjs.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
-import { serveSite } from './site-server.mjs';
+import { usePages, openForm, state, idle, world, planes, cell, value, setInput, click, viewPoint, openChosen, waitFor, cliWorld, parseWorld,
+  scratch, tools, site, cli, browser } from './page.mjs';
 
-const site = process.env.QUORVALE_SITE;
-const cli = process.env.QUORVALE_CLI;
-const tools = process.env.QUORVALE_TOOLS;
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvale-web-'));
-let server, base, browser;
-
-before(async () => {
-  server = await serveSite(site);
-  base = server.base;
-  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox'] });
-});
-
-after(async () => {
-  await browser?.close();
-  server?.close();
-  fs.rmSync(scratch, { recursive: true, force: true });
-});
-
-// A fresh page of the form with this seed; page errors fail the test that made it.
-// Touch is set before the page loads: turning it on later reloads the page under the test.
-async function openForm(seed, t, { hasTouch = false } = {}) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', e => errors.push(e.message));
-  t.after(async () => {
-    await page.close();
-    assert.deepEqual(errors, [], 'no error on the page');
-  });
-  await page.setViewport({ width: 887, height: 566, hasTouch });
-  await page.goto(`${base}?seed=${seed}`);
-  await page.waitForSelector('body[data-ready=yes]', { timeout: 30000 });
-  return page;
-}
-
-const state = page => page.evaluate(() => window.quorvale.state());
-const idle = page => page.evaluate(() => window.quorvale.idle());
-const world = async page => Uint8Array.from(await page.evaluate(() => Array.from(window.quorvale.world())));
-const planes = async page => Uint8Array.from(await page.evaluate(() => Array.from(window.quorvale.planes())));
-const cell = (grid, x, y) => grid[x * 200 + y];
-const value = (page, id) => page.$eval('#' + id, e => e.value);
-
-async function setInput(page, id, text) {
-  await page.$eval('#' + id, (e, t) => { e.value = t; e.dispatchEvent(new Event('input')); }, String(text));
-  await idle(page);
-}
-
-async function click(page, id) {
-  await page.click('#' + id);
-  await idle(page);
-}
-
-// The page's point for view pixel (x, y).
-async function viewPoint(page, x, y) {
-  const box = await (await page.$('#PaintBox')).boundingBox();
-  return [box.x + x + 0.5, box.y + y + 0.5];
-}
-
-// Chooses `file` through "Open" and waits until the page has handled it.
-async function openChosen(page, file) {
-  const handled = await page.evaluate(() => window.quorvale.filesHandled());
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonOpen')]);
-  await chooser.accept([file]);
-  await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
-  await idle(page);
-}
-
-async function waitFor(page, condition, what) {
-  for (let i = 0; i < 400; i++) {
-    if (condition(await state(page))) return;
-    await new Promise(resolve => setTimeout(resolve, 25));
-  }
-  assert.fail('waited in vain for ' + what);
-}
-
-function cliWorld(args) {
-  const file = path.join(scratch, `cli-${process.hrtime.bigint()}.txt`);
-  execFileSync(cli, [...args, '--save', file, '--quiet']);
-  return file;
-}
-
-function parseWorld(text) {
-  const values = text.trim().split(/\s+/).map(Number);
-  const grid = new Uint8Array(40000);
-  values.forEach((v, i) => { grid[i] = v; });
-  return grid;
-}
+usePages();
 
 const colors = [[0, 0, 0], [0, 255, 255], [255, 0, 255], [255, 255, 0], [192, 192, 192], [255, 255, 255]];
 
