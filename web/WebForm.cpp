@@ -372,8 +372,7 @@ std::string TakeSetting(const std::string& name, const std::string& value)
         if (std::to_string(kRunToFrames[std::size_t(f.RadioGroupRunToIndex)]) != value) problem = Quoted(shown) + " is none of " + items;
     } else if (name == "preset" || name == "percent") {
         const bool preset = name == "preset";
-        if (preset ? form->percentGiven : form->presetGiven)
-            return preset ? "excludes ?percent=, which is used" : "excludes ?preset=, which is used";
+        if (preset ? form->percentGiven : form->presetGiven) return preset ? "excludes ?percent=, which is used" : "excludes ?preset=, which is used";
         if (preset) {
             if ((problem = number(kPresetSetting.min, kPresetSetting.max, k)).empty()) {
                 SelectFillPreset(sim, int(k));
