@@ -21,13 +21,6 @@ template <class Cells> bool WholeWorldSearchNeverGivesUp(FrameRunOf<Cells>& run)
     return OddsOf(run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount(), w.CellCount()).giveUpBelow == 0;
 }
 
-Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)
-{
-    const std::uint64_t bits = random.Next64();
-    const auto n = std::uint32_t(radius.n);
-    return { int(random.Below(n, std::uint32_t(bits >> 32))) - radius.r, int(random.Below(n, std::uint32_t(bits))) - radius.r };
-}
-
 template <class Cells> void PickDestination(FrameRunOf<Cells>& run)
 {
     if (!IsMobilityItem(run.MobilityIndex)) return; // Destination keeps its value

@@ -20,12 +20,12 @@
 #include <cstdint>
 
 #include "Grid.h"
+#include "Mobility.h"
+#include "Random.h"
 
 namespace quorvale {
 
 template <class Cells> struct FrameRunOf;
-class RandomSource;
-struct MobilityRadius;
 
 // A search tests at most this many candidate pairs before its attempt gives up.
 inline constexpr int kMaxTestedPairs = 100001;
@@ -42,6 +42,7 @@ struct CandidateSearchCache {
     Odds fixedDestination;
     int startCells = -1; // how many cells a radius search starts from (the agents or the empty cells)
     double logMiss = 0; // log(1 - startCells / cells)
+    int uncounted = 0; // the hits a radius search makes before it counts the trials between them (0: none)
 };
 
 // True with a valid pair in Home and Destination and MoverType set; false when it gave up.
@@ -56,7 +57,13 @@ template <class Cells> bool WholeWorldSearchNeverGivesUp(FrameRunOf<Cells>& run)
 // Draws the Destination from Home by the mobility table; a mobility outside the table keeps it.
 template <class Cells> void PickDestination(FrameRunOf<Cells>& run);
 
-// One offset of a radius item: each axis uniformly over -r .. n-1-r.
-Cell DrawOffset(RandomSource& random, const MobilityRadius& radius);
+// One offset of a radius item: each axis uniformly over -r .. n-1-r. Inline: a radius search
+// draws one for every pair it tries.
+[[gnu::always_inline]] inline Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)
+{
+    const std::uint64_t bits = random.Next64();
+    const auto n = std::uint32_t(radius.n);
+    return { int(random.Below(n, std::uint32_t(bits >> 32))) - radius.r, int(random.Below(n, std::uint32_t(bits))) - radius.r };
+}
 
 } // namespace quorvale

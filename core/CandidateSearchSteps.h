@@ -36,22 +36,24 @@ inline bool GivesUp(RandomSource& random, CandidateSearchCache::Odds& odds, int 
     return giveUpBelow != 0 && (random.Next64() >> 11) < giveUpBelow;
 }
 
-template <class Run> [[gnu::always_inline]] inline bool FindPairInWholeWorld(Run& run)
+// The steps draw from `random`: run.Random, or a copy of it that a loop keeps in registers and
+// puts back (the rules draw nothing).
+template <class Run> [[gnu::always_inline]] inline bool FindPairInWholeWorld(Run& run, RandomSource& random)
 {
     const auto& w = run.World;
-    if (GivesUp(run.Random, run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount(), w.CellCount())) return false;
-    DrawWholeWorldPair(run);
+    if (GivesUp(random, run.SearchCache.wholeWorld, w.AgentCount(), w.EmptyCount(), w.CellCount())) return false;
+    DrawWholeWorldPair(run, random);
     return true;
 }
 
 // Every pair has the kept Destination; it is valid when its Home holds an agent.
-template <class Run> [[gnu::always_inline]] inline bool FindPairWithFixedDestination(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool FindPairWithFixedDestination(Run& run, RandomSource& random)
 {
     const auto& w = run.World;
     if (w.At(run.Destination) != CellEmpty) return false;
     const int agents = w.AgentCount();
-    if (GivesUp(run.Random, run.SearchCache.fixedDestination, agents, 0, w.CellCount())) return false;
-    const int agent = int(run.Random.Below(std::uint32_t(agents)));
+    if (GivesUp(random, run.SearchCache.fixedDestination, agents, 0, w.CellCount())) return false;
+    const int agent = int(random.Below(std::uint32_t(agents)));
     SetPair(run, w.AgentCell(agent), agent, run.Destination, kPlaceUnknown);
     return true;
 }
@@ -74,17 +76,16 @@ struct NoHitsAhead {
 };
 
 template <bool Far, class Run, class HitsAhead = NoHitsAhead>
-[[gnu::always_inline]] inline bool FindPairInRadius(Run& run, const MobilityRadius& radius, HitsAhead&& ahead = {})
+[[gnu::always_inline]] inline bool FindPairInRadius(Run& run, RandomSource& random, const MobilityRadius& radius, HitsAhead&& ahead = {})
 {
     const auto& w = run.World;
     const auto wrap = [&w](int v) { return Far ? w.WrapFar(v) : w.Wrap(v); };
     const double cells = w.CellCount();
-    RandomSource& random = run.Random;
     const bool fromEmpty = w.EmptyCount() < w.AgentCount();
     const int side = fromEmpty ? w.EmptyCount() : w.AgentCount();
 
     // One hit: true, with the pair set, when it makes a valid pair.
-    const auto hit = [&] {
+    const auto hit = [&]() __attribute__((always_inline)) {
         ahead.BeforeHit(random);
         const int k = int(random.Below(std::uint32_t(side)));
         const Cell start = fromEmpty ? w.EmptyCell(k) : w.AgentCell(k);
@@ -101,21 +102,23 @@ template <bool Far, class Run, class HitsAhead = NoHitsAhead>
         return true;
     };
 
-    CandidateSearchCache& cache = run.SearchCache;
-    if (cache.startCells != side) {
-        cache.startCells = side;
-        cache.logMiss = PortableLog(1 - side / cells);
-    }
     // With mu = 100001 x side/cells hits expected among the search's trials, the first mu/4 of
     // them lie within the trials with a chance short of 1 by less than exp(-9 mu / 32) (a
     // Chernoff bound), below 2^-64 once mu >= 160. Until then the failed trials between hits
-    // need not be counted, and most searches end before.
+    // need not be counted, and most searches end before. Worked out again when the count of
+    // starts changes, which the frame's moves never do.
+    CandidateSearchCache& cache = run.SearchCache;
+    if (cache.startCells != side) [[unlikely]] {
+        cache.startCells = side;
+        cache.logMiss = PortableLog(1 - side / cells);
+        const double expectedHits = kMaxTestedPairs * (side / cells);
+        cache.uncounted = expectedHits >= 160 ? int(expectedHits / 4) : 0;
+    }
     double tested = 0;
-    const double expectedHits = kMaxTestedPairs * (side / cells);
-    if (expectedHits >= 160) {
-        const int uncounted = int(expectedHits / 4);
+    if (const int uncounted = cache.uncounted; uncounted > 0) {
         for (int h = 0; h < uncounted; ++h)
-            if (hit()) return true;
+            if (hit()) [[likely]]
+                return true;
         tested = uncounted;
         for (int h = 0; h < uncounted; ++h) tested += GeometricFailures(random, cache.logMiss);
         if (tested >= kMaxTestedPairs) return false;
@@ -144,18 +147,20 @@ template <class Cells> [[gnu::always_inline]] inline bool OffsetsPassASide(const
     return radius.r > w.Side() || radius.n - 1 - radius.r >= w.Side();
 }
 
-template <class Run> [[gnu::always_inline]] inline bool FindPair(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool FindPair(Run& run, RandomSource& random)
 {
     const auto& w = run.World;
     if (w.AgentCount() == 0 || w.EmptyCount() == 0) [[unlikely]]
         return false;
     const int mobility = run.MobilityIndex;
-    if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(run);
-    if (ReachesWholeWorld(w, mobility)) return FindPairInWholeWorld(run);
+    if (!IsMobilityItem(mobility)) return FindPairWithFixedDestination(run, random);
+    if (ReachesWholeWorld(w, mobility)) return FindPairInWholeWorld(run, random);
     const MobilityRadius& radius = kMobilityTable[mobility];
     if (OffsetsPassASide(w, radius)) [[unlikely]]
-        return FindPairInRadius<true>(run, radius);
-    return FindPairInRadius<false>(run, radius);
+        return FindPairInRadius<true>(run, random, radius);
+    return FindPairInRadius<false>(run, random, radius);
 }
+
+template <class Run> [[gnu::always_inline]] inline bool FindPair(Run& run) { return FindPair(run, run.Random); }
 
 } // namespace quorvale::search_detail

@@ -85,9 +85,9 @@ template <class Run> [[gnu::always_inline]] inline void CensusNear(Run& run, Cen
     const CellCode* p = run.World.Around(CellOf(run, center));
     const int shape = run.NeighborhoodShape;
     const int s = run.World.Stride();
-    const Census diagonals = shape == VonNeumann ? Census() : Diagonals(p, s);
-    const Census orthogonals = shape == Tong ? Census() : Orthogonals(p, s);
-    NearOf(run, center) = diagonals.Plus(orthogonals);
+    // Both halves are read and the shape's kept without a branch: under rule 4 the shape changes
+    // with the mover's color, which no predictor foresees.
+    NearOf(run, center) = Diagonals(p, s).KeptIf(shape != VonNeumann).Plus(Orthogonals(p, s).KeptIf(shape != Tong));
 }
 
 template <class Run> [[gnu::always_inline]] inline void CensusBlock(Run& run, Center center)

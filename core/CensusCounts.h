@@ -25,6 +25,8 @@ public:
     Census Plus(const Census& other) const { return Census(lanes_ + other.lanes_); }
     // Per code: this census minus one that counts a subset of the same cells.
     Census Minus(const Census& subset) const { return Census(lanes_ - subset.lanes_); }
+    // This census when `kept`, else an empty one, without a branch.
+    Census KeptIf(bool kept) const { return Census(lanes_ & (std::uint64_t(0) - std::uint64_t(kept))); }
 
     Census() = default;
 

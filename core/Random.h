@@ -13,7 +13,9 @@ public:
 
     void Seed(std::uint64_t seed);
 
-    std::uint64_t Next64()
+    // Always inline, as Below: the search's loops draw in every attempt, and a call would take the
+    // state out of the registers it stays in.
+    [[gnu::always_inline]] std::uint64_t Next64()
     {
         const std::uint64_t result = Rotl(s_[0] + s_[3], 23) + s_[0];
         const std::uint64_t t = s_[1] << 17;
@@ -35,16 +37,14 @@ public:
     // Exactly uniform over 0..n-1 for 1 <= n <= 2^32: multiply-shift on 32 bits, redrawing the
     // few products that would favour some values (Lemire's method; a redraw is needed with a
     // chance below n / 2^32, and the division only then).
-    std::uint32_t Below(std::uint32_t n) { return Below(n, std::uint32_t(Next64() >> 32)); }
+    [[gnu::always_inline]] std::uint32_t Below(std::uint32_t n) { return Below(n, std::uint32_t(Next64() >> 32)); }
 
     // The same, starting from 32 bits already drawn.
-    std::uint32_t Below(std::uint32_t n, std::uint32_t bits)
+    [[gnu::always_inline]] std::uint32_t Below(std::uint32_t n, std::uint32_t bits)
     {
         std::uint64_t product = std::uint64_t(bits) * n;
-        if (std::uint32_t(product) < n) {
-            const std::uint32_t threshold = std::uint32_t(-n) % n;
-            while (std::uint32_t(product) < threshold) product = std::uint64_t(std::uint32_t(Next64() >> 32)) * n;
-        }
+        if (std::uint32_t(product) < n) [[unlikely]]
+            product = Redrawn(n, product);
         return std::uint32_t(product >> 32);
     }
 
@@ -59,6 +59,13 @@ public:
     }
 
 private:
+    // The rare redraws of Below, out of the way of its common path.
+    [[gnu::noinline]] std::uint64_t Redrawn(std::uint32_t n, std::uint64_t product)
+    {
+        const std::uint32_t threshold = std::uint32_t(-n) % n;
+        while (std::uint32_t(product) < threshold) product = std::uint64_t(std::uint32_t(Next64() >> 32)) * n;
+        return product;
+    }
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::uint64_t s_[4] = {};
 };

@@ -18,7 +18,7 @@ namespace {
 // The direct neighbor tests of rules 6, 7 and 8 look at two cells on opposite sides of the
 // Destination. A Destination in column 1 or row 1 never passes them (kept as the rules have
 // always behaved); looks past the grid's edge wrap around the torus like every census.
-template <class Run> bool EitherSideHolds(const Run& run, int dx, int dy, int code)
+template <class Run> [[gnu::always_inline]] inline bool EitherSideHolds(const Run& run, int dx, int dy, int code)
 {
     const Cell d = run.Destination;
     if (d.x == 1 || d.y == 1) return false;
@@ -27,17 +27,17 @@ template <class Run> bool EitherSideHolds(const Run& run, int dx, int dy, int co
     return p[-step] == code || p[step] == code;
 }
 
-template <class Run> bool FallingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, 1, code); }
-template <class Run> bool RisingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, -1, code); }
-template <class Run> bool VerticalPairHolds(const Run& run, int code) { return EitherSideHolds(run, 0, 1, code); }
+template <class Run> [[gnu::always_inline]] inline bool FallingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, 1, code); }
+template <class Run> [[gnu::always_inline]] inline bool RisingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, -1, code); }
+template <class Run> [[gnu::always_inline]] inline bool VerticalPairHolds(const Run& run, int code) { return EitherSideHolds(run, 0, 1, code); }
 
-template <class Run> const Census& DestNear(Run& run)
+template <class Run> [[gnu::always_inline]] inline const Census& DestNear(Run& run)
 {
     CensusNear(run, Center::Destination);
     return run.DestNear;
 }
 
-template <class Run> const Census& HomeNear(Run& run)
+template <class Run> [[gnu::always_inline]] inline const Census& HomeNear(Run& run)
 {
     CensusNear(run, Center::Home);
     return run.HomeNear;
@@ -50,151 +50,124 @@ template <class Run> [[gnu::always_inline]] inline bool NearPreference(Run& run)
     return PreferenceTest(run, CensusKind::Near, run.MoverType);
 }
 
-// The Destination count of rule 3 must reach `threshold` and, under "Home && Destination",
-// beat the Home's count of the same color.
-template <class Run> bool AtLeastAndBetterThanHome(Run& run, int code, int threshold)
+// The rules below test each mover color in its own way. The mover's color is as likely as any
+// from one attempt to the next, so a branch on it would be mispredicted most of the time: each
+// color's condition is worked out and the mover's is picked (ByColor), and the censuses any color
+// reads are taken for every mover, which costs a few loads. A census taken and not read changes
+// nothing: every rule takes, in its own attempt, each census it reads.
+[[gnu::always_inline]] inline bool ByColor(int own, bool cyan, bool magenta, bool yellow, bool silver)
 {
-    const int dest = DestNear(run)[code];
-    if (dest < threshold) return false;
-    return run.ApplyTo == 0 || dest > HomeNear(run)[code];
+    const unsigned passes = unsigned(cyan) << CellCyan | unsigned(magenta) << CellMagenta | unsigned(yellow) << CellYellow | unsigned(silver) << CellSilver;
+    return (passes >> own) & 1;
 }
 
-template <class Run> bool Rule1(Run& run)
+// A value by mover color, cyan, magenta, yellow, silver.
+template <typename T> [[gnu::always_inline]] inline T OfColor(int own, T cyan, T magenta, T yellow, T silver)
+{
+    const T values[kCodeCount] = { cyan, cyan, magenta, yellow, silver, silver };
+    return values[own];
+}
+
+template <class Run> [[gnu::always_inline]] inline bool Rule1(Run& run)
 {
     const int own = run.MoverType, p = run.Preference;
     if (DestNear(run)[own] != p) return false;
     return run.ApplyTo == 0 || HomeNear(run)[own] != p;
 }
 
-template <class Run> bool Rule2(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule2(Run& run)
 {
-    switch (run.MoverType) {
-    case CellCyan: run.Preference = 5; break;
-    case CellMagenta: run.Preference = 3; break;
-    case CellYellow: run.Preference = 0; break;
-    default: break; // silver keeps the threshold of the frame's last other mover
-    }
+    // Silver keeps the threshold of the frame's last other mover.
+    run.Preference = OfColor(run.MoverType, 5, 3, 0, run.Preference);
     return NearPreference(run);
 }
 
-template <class Run> bool Rule3(Run& run)
+// Cyan wants 4 cyan neighbors, magenta 2 cyan, yellow 2 yellow; under "Home && Destination" more
+// than at Home.
+template <class Run> [[gnu::always_inline]] inline bool Rule3(Run& run)
 {
-    switch (run.MoverType) {
-    case CellCyan: return AtLeastAndBetterThanHome(run, CellCyan, 4);
-    case CellMagenta: return AtLeastAndBetterThanHome(run, CellCyan, 2);
-    case CellYellow: return AtLeastAndBetterThanHome(run, CellYellow, 2);
-    default: return false;
-    }
+    const int own = run.MoverType;
+    const int code = OfColor<int>(own, CellCyan, CellCyan, CellYellow, CellCyan);
+    const int dest = DestNear(run)[code];
+    if (own == CellSilver || dest < OfColor(own, 4, 2, 2, 0)) return false;
+    return run.ApplyTo == 0 || dest > HomeNear(run)[code];
 }
 
-template <class Run> bool Rule5(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule5(Run& run)
 {
-    switch (run.MoverType) {
-    case CellCyan: {
-        const Census& dn = DestNear(run);
-        return dn[CellCyan] >= 2 && dn[CellYellow] == 1;
-    }
-    case CellMagenta: {
-        const Census& dn = DestNear(run);
-        return dn[CellCyan] >= 1 && dn[CellYellow] >= 1;
-    }
-    case CellYellow: return DestNear(run)[CellYellow] == 2;
-    default: return false;
-    }
+    const Census& dn = DestNear(run);
+    return ByColor(run.MoverType, dn[CellCyan] >= 2 && dn[CellYellow] == 1, dn[CellCyan] >= 1 && dn[CellYellow] >= 1, dn[CellYellow] == 2, false);
 }
 
 // Rules 6, 7 and 8 share the diagonal wishes of cyan and magenta and differ for yellow.
-template <class Run> bool DiagonalRule(Run& run, std::type_identity_t<bool (*)(Run&)> yellowMoves)
+template <class Run> [[gnu::always_inline]] inline bool DiagonalRule(Run& run, bool yellowMoves)
 {
-    switch (run.MoverType) {
-    case CellCyan: return FallingDiagonalHolds(run, CellCyan);
-    case CellMagenta: return RisingDiagonalHolds(run, CellMagenta);
-    case CellYellow: return yellowMoves(run);
-    default: return false;
-    }
+    return ByColor(run.MoverType, FallingDiagonalHolds(run, CellCyan), RisingDiagonalHolds(run, CellMagenta), yellowMoves, false);
 }
 
-template <class Run> bool Rule9(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule9(Run& run)
 {
-    // Destination count wanted, and the Home count above which the mover leaves anyway.
+    // Destination count wanted, and the Home count above which the mover leaves anyway: worked
+    // out, not branched on, from the color.
     const int own = run.MoverType, p = run.Preference;
-    const int wanted = own == CellCyan ? p - 1 : p;
-    const int leaveAbove = own == CellCyan || own == CellMagenta ? p : p + 1;
-    return DestNear(run)[own] == wanted || HomeNear(run)[own] > leaveAbove;
+    const int wanted = p - int(own == CellCyan);
+    const int leaveAbove = p + int(own >= CellYellow);
+    const int dest = DestNear(run)[own], home = HomeNear(run)[own];
+    return (dest == wanted) | (home > leaveAbove);
 }
 
-template <class Run> bool Rule10(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule10(Run& run)
 {
     const int own = run.MoverType, p = run.Preference;
-    if (own == CellMagenta || own == CellSilver) return Rule9(run);
-    if (DestNear(run)[own] == (own == CellCyan ? p - 1 : p)) return true;
-    // The own-color count at Home is compared with the truth value (0 or 1) of the condition.
+    const int dest = DestNear(run)[own];
     const Census& hn = HomeNear(run);
-    const bool condition = (own == CellCyan ? p != 0 : p + 1 != 0) || hn[CellMagenta] > 2;
-    return hn[own] > int(condition);
+    // Cyan and yellow leave when their own-color count at Home exceeds the truth value (0 or 1)
+    // of the condition; magenta and silver as under rule 9.
+    const bool condition = (p != -int(own != CellCyan)) | (hn[CellMagenta] > 2); // cyan: P != 0, yellow: P + 1 != 0
+    const int leaveAbove = own == CellCyan || own == CellYellow ? int(condition) : p + int(own == CellSilver);
+    return (dest == p - int(own == CellCyan)) | (hn[own] > leaveAbove);
 }
 
-template <class Run> bool Rule11(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule11(Run& run)
 {
     const int own = run.MoverType, p = run.Preference;
     constexpr int offset[] = { 0, -1, 0, 1, 2 }; // by mover color
-    return DestNear(run)[own] == p + offset[own] || HomeNear(run)[CellEmpty] >= 2;
+    const int dest = DestNear(run)[own], homeEmpty = HomeNear(run)[CellEmpty];
+    return (dest == p + offset[own]) | (homeEmpty >= 2);
 }
 
-template <class Run> bool Rule12(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule12(Run& run)
 {
-    switch (run.MoverType) {
-    case CellCyan: return DestNear(run)[CellCyan] >= run.Preference;
-    case CellMagenta: {
-        const Census& dn = DestNear(run);
-        return dn[CellCyan] == 1 && dn[CellYellow] == 1;
-    }
-    case CellYellow: return DestNear(run)[CellYellow] >= run.Preference;
-    default: return false;
-    }
+    const Census& dn = DestNear(run);
+    const int p = run.Preference;
+    return ByColor(run.MoverType, dn[CellCyan] >= p, dn[CellCyan] == 1 && dn[CellYellow] == 1, dn[CellYellow] >= p, false);
 }
 
-template <class Run> bool Rule16(Run& run)
-{
-    switch (run.MoverType) {
-    case CellCyan:
-    case CellMagenta: return HomeNear(run)[CellYellow] >= run.Preference;
-    case CellYellow: {
-        const Census& dn = DestNear(run);
-        return dn[CellCyan] >= run.Preference || dn[CellMagenta] >= run.Preference;
-    }
-    default: return false;
-    }
-}
-
-template <class Run> bool Rule17(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule16(Run& run)
 {
     const int p = run.Preference;
-    switch (run.MoverType) {
-    case CellCyan: return DestNear(run)[CellEmpty] == p;
-    case CellMagenta: return DestNear(run)[CellEmpty] == p + 1;
-    case CellYellow: return DestNear(run)[CellEmpty] == p - 1;
-    default: return false;
-    }
+    const Census& dn = DestNear(run);
+    const bool yellowNear = HomeNear(run)[CellYellow] >= p;
+    return ByColor(run.MoverType, yellowNear, yellowNear, dn[CellCyan] >= p || dn[CellMagenta] >= p, false);
 }
 
-template <class Run> bool Rule18(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule17(Run& run)
+{
+    const int own = run.MoverType;
+    return own != CellSilver && DestNear(run)[CellEmpty] == run.Preference + OfColor(own, 0, 1, -1, 0);
+}
+
+template <class Run> [[gnu::always_inline]] inline bool Rule18(Run& run)
 {
     run.Preference = run.PlaneAt(run.PlaneRed, run.Destination) / 52;
     return NearPreference(run);
 }
 
-template <class Run> bool Rule19(Run& run)
+template <class Run> [[gnu::always_inline]] inline bool Rule19(Run& run)
 {
-    switch (run.MoverType) {
-    case CellCyan: {
-        const Census& dn = DestNear(run);
-        return dn[CellYellow] >= 1 && dn[CellSilver] >= 1;
-    }
-    case CellMagenta: return DestNear(run)[CellYellow] == 3;
-    case CellYellow: return DestNear(run)[CellSilver] == 4;
-    default: return HomeNear(run)[CellSilver] >= 2;
-    }
+    const Census& dn = DestNear(run);
+    const bool silverHome = HomeNear(run)[CellSilver] >= 2;
+    return ByColor(run.MoverType, dn[CellYellow] >= 1 && dn[CellSilver] >= 1, dn[CellYellow] == 3, dn[CellSilver] == 4, silverHome);
 }
 
 // The test of rule R; a rule outside the list moves nobody.
@@ -205,13 +178,11 @@ template <int R, class Run> [[gnu::always_inline]] inline bool RuleTest(Run& run
     else if constexpr (R == 2) return Rule2(run);
     else if constexpr (R == 3) return Rule3(run);
     else if constexpr (R == 5) return Rule5(run);
-    else if constexpr (R == 6) return DiagonalRule(run, [](Run& s) { return DestNear(s)[CellYellow] >= 2; });
+    else if constexpr (R == 6) return DiagonalRule(run, DestNear(run)[CellYellow] >= 2);
     else if constexpr (R == 7) {
-        return DiagonalRule(run, [](Run& s) {
-            const Census& dn = DestNear(s);
-            return dn[CellCyan] >= 2 || dn[CellMagenta] >= 2;
-        });
-    } else if constexpr (R == 8) return DiagonalRule(run, [](Run& s) { return VerticalPairHolds(s, CellYellow); });
+        const Census& dn = DestNear(run);
+        return DiagonalRule(run, dn[CellCyan] >= 2 || dn[CellMagenta] >= 2);
+    } else if constexpr (R == 8) return DiagonalRule(run, VerticalPairHolds(run, CellYellow));
     else if constexpr (R == 9) return Rule9(run);
     else if constexpr (R == 10) return Rule10(run);
     else if constexpr (R == 11) return Rule11(run);
@@ -241,9 +212,7 @@ template <int R, bool DrawsMoves, class Run> [[gnu::always_inline]] inline void 
 
     if constexpr (R == 4) {
         // Each color has its own shape; silver keeps whatever shape was last in force.
-        if (run.MoverType == CellCyan) run.NeighborhoodShape = Moore;
-        else if (run.MoverType == CellMagenta) run.NeighborhoodShape = Tong;
-        else if (run.MoverType == CellYellow) run.NeighborhoodShape = VonNeumann;
+        run.NeighborhoodShape = OfColor<int>(run.MoverType, Moore, Tong, VonNeumann, run.NeighborhoodShape);
     } else {
         run.NeighborhoodShape = run.ShapeSetting;
     }
@@ -301,7 +270,7 @@ template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int
                 constexpr int kReach = rule() == 13 || rule() == 14 || rule() == 15 ? 2 : 1;
                 RadiusHitsAhead ahead(run.World, kMobilityTable[mobility], kReach);
                 for (int a = 0; a < attempts; ++a)
-                    if (search_detail::FindPairInRadius<false>(run, kMobilityTable[mobility], ahead)) ApplyRuleOf<rule(), draws()>(run);
+                    if (search_detail::FindPairInRadius<false>(run, run.Random, kMobilityTable[mobility], ahead)) ApplyRuleOf<rule(), draws()>(run);
                 shared.TakeBack(run);
             });
             return;
@@ -309,8 +278,11 @@ template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int
     }
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
         FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
+        // The rules draw nothing: the search's draws come from a copy that stays in registers.
+        RandomSource random = run.Random;
         for (int a = 0; a < attempts; ++a)
-            if (search_detail::FindPair(run)) ApplyRuleOf<rule(), draws()>(run);
+            if (search_detail::FindPair(run, random)) ApplyRuleOf<rule(), draws()>(run);
+        run.Random = random;
         shared.TakeBack(run);
     });
 }

@@ -31,9 +31,8 @@ template <class Layout> void WorldCellsOf<Layout>::WriteMargins(Cell c, std::uin
     layout_.around[std::size_t(AroundIndex(mx, my))] = CellCode(code);
 }
 
-template <class Layout> void WorldCellsOf<Layout>::ResumePlaceUpkeep()
+template <class Layout> void WorldCellsOf<Layout>::RebuildPlaces()
 {
-    if (!placesPaused_) return;
     layout_.MakePlaces();
     for (int k = 0; k < agentCount_; ++k) layout_.place[layout_.PlaceIndex(layout_.Agent(k))] = Entry(k);
     for (int k = 0; k < emptyCount_; ++k) layout_.place[layout_.PlaceIndex(layout_.Empty(k))] = Entry(k);

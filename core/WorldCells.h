@@ -139,7 +139,14 @@ private:
 
     enum class Kind { Agent, Empty, Barrier };
     static Kind KindOf(std::uint8_t code) { return code == CellEmpty ? Kind::Empty : code == CellBarrier ? Kind::Barrier : Kind::Agent; }
-    void ResumePlaceUpkeep();
+    // The table of places made again when it went stale; inline, as a move that looks a place up
+    // asks it every time.
+    void ResumePlaceUpkeep()
+    {
+        if (placesPaused_) [[unlikely]]
+            RebuildPlaces();
+    }
+    void RebuildPlaces();
     int LookUpPlace(Entry cell)
     {
         ResumePlaceUpkeep();
