@@ -85,7 +85,8 @@ template <bool Far, class Run, class HitsAhead = NoHitsAhead>
     const int side = fromEmpty ? w.EmptyCount() : w.AgentCount();
 
     // One hit: true, with the pair set, when it makes a valid pair.
-    const auto hit = [&]() __attribute__((always_inline)) {
+    const auto hit = [&]() __attribute__((always_inline))
+    {
         ahead.BeforeHit(random);
         const int k = int(random.Below(std::uint32_t(side)));
         const Cell start = fromEmpty ? w.EmptyCell(k) : w.AgentCell(k);

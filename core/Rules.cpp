@@ -57,7 +57,8 @@ template <class Run> [[gnu::always_inline]] inline bool NearPreference(Run& run)
 // nothing: every rule takes, in its own attempt, each census it reads.
 [[gnu::always_inline]] inline bool ByColor(int own, bool cyan, bool magenta, bool yellow, bool silver)
 {
-    const unsigned passes = unsigned(cyan) << CellCyan | unsigned(magenta) << CellMagenta | unsigned(yellow) << CellYellow | unsigned(silver) << CellSilver;
+    const unsigned passes
+        = unsigned(cyan) << CellCyan | unsigned(magenta) << CellMagenta | unsigned(yellow) << CellYellow | unsigned(silver) << CellSilver;
     return (passes >> own) & 1;
 }
 
