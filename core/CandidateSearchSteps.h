@@ -75,23 +75,52 @@ struct NoHitsAhead {
     void BeforeHit(const RandomSource&) { }
 };
 
-template <bool Far, class Run, class HitsAhead = NoHitsAhead>
-[[gnu::always_inline]] inline bool FindPairInRadius(Run& run, RandomSource& random, const MobilityRadius& radius, HitsAhead&& ahead = {})
+// What a radius search needs that stays the same for a frame, whose moves keep the counts of
+// agents and of empty cells: how many cells it starts from, the item's offsets, and the odds of
+// missing a start.
+struct RadiusOdds {
+    std::uint32_t starts;
+    int uncounted; // the hits made before the failed trials between them are counted
+    double logMiss;
+    MobilityRadius radius;
+};
+
+// With mu = 100001 x starts/cells hits expected among the search's trials, the first mu/4 of
+// them lie within the trials with a chance short of 1 by less than exp(-9 mu / 32) (a Chernoff
+// bound), below 2^-64 once mu >= 160. Until then the failed trials between hits need not be
+// counted, and most searches end before. Kept in the search's cache, and worked out again only
+// when the count of starts changes.
+template <bool FromEmpty, class Run> [[gnu::always_inline]] inline RadiusOdds RadiusOddsOf(Run& run, const MobilityRadius& radius)
+{
+    const auto& w = run.World;
+    const int starts = FromEmpty ? w.EmptyCount() : w.AgentCount();
+    CandidateSearchCache& cache = run.SearchCache;
+    if (cache.startCells != starts) [[unlikely]] {
+        const double cells = w.CellCount();
+        cache.startCells = starts;
+        cache.logMiss = PortableLog(1 - starts / cells);
+        const double expectedHits = kMaxTestedPairs * (starts / cells);
+        cache.uncounted = expectedHits >= 160 ? int(expectedHits / 4) : 0;
+    }
+    return { std::uint32_t(starts), cache.uncounted, cache.logMiss, radius };
+}
+
+// The radius search starting from the empty cells (FromEmpty) or from the agents, with the
+// frame's odds: a frame's loop may choose both once.
+template <bool FromEmpty, bool Far, class Run, class HitsAhead = NoHitsAhead>
+[[gnu::always_inline]] inline bool FindPairInRadiusFrom(Run& run, RandomSource& random, const RadiusOdds odds, HitsAhead&& ahead = {})
 {
     const auto& w = run.World;
     const auto wrap = [&w](int v) { return Far ? w.WrapFar(v) : w.Wrap(v); };
-    const double cells = w.CellCount();
-    const bool fromEmpty = w.EmptyCount() < w.AgentCount();
-    const int side = fromEmpty ? w.EmptyCount() : w.AgentCount();
 
     // One hit: true, with the pair set, when it makes a valid pair.
     const auto hit = [&]() __attribute__((always_inline))
     {
         ahead.BeforeHit(random);
-        const int k = int(random.Below(std::uint32_t(side)));
-        const Cell start = fromEmpty ? w.EmptyCell(k) : w.AgentCell(k);
-        const Cell offset = DrawOffset(random, radius);
-        if (fromEmpty) {
+        const int k = int(random.Below(odds.starts));
+        const Cell start = FromEmpty ? w.EmptyCell(k) : w.AgentCell(k);
+        const Cell offset = DrawOffset(random, odds.radius);
+        if constexpr (FromEmpty) {
             const Cell home { wrap(start.x - offset.x), wrap(start.y - offset.y) };
             if (!IsAgent(w.At(home))) return false;
             SetPair(run, home, kPlaceUnknown, start, k);
@@ -103,33 +132,30 @@ template <bool Far, class Run, class HitsAhead = NoHitsAhead>
         return true;
     };
 
-    // With mu = 100001 x side/cells hits expected among the search's trials, the first mu/4 of
-    // them lie within the trials with a chance short of 1 by less than exp(-9 mu / 32) (a
-    // Chernoff bound), below 2^-64 once mu >= 160. Until then the failed trials between hits
-    // need not be counted, and most searches end before. Worked out again when the count of
-    // starts changes, which the frame's moves never do.
-    CandidateSearchCache& cache = run.SearchCache;
-    if (cache.startCells != side) [[unlikely]] {
-        cache.startCells = side;
-        cache.logMiss = PortableLog(1 - side / cells);
-        const double expectedHits = kMaxTestedPairs * (side / cells);
-        cache.uncounted = expectedHits >= 160 ? int(expectedHits / 4) : 0;
-    }
     double tested = 0;
-    if (const int uncounted = cache.uncounted; uncounted > 0) {
-        for (int h = 0; h < uncounted; ++h)
+    if (odds.uncounted > 0) {
+        for (int h = 0; h < odds.uncounted; ++h)
             if (hit()) [[likely]]
                 return true;
-        tested = uncounted;
-        for (int h = 0; h < uncounted; ++h) tested += GeometricFailures(random, cache.logMiss);
+        tested = odds.uncounted;
+        for (int h = 0; h < odds.uncounted; ++h) tested += GeometricFailures(random, odds.logMiss);
         if (tested >= kMaxTestedPairs) return false;
     }
     for (;;) {
-        tested += GeometricFailures(random, cache.logMiss);
+        tested += GeometricFailures(random, odds.logMiss);
         if (tested >= kMaxTestedPairs) return false;
         ++tested;
         if (hit()) return true;
     }
+}
+
+// Whether a radius search starts from the empty cells: from the scarcer of the two.
+template <class Cells> bool RadiusSearchFromEmpty(const Cells& w) { return w.EmptyCount() < w.AgentCount(); }
+
+template <bool Far, class Run> [[gnu::always_inline]] inline bool FindPairInRadius(Run& run, RandomSource& random, const MobilityRadius& radius)
+{
+    if (RadiusSearchFromEmpty(run.World)) return FindPairInRadiusFrom<true, Far>(run, random, RadiusOddsOf<true>(run, radius));
+    return FindPairInRadiusFrom<false, Far>(run, random, RadiusOddsOf<false>(run, radius));
 }
 
 // Whether the mobility item's Destinations are uniform over the World whatever the Home: item 0,

@@ -18,7 +18,7 @@
 
 namespace quorvale {
 
-template <class Run> inline void CensusNear(Run& run, Center center);
+template <bool ShapeFollowsMover = false, class Run> inline void CensusNear(Run& run, Center center);
 template <class Run> inline void CensusBlock(Run& run, Center center);
 template <class Run> inline void CensusRing(Run& run, Center center);
 
@@ -39,10 +39,10 @@ template <class Run> inline Census& CensusOf(Run& run, CensusKind kind, Center c
     return RingOf(run, c);
 }
 
-template <class Run> inline void Take(Run& run, CensusKind kind, Center c)
+template <bool ShapeFollowsMover, class Run> inline void Take(Run& run, CensusKind kind, Center c)
 {
     switch (kind) {
-    case CensusKind::Near: CensusNear(run, c); return;
+    case CensusKind::Near: CensusNear<ShapeFollowsMover>(run, c); return;
     case CensusKind::Block: CensusBlock(run, c); return;
     case CensusKind::Ring: CensusRing(run, c); return;
     }
@@ -79,15 +79,22 @@ struct BlockParts {
 
 } // namespace census_detail
 
-template <class Run> [[gnu::always_inline]] inline void CensusNear(Run& run, Center center)
+// `ShapeFollowsMover`: the shape changes with the mover's color (rule 4), which no predictor
+// foresees, so both halves are read and the shape's kept without a branch. Otherwise the shape
+// is the frame's, and a branch on it costs less.
+template <bool ShapeFollowsMover, class Run> [[gnu::always_inline]] inline void CensusNear(Run& run, Center center)
 {
     using namespace census_detail;
     const CellCode* p = run.World.Around(CellOf(run, center));
     const int shape = run.NeighborhoodShape;
     const int s = run.World.Stride();
-    // Both halves are read and the shape's kept without a branch: under rule 4 the shape changes
-    // with the mover's color, which no predictor foresees.
-    NearOf(run, center) = Diagonals(p, s).KeptIf(shape != VonNeumann).Plus(Orthogonals(p, s).KeptIf(shape != Tong));
+    if constexpr (ShapeFollowsMover) {
+        NearOf(run, center) = Diagonals(p, s).KeptIf(shape != VonNeumann).Plus(Orthogonals(p, s).KeptIf(shape != Tong));
+    } else {
+        const Census diagonals = shape == VonNeumann ? Census() : Diagonals(p, s);
+        const Census orthogonals = shape == Tong ? Census() : Orthogonals(p, s);
+        NearOf(run, center) = diagonals.Plus(orthogonals);
+    }
 }
 
 template <class Run> [[gnu::always_inline]] inline void CensusBlock(Run& run, Center center)
@@ -108,13 +115,13 @@ template <class Run> [[gnu::always_inline]] inline void CensusRing(Run& run, Cen
     RingOf(run, center) = block.Minus(near);
 }
 
-template <class Run> [[gnu::always_inline]] inline bool PreferenceTest(Run& run, CensusKind kind, int code)
+template <bool ShapeFollowsMover = false, class Run> [[gnu::always_inline]] inline bool PreferenceTest(Run& run, CensusKind kind, int code)
 {
     using namespace census_detail;
     const int dest = CensusOf(run, kind, Center::Destination)[code];
     if (dest < run.Preference) return false;
     if (run.ApplyTo == 0) return true;
-    Take(run, kind, Center::Home);
+    Take<ShapeFollowsMover>(run, kind, Center::Home);
     return dest > CensusOf(run, kind, Center::Home)[code];
 }
 

@@ -155,4 +155,14 @@ template <bool DrawsMoves, class Run> [[gnu::always_inline]] inline void MoveAge
 
 template <class Run> inline void MoveAgent(Run& run) { run.MovesView ? MoveAgent<true>(run) : MoveAgent<false>(run); }
 
+// MoveAgent when `moves`, without a branch on it (WorldCellsOf::MoveIf): for the loops that draw
+// no moves.
+template <class Run> [[gnu::always_inline]] inline void MoveAgentIf(Run& run, bool moves)
+{
+    run.MovesAll += int(moves);
+    if (IsAgent(run.MoverType)) [[likely]]
+        run.MovesByType[std::size_t(run.MoverType - 1)] += int(moves);
+    run.World.MoveIf(moves, run.Home, run.HomePlace, run.Destination, run.DestinationPlace);
+}
+
 } // namespace quorvale

@@ -90,6 +90,14 @@ constexpr int WrapIndex(int v)
     return v;
 }
 
+// The same for a side of any size, without a branch: the search wraps the ends of its pairs,
+// and a branch on whether one lies past an edge would be mispredicted at every edge.
+constexpr int WrapOnce(int v, int side)
+{
+    const int up = v + (side & (v >> 31));
+    return up >= side ? up - side : up;
+}
+
 // v wrapped onto 0..side-1, whatever its distance: a mobility offset may exceed a narrow side.
 constexpr int WrapIndex(int v, int side)
 {

@@ -43,8 +43,11 @@ public:
     [[gnu::always_inline]] std::uint32_t Below(std::uint32_t n, std::uint32_t bits)
     {
         std::uint64_t product = std::uint64_t(bits) * n;
-        if (std::uint32_t(product) < n) [[unlikely]]
-            product = Redrawn(n, product);
+        // Redrawn here, not in a call, which would keep the state out of registers.
+        if (std::uint32_t(product) < n) [[unlikely]] {
+            const std::uint32_t threshold = std::uint32_t(-n) % n;
+            while (std::uint32_t(product) < threshold) product = std::uint64_t(std::uint32_t(Next64() >> 32)) * n;
+        }
         return std::uint32_t(product >> 32);
     }
 
@@ -59,13 +62,6 @@ public:
     }
 
 private:
-    // The rare redraws of Below, out of the way of its common path.
-    [[gnu::noinline]] std::uint64_t Redrawn(std::uint32_t n, std::uint64_t product)
-    {
-        const std::uint32_t threshold = std::uint32_t(-n) % n;
-        while (std::uint32_t(product) < threshold) product = std::uint64_t(std::uint32_t(Next64() >> 32)) * n;
-        return product;
-    }
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::uint64_t s_[4] = {};
 };

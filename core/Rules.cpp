@@ -8,6 +8,7 @@
 #include "CandidateSearchSteps.h"
 #include "RadiusHitsAhead.h"
 #include "Census.h"
+#include "OneCodeCensus.h"
 #include "RunFrame.h"
 #include "FrameRun.h"
 #include "WholeWorldPairs.h"
@@ -21,10 +22,10 @@ namespace {
 template <class Run> [[gnu::always_inline]] inline bool EitherSideHolds(const Run& run, int dx, int dy, int code)
 {
     const Cell d = run.Destination;
-    if (d.x == 1 || d.y == 1) return false;
     const CellCode* p = run.World.Around(d);
     const int step = dx * run.World.Stride() + dy;
-    return p[-step] == code || p[step] == code;
+    // Without a branch: the cells are read whatever the Destination (the margin holds them).
+    return (d.x != 1) & (d.y != 1) & ((p[-step] == code) | (p[step] == code));
 }
 
 template <class Run> [[gnu::always_inline]] inline bool FallingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, 1, code); }
@@ -44,10 +45,10 @@ template <class Run> [[gnu::always_inline]] inline const Census& HomeNear(Run& r
 }
 
 // Rules 0, 2, 4 and 18: the preference test on the near census, for the mover's own color.
-template <class Run> [[gnu::always_inline]] inline bool NearPreference(Run& run)
+template <bool ShapeFollowsMover = false, class Run> [[gnu::always_inline]] inline bool NearPreference(Run& run)
 {
-    CensusNear(run, Center::Destination);
-    return PreferenceTest(run, CensusKind::Near, run.MoverType);
+    CensusNear<ShapeFollowsMover>(run, Center::Destination);
+    return PreferenceTest<ShapeFollowsMover>(run, CensusKind::Near, run.MoverType);
 }
 
 // The rules below test each mover color in its own way. The mover's color is as likely as any
@@ -97,7 +98,8 @@ template <class Run> [[gnu::always_inline]] inline bool Rule3(Run& run)
 template <class Run> [[gnu::always_inline]] inline bool Rule5(Run& run)
 {
     const Census& dn = DestNear(run);
-    return ByColor(run.MoverType, dn[CellCyan] >= 2 && dn[CellYellow] == 1, dn[CellCyan] >= 1 && dn[CellYellow] >= 1, dn[CellYellow] == 2, false);
+    return ByColor(
+        run.MoverType, (dn[CellCyan] >= 2) & (dn[CellYellow] == 1), (dn[CellCyan] >= 1) & (dn[CellYellow] >= 1), dn[CellYellow] == 2, false);
 }
 
 // Rules 6, 7 and 8 share the diagonal wishes of cyan and magenta and differ for yellow.
@@ -125,7 +127,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule10(Run& run)
     // Cyan and yellow leave when their own-color count at Home exceeds the truth value (0 or 1)
     // of the condition; magenta and silver as under rule 9.
     const bool condition = (p != -int(own != CellCyan)) | (hn[CellMagenta] > 2); // cyan: P != 0, yellow: P + 1 != 0
-    const int leaveAbove = own == CellCyan || own == CellYellow ? int(condition) : p + int(own == CellSilver);
+    const int leaveAbove = OfColor(own, int(condition), p, int(condition), p + 1);
     return (dest == p - int(own == CellCyan)) | (hn[own] > leaveAbove);
 }
 
@@ -141,7 +143,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule12(Run& run)
 {
     const Census& dn = DestNear(run);
     const int p = run.Preference;
-    return ByColor(run.MoverType, dn[CellCyan] >= p, dn[CellCyan] == 1 && dn[CellYellow] == 1, dn[CellYellow] >= p, false);
+    return ByColor(run.MoverType, dn[CellCyan] >= p, (dn[CellCyan] == 1) & (dn[CellYellow] == 1), dn[CellYellow] >= p, false);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule16(Run& run)
@@ -149,7 +151,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule16(Run& run)
     const int p = run.Preference;
     const Census& dn = DestNear(run);
     const bool yellowNear = HomeNear(run)[CellYellow] >= p;
-    return ByColor(run.MoverType, yellowNear, yellowNear, dn[CellCyan] >= p || dn[CellMagenta] >= p, false);
+    return ByColor(run.MoverType, yellowNear, yellowNear, (dn[CellCyan] >= p) | (dn[CellMagenta] >= p), false);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule17(Run& run)
@@ -168,13 +170,25 @@ template <class Run> [[gnu::always_inline]] inline bool Rule19(Run& run)
 {
     const Census& dn = DestNear(run);
     const bool silverHome = HomeNear(run)[CellSilver] >= 2;
-    return ByColor(run.MoverType, dn[CellYellow] >= 1 && dn[CellSilver] >= 1, dn[CellYellow] == 3, dn[CellSilver] == 4, silverHome);
+    return ByColor(run.MoverType, (dn[CellYellow] >= 1) & (dn[CellSilver] >= 1), dn[CellYellow] == 3, dn[CellSilver] == 4, silverHome);
+}
+
+// Rules 13, 14 and 15: the preference test on the count of one code in the block or its ring
+// (`columns`) around the Destination, and around Home under "Home && Destination", as
+// PreferenceTest makes it on the Block and Ring censuses.
+template <class Run> [[gnu::always_inline]] inline bool BlockPreference(const Run& run, const BlockColumns& columns, int code)
+{
+    const int stride = run.World.Stride();
+    const int dest = CountInBlock(run.World.Around(run.Destination), stride, code, columns);
+    if (dest < run.Preference) return false;
+    return run.ApplyTo == 0 || dest > CountInBlock(run.World.Around(run.Home), stride, code, columns);
 }
 
 // The test of rule R; a rule outside the list moves nobody.
 template <int R, class Run> [[gnu::always_inline]] inline bool RuleTest(Run& run)
 {
-    if constexpr (R == 0 || R == 4) return NearPreference(run);
+    if constexpr (R == 0) return NearPreference(run);
+    else if constexpr (R == 4) return NearPreference<true>(run);
     else if constexpr (R == 1) return Rule1(run);
     else if constexpr (R == 2) return Rule2(run);
     else if constexpr (R == 3) return Rule3(run);
@@ -182,22 +196,16 @@ template <int R, class Run> [[gnu::always_inline]] inline bool RuleTest(Run& run
     else if constexpr (R == 6) return DiagonalRule(run, DestNear(run)[CellYellow] >= 2);
     else if constexpr (R == 7) {
         const Census& dn = DestNear(run);
-        return DiagonalRule(run, dn[CellCyan] >= 2 || dn[CellMagenta] >= 2);
+        return DiagonalRule(run, (dn[CellCyan] >= 2) | (dn[CellMagenta] >= 2));
     } else if constexpr (R == 8) return DiagonalRule(run, VerticalPairHolds(run, CellYellow));
     else if constexpr (R == 9) return Rule9(run);
     else if constexpr (R == 10) return Rule10(run);
     else if constexpr (R == 11) return Rule11(run);
     else if constexpr (R == 12) return Rule12(run);
-    else if constexpr (R == 13) {
-        CensusBlock(run, Center::Destination);
-        return PreferenceTest(run, CensusKind::Block, run.MoverType);
-    } else if constexpr (R == 14) {
-        CensusRing(run, Center::Destination);
-        return PreferenceTest(run, CensusKind::Ring, run.MoverType);
-    } else if constexpr (R == 15) {
-        CensusRing(run, Center::Destination);
-        return PreferenceTest(run, CensusKind::Ring, CellEmpty);
-    } else if constexpr (R == 16) return Rule16(run);
+    else if constexpr (R == 13) return BlockPreference(run, kBlockColumns, run.MoverType);
+    else if constexpr (R == 14) return BlockPreference(run, kRingColumns[std::size_t(run.NeighborhoodShape)], run.MoverType);
+    else if constexpr (R == 15) return BlockPreference(run, kRingColumns[std::size_t(run.NeighborhoodShape)], CellEmpty);
+    else if constexpr (R == 16) return Rule16(run);
     else if constexpr (R == 17) return Rule17(run);
     else if constexpr (R == 18) return Rule18(run);
     else if constexpr (R == 19) return Rule19(run);
@@ -218,7 +226,12 @@ template <int R, bool DrawsMoves, class Run> [[gnu::always_inline]] inline void 
         run.NeighborhoodShape = run.ShapeSetting;
     }
 
-    if (RuleTest<R>(run)) MoveAgent<DrawsMoves>(run);
+    // Under rules 10 and 11 about half the attempts move, and keep doing so: their movers also
+    // leave Homes they dislike, wherever they go. A branch on the test would be mispredicted as
+    // often as a coin toss, and the writes of a move that may not happen cost less (under the
+    // rules that move less often they cost more: measured in quorvale-bench).
+    if constexpr (!DrawsMoves && (R == 10 || R == 11)) MoveAgentIf(run, RuleTest<R>(run));
+    else if (RuleTest<R>(run)) MoveAgent<DrawsMoves>(run);
 }
 
 // Calls f with std::integral_constant<int, R> for R = rule, or R = kRuleCount for a rule outside
@@ -257,25 +270,47 @@ template <class Cells> void ApplyRule(FrameRunOf<Cells>& run)
 // past a million cells.
 constexpr int kFetchAheadCells = 1 << 18;
 
+// Calls f with std::bool_constant<b>.
+template <typename F> void WithBool(bool b, F&& f) { b ? f(std::true_type {}) : f(std::false_type {}); }
+
+// Under a radius item whose offsets stay within a side, with the item kept for the frame (every
+// rule but 1): the search with its side of starting chosen once. A big World has the hits to come
+// fetched ahead.
+template <class Cells> void ApplyRuleToRadiusPairs(FrameRunOf<Cells>& shared, const int attempts, const MobilityRadius radius)
+{
+    const bool fetchAhead = Cells::kFetchesAhead && shared.World.CellCount() > kFetchAheadCells;
+    WithRuleAndDrawing(shared, [&](auto rule, auto draws) {
+        WithBool(search_detail::RadiusSearchFromEmpty(shared.World), [&](auto fromEmpty) {
+            FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
+            const search_detail::RadiusOdds odds = search_detail::RadiusOddsOf<fromEmpty()>(run, radius);
+            if constexpr (Cells::kFetchesAhead) {
+                if (fetchAhead) {
+                    constexpr int kReach = rule() == 13 || rule() == 14 || rule() == 15 ? 2 : 1;
+                    RadiusHitsAhead ahead(run.World, radius, kReach);
+                    for (int a = 0; a < attempts; ++a)
+                        if (search_detail::FindPairInRadiusFrom<fromEmpty(), false>(run, run.Random, odds, ahead)) ApplyRuleOf<rule(), draws()>(run);
+                    shared.TakeBack(run);
+                    return;
+                }
+            }
+            RandomSource random = run.Random;
+            for (int a = 0; a < attempts; ++a)
+                if (search_detail::FindPairInRadiusFrom<fromEmpty(), false>(run, random, odds)) ApplyRuleOf<rule(), draws()>(run);
+            run.Random = random;
+            shared.TakeBack(run);
+        });
+    });
+}
+
 template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int attempts)
 {
-    // A big World under a radius item: the hits to come are fetched ahead. Rule 1 changes the item
-    // from one attempt to the next, so its hits cannot be told ahead.
-    if constexpr (Cells::kFetchesAhead) {
-        const Cells& w = shared.World;
-        const int mobility = shared.MobilityIndex;
-        if (w.CellCount() > kFetchAheadCells && shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
-            && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
-            WithRuleAndDrawing(shared, [&shared, attempts, mobility](auto rule, auto draws) {
-                FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
-                constexpr int kReach = rule() == 13 || rule() == 14 || rule() == 15 ? 2 : 1;
-                RadiusHitsAhead ahead(run.World, kMobilityTable[mobility], kReach);
-                for (int a = 0; a < attempts; ++a)
-                    if (search_detail::FindPairInRadius<false>(run, run.Random, kMobilityTable[mobility], ahead)) ApplyRuleOf<rule(), draws()>(run);
-                shared.TakeBack(run);
-            });
-            return;
-        }
+    const Cells& w = shared.World;
+    const int mobility = shared.MobilityIndex;
+    // Rule 1 changes the item from one attempt to the next.
+    if (shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
+        && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
+        ApplyRuleToRadiusPairs(shared, attempts, kMobilityTable[mobility]);
+        return;
     }
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
         FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});

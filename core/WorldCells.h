@@ -104,6 +104,37 @@ public:
         }
     }
 
+    // Move when `moves`, and otherwise writes back what each place holds, without a branch on
+    // `moves`: whether a rule's test passes is mostly as hard to foresee as a coin toss, and a
+    // mispredicted branch costs more than the writes.
+    [[gnu::always_inline]] void MoveIf(bool moves, Cell home, int homePlace, Cell destination, int destinationPlace)
+    {
+        const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
+        if (homePlace == kPlaceUnknown) homePlace = LookUpPlace(h);
+        if (destinationPlace == kPlaceUnknown) destinationPlace = LookUpPlace(d);
+        const std::uint8_t mover = At(home);
+        const auto either = [moves](auto ifMoves, auto otherwise) {
+            using T = decltype(otherwise);
+            return T(otherwise ^ ((ifMoves ^ otherwise) & T(0 - T(moves))));
+        };
+        const std::uint8_t atDestination = either(mover, std::uint8_t(CellEmpty)), atHome = either(std::uint8_t(CellEmpty), mover);
+        gridStale_ = gridStale_ | moves;
+        layout_.around[std::size_t(AroundIndex(destination.x, destination.y))] = CellCode(atDestination);
+        layout_.around[std::size_t(AroundIndex(home.x, home.y))] = CellCode(atHome);
+        if (NearEdge(home) || NearEdge(destination)) [[unlikely]] {
+            WriteMargins(destination, atDestination);
+            WriteMargins(home, atHome);
+        }
+        assert(unsigned(homePlace) < unsigned(agentCount_) && layout_.Agent(homePlace) == h);
+        assert(unsigned(destinationPlace) < unsigned(emptyCount_) && layout_.Empty(destinationPlace) == d);
+        layout_.Agent(homePlace) = either(d, h);
+        layout_.Empty(destinationPlace) = either(h, d);
+        if (!placesPaused_) {
+            layout_.place[layout_.PlaceIndex(d)] = Entry(either(homePlace, destinationPlace));
+            layout_.place[layout_.PlaceIndex(h)] = Entry(either(destinationPlace, homePlace));
+        }
+    }
+
     // Lets the table of where each cell stands in its list go stale while every change is a
     // Move handed both places, which needs no table; the next change that does need it rebuilds
     // it first.

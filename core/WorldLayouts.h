@@ -40,7 +40,7 @@ struct FixedLayout {
     static constexpr int Side() { return kSide; }
     static constexpr int Stride() { return kStride; }
     static constexpr int CellCount() { return kCellCount; }
-    static constexpr int Wrap(int v) { return WrapIndex(v); }
+    static constexpr int Wrap(int v) { return WrapOnce(v, kSide); }
     static constexpr int WrapFar(int v) { return WrapIndex(v); }
     static Entry Pack(Cell c) { return Entry(c.x << 8 | c.y); }
     static Cell Unpack(Entry e) { return { e >> 8, e & 0xFF }; }
@@ -65,12 +65,15 @@ struct FixedLayout {
 // nine with the places.
 struct AnyLayout {
     using Entry = std::uint32_t;
+    // Bytes after the last column that a census reading a column as one word may load
+    // (OneCodeCensus.h); the fixed layout's columns leave room in themselves.
+    static constexpr std::size_t kReadPast = 8;
     static constexpr bool kWindowWorld = false;
     static constexpr bool kFetchesAhead = true; // past kFetchAheadCells (core/Rules.cpp)
 
     explicit AnyLayout(int side)
         : side_(side)
-        , around(std::size_t(side + 2 * kAroundMargin) * std::size_t(side + 2 * kAroundMargin))
+        , around(std::size_t(side + 2 * kAroundMargin) * std::size_t(side + 2 * kAroundMargin) + kReadPast)
         , lists(std::size_t(side) * std::size_t(side))
     {
     }
@@ -79,12 +82,7 @@ struct AnyLayout {
     int Stride() const { return side_ + 2 * kAroundMargin; }
     int CellCount() const { return side_ * side_; }
     // Within one side of the grid, as every census is and every mobility offset that fits the side.
-    int Wrap(int v) const
-    {
-        if (v < 0) return v + side_;
-        if (v >= side_) return v - side_;
-        return v;
-    }
+    int Wrap(int v) const { return WrapOnce(v, side_); }
     int WrapFar(int v) const { return WrapIndex(v, side_); }
     static Entry Pack(Cell c) { return Entry(c.x) << 16 | Entry(c.y); }
     static Cell Unpack(Entry e) { return { int(e >> 16), int(e & 0xFFFF) }; }

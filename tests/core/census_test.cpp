@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/Census.h"
+#include "core/OneCodeCensus.h"
+#include "core/SimState.h"
 #include "support/Worlds.h"
 
 namespace quorvale {
@@ -47,10 +49,14 @@ TEST(CensusNear, ShapeSelectsDiagonalsOrOrthogonals)
         SetCell(*sim, d.x, d.y, CellEmpty);
         sim->Destination = d;
         sim->NeighborhoodShape = c.shape;
-        CensusNear(*sim, Center::Destination);
-        EXPECT_EQ(sim->DestNear[CellCyan], c.cyan) << "shape " << c.shape;
-        EXPECT_EQ(sim->DestNear[CellEmpty], c.empty) << "shape " << c.shape;
-        EXPECT_EQ(sim->DestNear[CellBarrier], 0) << "shape " << c.shape;
+        // Rule 4's census, whose shape follows the mover, counts as the frame's shape does.
+        for (const bool followsMover : { false, true }) {
+            sim->DestNear = {};
+            followsMover ? CensusNear<true>(*sim, Center::Destination) : CensusNear(*sim, Center::Destination);
+            EXPECT_EQ(sim->DestNear[CellCyan], c.cyan) << "shape " << c.shape << ", follows the mover " << followsMover;
+            EXPECT_EQ(sim->DestNear[CellEmpty], c.empty) << "shape " << c.shape << ", follows the mover " << followsMover;
+            EXPECT_EQ(sim->DestNear[CellBarrier], 0) << "shape " << c.shape << ", follows the mover " << followsMover;
+        }
     }
 }
 
@@ -83,6 +89,43 @@ TEST(CensusRing, CountsTheBlockLessTheNearCellsOfTheShape)
                 EXPECT_EQ(sim->HomeBlock[code], block) << "code " << code << " at " << c.x << "," << c.y;
                 EXPECT_EQ(sim->HomeRing[code], block - sim->HomeNear[code]);
             }
+        }
+    }
+}
+
+// Each code's count among the block and the ring as one word a column reads it, against the
+// censuses, at every cell of random Worlds: the window's layout, and the general one at sides
+// whose last column ends the grid's memory.
+TEST(CountInBlock, CountsWhatTheBlockAndRingCensusesCount)
+{
+    const auto check = [](auto& run, const std::string& name) {
+        auto& w = run.World;
+        for (int x = 0; x < w.Side(); ++x)
+            for (int y = 0; y < w.Side(); ++y)
+                for (const int shape : { Moore, Tong, VonNeumann }) {
+                    run.Home = { x, y };
+                    run.NeighborhoodShape = shape;
+                    CensusRing(run, Center::Home);
+                    for (int code = 0; code < kCodeCount; ++code) {
+                        const CellCode* center = w.Around(run.Home);
+                        ASSERT_EQ(CountInBlock(center, w.Stride(), code, kBlockColumns), run.HomeBlock[code]) << name << " at " << x << "," << y;
+                        ASSERT_EQ(CountInBlock(center, w.Stride(), code, kRingColumns[std::size_t(shape)]), run.HomeRing[code])
+                            << name << " at " << x << "," << y << ", shape " << shape;
+                    }
+                }
+    };
+    for (const int side : { kWorldSide, 16, 37 }) {
+        SimState state(side);
+        WorldGrid cells(side);
+        for (auto& cell : cells) cell = std::uint8_t(state.Random.RandomBelow(kCodeCount));
+        state.World.Assign(cells);
+        const std::string name = "side " + std::to_string(side);
+        if (side == kWorldSide) {
+            FrameRun run(state, Settings {});
+            check(run, name);
+        } else {
+            FrameRunOf<AnyWorldCells> run(state, state.World.Any(), Settings {});
+            check(run, name);
         }
     }
 }

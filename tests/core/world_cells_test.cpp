@@ -140,6 +140,50 @@ TEST(WorldCells, AWholeReplacementListsTheCellsInOrder)
     for (std::size_t k = 1; k < agents.size(); ++k) ASSERT_LT(CellIndex(agents[k - 1]), CellIndex(agents[k]));
 }
 
+// MoveIf moves as Move does, or writes back what every place held; random sequences of both on
+// twin Worlds, in either layout, with the table of places kept (each move looks Home up, as the
+// radius search leaves it to) and paused (both places handed, as whole-world pairs have them).
+TEST(WorldCells, MoveIfMovesAsMoveDoesOrLeavesTheWorldAsItWas)
+{
+    const auto walk = [](auto& a, auto& b, bool placesKept, const std::string& name) {
+        RandomSource random(5);
+        WorldGrid cells(a.Side());
+        for (auto& cell : cells) cell = std::uint8_t(random.Below(kCodeCount));
+        a.Assign(cells);
+        b.Assign(cells);
+        if (!placesKept) {
+            a.PausePlaceUpkeep();
+            b.PausePlaceUpkeep();
+        }
+        int moved = 0, stayed = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const int agent = int(random.Below(std::uint32_t(a.AgentCount()))), empty = int(random.Below(std::uint32_t(a.EmptyCount())));
+            const Cell home = a.AgentCell(agent), destination = a.EmptyCell(empty);
+            const int homePlace = placesKept ? kPlaceUnknown : agent;
+            const bool moves = random.Below(3) == 0;
+            a.MoveIf(moves, home, homePlace, destination, empty);
+            if (moves) b.Move(home, homePlace, destination, empty);
+            (moves ? moved : stayed) += 1;
+            if (step % 100 == 0 || step < 50) {
+                ASSERT_EQ(a.Grid(), b.Grid()) << name << ", step " << step;
+                ASSERT_EQ(a.ListedCells(), b.ListedCells()) << name << ", step " << step;
+                ASSERT_TRUE(a.FollowersMatchCells()) << name << ", step " << step;
+            }
+        }
+        EXPECT_GT(moved, 0);
+        EXPECT_GT(stayed, 0);
+        a.KeepPlaces();
+        EXPECT_TRUE(a.FollowersMatchCells()) << name << ": the table of places made again";
+    };
+    for (const bool placesKept : { true, false }) {
+        const std::string how = placesKept ? "places kept" : "places paused";
+        FixedWorldCells fixedA, fixedB;
+        walk(fixedA, fixedB, placesKept, "fixed, " + how);
+        AnyWorldCells anyA(37), anyB(37);
+        walk(anyA, anyB, placesKept, "side 37, " + how);
+    }
+}
+
 TEST(WorldCells, AFrameRunsAsItsAttemptsOneByOne)
 {
     // The Run's own loop over a frame's attempts gives what the attempts give one by one.
