@@ -66,7 +66,8 @@ TEST(FrameLoops, EveryLoopMakesTheRunOfItsAttemptsOneByOne)
             return state;
         };
         const Settings& s = c.settings;
-        const std::string name = "rule " + std::to_string(s.rule) + ", mobility " + std::to_string(s.mobility) + ", fill " + std::to_string(c.percent[0]);
+        const std::string name
+            = "rule " + std::to_string(s.rule) + ", mobility " + std::to_string(s.mobility) + ", fill " + std::to_string(c.percent[0]);
         auto looped = make(), drawn = make(), oneByOne = make();
         // The preset has fewer empty cells than agents, the percentages fewer agents.
         EXPECT_EQ(looped->World.EmptyCount() < looped->World.AgentCount(), c.percent[0] == 0) << name;
