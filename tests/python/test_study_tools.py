@@ -162,8 +162,11 @@ def test_a_reporter_that_raises_stops_the_sweep_with_its_traceback_and_the_runs_
         qv.sweep(seeds=range(1, 31), frames=3, jobs=2, reporters={"r": fails_for_seed_5})
     stopped = raised.value
     assert raised.traceback[-1].name == "fails_for_seed_5"
+    # The finished rows in the sweep's order: a run the other job had under way when seed 5
+    # failed is cut off, so the rows need not be the first ones.
     seeds = [row["seed"] for row in stopped.rows]
-    assert seeds == list(range(1, len(seeds) + 1)) and 5 not in seeds
+    assert seeds == sorted(set(seeds)) and 5 not in seeds
+    assert 4 in stopped.cut_off
     assert sorted([s - 1 for s in seeds] + stopped.cut_off + list(stopped.not_started)) == list(range(30))
 
 
