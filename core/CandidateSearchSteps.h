@@ -174,6 +174,11 @@ template <class Cells> [[gnu::always_inline]] inline bool OffsetsPassASide(const
     return radius.r > w.Side() || radius.n - 1 - radius.r >= w.Side();
 }
 
+template <bool Far, class Run> [[gnu::noinline]] bool FindPairInRadiusCalled(Run& run, RandomSource& random, const MobilityRadius& radius)
+{
+    return FindPairInRadius<Far>(run, random, radius);
+}
+
 template <class Run> [[gnu::always_inline]] inline bool FindPair(Run& run, RandomSource& random)
 {
     const auto& w = run.World;
@@ -185,6 +190,7 @@ template <class Run> [[gnu::always_inline]] inline bool FindPair(Run& run, Rando
     const MobilityRadius& radius = kMobilityTable[mobility];
     if (OffsetsPassASide(w, radius)) [[unlikely]]
         return FindPairInRadius<true>(run, random, radius);
+    if constexpr (kCompactCode) return FindPairInRadiusCalled<false>(run, random, radius);
     return FindPairInRadius<false>(run, random, radius);
 }
 

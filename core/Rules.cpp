@@ -16,6 +16,12 @@
 namespace quorvale {
 namespace {
 
+// && and || without their short cut, which the compiler may make a branch: whether a rule's
+// test passes is as hard to foresee as a coin toss, and a mispredicted branch costs more than
+// making every comparison.
+template <typename... B> [[gnu::always_inline]] constexpr bool All(B... b) { return (unsigned(bool(b)) & ...) != 0; }
+template <typename... B> [[gnu::always_inline]] constexpr bool Any(B... b) { return (unsigned(bool(b)) | ...) != 0; }
+
 // The direct neighbor tests of rules 6, 7 and 8 look at two cells on opposite sides of the
 // Destination. A Destination in column 1 or row 1 never passes them (kept as the rules have
 // always behaved); looks past the grid's edge wrap around the torus like every census.
@@ -25,7 +31,7 @@ template <class Run> [[gnu::always_inline]] inline bool EitherSideHolds(const Ru
     const CellCode* p = run.World.Around(d);
     const int step = dx * run.World.Stride() + dy;
     // Without a branch: the cells are read whatever the Destination (the margin holds them).
-    return (d.x != 1) & (d.y != 1) & ((p[-step] == code) | (p[step] == code));
+    return All(d.x != 1, d.y != 1, Any(p[-step] == code, p[step] == code));
 }
 
 template <class Run> [[gnu::always_inline]] inline bool FallingDiagonalHolds(const Run& run, int code) { return EitherSideHolds(run, 1, 1, code); }
@@ -99,7 +105,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule5(Run& run)
 {
     const Census& dn = DestNear(run);
     return ByColor(
-        run.MoverType, (dn[CellCyan] >= 2) & (dn[CellYellow] == 1), (dn[CellCyan] >= 1) & (dn[CellYellow] >= 1), dn[CellYellow] == 2, false);
+        run.MoverType, All(dn[CellCyan] >= 2, dn[CellYellow] == 1), All(dn[CellCyan] >= 1, dn[CellYellow] >= 1), dn[CellYellow] == 2, false);
 }
 
 // Rules 6, 7 and 8 share the diagonal wishes of cyan and magenta and differ for yellow.
@@ -116,7 +122,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule9(Run& run)
     const int wanted = p - int(own == CellCyan);
     const int leaveAbove = p + int(own >= CellYellow);
     const int dest = DestNear(run)[own], home = HomeNear(run)[own];
-    return (dest == wanted) | (home > leaveAbove);
+    return Any(dest == wanted, home > leaveAbove);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule10(Run& run)
@@ -126,9 +132,9 @@ template <class Run> [[gnu::always_inline]] inline bool Rule10(Run& run)
     const Census& hn = HomeNear(run);
     // Cyan and yellow leave when their own-color count at Home exceeds the truth value (0 or 1)
     // of the condition; magenta and silver as under rule 9.
-    const bool condition = (p != -int(own != CellCyan)) | (hn[CellMagenta] > 2); // cyan: P != 0, yellow: P + 1 != 0
+    const bool condition = Any(p != -int(own != CellCyan), hn[CellMagenta] > 2); // cyan: P != 0, yellow: P + 1 != 0
     const int leaveAbove = OfColor(own, int(condition), p, int(condition), p + 1);
-    return (dest == p - int(own == CellCyan)) | (hn[own] > leaveAbove);
+    return Any(dest == p - int(own == CellCyan), hn[own] > leaveAbove);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule11(Run& run)
@@ -136,14 +142,14 @@ template <class Run> [[gnu::always_inline]] inline bool Rule11(Run& run)
     const int own = run.MoverType, p = run.Preference;
     constexpr int offset[] = { 0, -1, 0, 1, 2 }; // by mover color
     const int dest = DestNear(run)[own], homeEmpty = HomeNear(run)[CellEmpty];
-    return (dest == p + offset[own]) | (homeEmpty >= 2);
+    return Any(dest == p + offset[own], homeEmpty >= 2);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule12(Run& run)
 {
     const Census& dn = DestNear(run);
     const int p = run.Preference;
-    return ByColor(run.MoverType, dn[CellCyan] >= p, (dn[CellCyan] == 1) & (dn[CellYellow] == 1), dn[CellYellow] >= p, false);
+    return ByColor(run.MoverType, dn[CellCyan] >= p, All(dn[CellCyan] == 1, dn[CellYellow] == 1), dn[CellYellow] >= p, false);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule16(Run& run)
@@ -151,7 +157,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule16(Run& run)
     const int p = run.Preference;
     const Census& dn = DestNear(run);
     const bool yellowNear = HomeNear(run)[CellYellow] >= p;
-    return ByColor(run.MoverType, yellowNear, yellowNear, (dn[CellCyan] >= p) | (dn[CellMagenta] >= p), false);
+    return ByColor(run.MoverType, yellowNear, yellowNear, Any(dn[CellCyan] >= p, dn[CellMagenta] >= p), false);
 }
 
 template <class Run> [[gnu::always_inline]] inline bool Rule17(Run& run)
@@ -170,7 +176,7 @@ template <class Run> [[gnu::always_inline]] inline bool Rule19(Run& run)
 {
     const Census& dn = DestNear(run);
     const bool silverHome = HomeNear(run)[CellSilver] >= 2;
-    return ByColor(run.MoverType, (dn[CellYellow] >= 1) & (dn[CellSilver] >= 1), dn[CellYellow] == 3, dn[CellSilver] == 4, silverHome);
+    return ByColor(run.MoverType, All(dn[CellYellow] >= 1, dn[CellSilver] >= 1), dn[CellYellow] == 3, dn[CellSilver] == 4, silverHome);
 }
 
 // Rules 13, 14 and 15: the preference test on the count of one code in the block or its ring
@@ -196,7 +202,7 @@ template <int R, class Run> [[gnu::always_inline]] inline bool RuleTest(Run& run
     else if constexpr (R == 6) return DiagonalRule(run, DestNear(run)[CellYellow] >= 2);
     else if constexpr (R == 7) {
         const Census& dn = DestNear(run);
-        return DiagonalRule(run, (dn[CellCyan] >= 2) | (dn[CellMagenta] >= 2));
+        return DiagonalRule(run, Any(dn[CellCyan] >= 2, dn[CellMagenta] >= 2));
     } else if constexpr (R == 8) return DiagonalRule(run, VerticalPairHolds(run, CellYellow));
     else if constexpr (R == 9) return Rule9(run);
     else if constexpr (R == 10) return Rule10(run);
@@ -304,13 +310,17 @@ template <class Cells> void ApplyRuleToRadiusPairs(FrameRunOf<Cells>& shared, co
 
 template <class Cells> void ApplyRuleToFoundPairs(FrameRunOf<Cells>& shared, int attempts)
 {
-    const Cells& w = shared.World;
-    const int mobility = shared.MobilityIndex;
-    // Rule 1 changes the item from one attempt to the next.
-    if (shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
-        && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
-        ApplyRuleToRadiusPairs(shared, attempts, kMobilityTable[mobility]);
-        return;
+    // The radius items' own loops are as many again as the rules' other loops; a compact build
+    // runs those items through the general loop instead.
+    if constexpr (!kCompactCode) {
+        const Cells& w = shared.World;
+        const int mobility = shared.MobilityIndex;
+        // Rule 1 changes the item from one attempt to the next.
+        if (shared.RuleIndex != 1 && w.AgentCount() > 0 && w.EmptyCount() > 0 && IsMobilityItem(mobility)
+            && !search_detail::ReachesWholeWorld(w, mobility) && !search_detail::OffsetsPassASide(w, kMobilityTable[mobility])) {
+            ApplyRuleToRadiusPairs(shared, attempts, kMobilityTable[mobility]);
+            return;
+        }
     }
     WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {
         FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});

@@ -24,6 +24,14 @@ inline constexpr int kAroundMargin = 2;
 #endif
 inline constexpr bool kAnySideWorlds = QUORVALE_ANY_SIDE != 0;
 
+// Whether this build counts its bytes before its nanoseconds (the page's module): the frame's
+// loops then leave out the loops of their own that make the radius items fast, and call the
+// radius search rather than copy it into every rule's loop. The Runs are the same.
+#ifndef QUORVALE_COMPACT_CODE
+#define QUORVALE_COMPACT_CODE 0
+#endif
+inline constexpr bool kCompactCode = QUORVALE_COMPACT_CODE != 0;
+
 // The window's 200 x 200 World: everything in place, sized at compile time, a column 256 bytes
 // so that finding a cell is a shift, and list entries of 16 bits (x * 256 + y) that decode with
 // a shift and a mask.
