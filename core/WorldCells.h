@@ -81,35 +81,18 @@ public:
     // drawing of its pair), or kPlaceUnknown for a cell found otherwise, which is looked up.
     [[gnu::always_inline]] void Move(Cell home, int homePlace, Cell destination, int destinationPlace)
     {
-        const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
-        // Looked up before anything changes: a table of places made here may find no memory,
-        // and the World must then be as it was.
-        if (homePlace == kPlaceUnknown) homePlace = LookUpPlace(h);
-        if (destinationPlace == kPlaceUnknown) destinationPlace = LookUpPlace(d);
-        const std::uint8_t mover = At(home);
-        gridStale_ = true;
-        layout_.around[std::size_t(AroundIndex(destination.x, destination.y))] = CellCode(mover);
-        layout_.around[std::size_t(AroundIndex(home.x, home.y))] = CellEmpty;
-        if (NearEdge(home) || NearEdge(destination)) [[unlikely]] {
-            WriteMargins(destination, mover);
-            WriteMargins(home, CellEmpty);
-        }
-        assert(unsigned(homePlace) < unsigned(agentCount_) && layout_.Agent(homePlace) == h);
-        assert(unsigned(destinationPlace) < unsigned(emptyCount_) && layout_.Empty(destinationPlace) == d);
-        layout_.Agent(homePlace) = d;
-        layout_.Empty(destinationPlace) = h;
-        if (!placesPaused_) {
-            layout_.place[layout_.PlaceIndex(d)] = Entry(homePlace);
-            layout_.place[layout_.PlaceIndex(h)] = Entry(destinationPlace);
-        }
+        MoveIf(true, home, homePlace, destination, destinationPlace);
     }
 
     // Move when `moves`, and otherwise writes back what each place holds, without a branch on
     // `moves`: whether a rule's test passes is mostly as hard to foresee as a coin toss, and a
-    // mispredicted branch costs more than the writes.
+    // mispredicted branch costs more than the writes. (With `moves` a constant the writes that
+    // choose fold away.)
     [[gnu::always_inline]] void MoveIf(bool moves, Cell home, int homePlace, Cell destination, int destinationPlace)
     {
         const Entry h = Layout::Pack(home), d = Layout::Pack(destination);
+        // Looked up before anything changes: a table of places made here may find no memory,
+        // and the World must then be as it was.
         if (homePlace == kPlaceUnknown) homePlace = LookUpPlace(h);
         if (destinationPlace == kPlaceUnknown) destinationPlace = LookUpPlace(d);
         const std::uint8_t mover = At(home);
