@@ -149,7 +149,8 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
                          ->check(WholeNumber(kPercentSetting));
     auto* open = PathOption(app, "--open", start.openPath, "Start from a world file (text, or .npy) instead of a fill");
     PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends (as .npy for a name ending in .npy)");
-    auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath, "Import a 200 x 200 BMP as the color planes before the Run");
+    auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath,
+        "Import a BMP's top-left side x side pixels (200 x 200 in the window's World) as the color planes before the Run");
     auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"");
     t.preset = preset;
     t.percent = percents;
@@ -301,7 +302,7 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     for (const auto& name : t.shapeNames) (void)sw.spec.shapes.Add(IndexOf(kShapeSetting, name), IndexOf(kShapeSetting, name));
     sw.spec.applyTos = {};
     for (const auto& name : t.applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyToSetting, name), IndexOf(kApplyToSetting, name));
-    if (error.empty() && !SweepRunCount(sw.spec)) error = "the sweep has more than 18446744073709551615 runs";
+    if (error.empty() && !SweepRunCount(sw.spec)) error = "has more than 18446744073709551615 runs";
     if (error.empty()) {
         // A world file's start is named by its path as given.
         SweepSpec named = sw.spec;
@@ -341,6 +342,10 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     if (t.measureEvery->count() > 0) o.measures = true; // --measure-every 1 too
     // Measuring the start or by color says that the rows carry measures, as --measures does.
     if (t.measureStart->count() > 0 || t.byColor->count() > 0) o.measures = true;
+    // A Run of no frames has its start alone to measure.
+    if (o.measures && start.run.frames == 0) o.measureStart = true;
+    if (t.measureBlock->count() > 0 && !o.measures && o.summaryPath.empty())
+        return "--measure-block: nothing is measured without --measures, --measure-every or --summary";
     if (!t.gifScale.empty()) (void)ReadGifScale(t.gifScale, o.recording);
     if (!t.pngEvery.empty()) {
         std::string every = t.pngEvery[0];
@@ -358,7 +363,7 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
 CliParse ParseCliOptions(int argc, const char* const* argv, TextSink& out, std::ostream& err)
 {
     CliOptions o;
-    o.start.seed = std::int64_t(std::time(nullptr));
+    o.start.seed = EntropySeed();
     CLI::App app { "Runs the segregation model headless and reports the moves of every frame.", "quorvale-cli" };
     RunOptionTexts runTexts;
     AddRunOptions(app, o, runTexts);

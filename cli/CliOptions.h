@@ -16,7 +16,7 @@
 namespace quorvale {
 
 struct CliOptions {
-    RunStart start; // the seed is the calendar time in whole seconds unless given
+    RunStart start; // the seed is one from the system's entropy unless given
     std::string replayPath; // make again the Run this summary describes, instead of `start`
     bool noFrames = false; // the replayed Run was stopped before its first frame
     std::string savePath; // write the world here when the Run ends

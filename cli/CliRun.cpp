@@ -49,7 +49,7 @@ extern "C" void OnStopSignal(int signal)
     stopSignal.store(signal);
     stopRequested.store(true);
     // An input still being read (a FIFO waiting on its writer, an endless stream) ends too.
-    StopReading();
+    StopWaiting();
 }
 
 // Ctrl-C, and the SIGTERM and SIGHUP that batch schedulers send, ask the Run (or the sweep) to
@@ -61,7 +61,7 @@ public:
     {
         stopRequested.store(false);
         stopSignal.store(0);
-        StopReading(false);
+        StopWaiting(false);
         struct sigaction action { };
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
@@ -71,15 +71,16 @@ public:
     ~StopSignals()
     {
         for (std::size_t k = 0; k < std::size(kSignals); ++k) sigaction(kSignals[k], &previous_[k], nullptr);
-        StopReading(false);
+        StopWaiting(false);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
     // 0, or 128 + the signal that asked to stop.
     static int ExitCode() { return stopSignal.load() ? 128 + stopSignal.load() : 0; }
-    // The exit code of a failure to take the inputs: the stop's when a stop ended their reading.
-    static int InputFailed() { return stopSignal.load() ? ExitCode() : 1; }
+    // The exit code of a failure: the stop's when a stop ended it (the reading of an input, an
+    // output's wait on its reader), else 1.
+    static int Failed() { return stopSignal.load() ? ExitCode() : 1; }
 
 private:
     static constexpr int kSignals[] = { SIGINT, SIGTERM, SIGHUP };
@@ -164,6 +165,15 @@ std::variant<StartDigests, std::string> TakeReplay(CliOptions& o)
     return run.digests;
 }
 
+// The measures' columns of the CSV: by color when the Run measures so, or when any of a replayed
+// summary's spans did.
+MeasureChoice CsvMeasureChoice(const CliOptions& o)
+{
+    MeasureChoice columns = o.measureChoice;
+    columns.byColor = columns.byColor || o.measuredSpans.AnyByColor();
+    return columns;
+}
+
 // What a Run reports as it goes: the CSV rows (with measures every K-th frame), the pictures,
 // the progress line; and the counts the summary gives. A stop signal ends the Run at its next
 // frame start.
@@ -212,8 +222,14 @@ private:
         std::string row = std::to_string(f.frame);
         // The start has no moves: its columns are left empty.
         for (std::int64_t count : f.moves) row += f.start ? std::string(",") : ',' + std::to_string(count);
-        if (f.measured) row += ',' + MeasureCsvColumns(f.measures);
-        else if (o_.measures) row += ',' + BlankMeasureColumns(o_.measureChoice);
+        const MeasureChoice columns = CsvMeasureChoice(o_);
+        if (f.measured) {
+            row += ',' + MeasureCsvColumns(f.measures);
+            // A replayed span measured without by-color columns leaves them empty.
+            if (columns.byColor && !f.measures.similarByColor) row += std::string(kColorSimilarNames.size(), ',');
+        } else if (o_.measures) {
+            row += ',' + BlankMeasureColumns(columns);
+        }
         csv_->Write(row + '\n');
     }
 
@@ -262,7 +278,7 @@ int StartFailed(const StartFailure& failure, const CliOptions& o, std::ostream& 
         return 2;
     }
     failures.Check(failure.message);
-    return StopSignals::InputFailed();
+    return StopSignals::Failed();
 }
 
 // The CSV output with its header, or why it cannot be opened.
@@ -270,14 +286,14 @@ std::variant<TextSink*, std::string> OpenCsv(const CliOptions& o, TextSink& out,
 {
     auto opened = OpenText(o.csvPath, out, file);
     if (auto* csv = std::get_if<TextSink*>(&opened))
-        (*csv)->Write(CsvNames(kFrameMoveNames) + (o.measures ? ',' + CsvNames(MeasureNames(o.measureChoice)) : std::string()) + "\n");
+        (*csv)->Write(CsvNames(kFrameMoveNames) + (o.measures ? ',' + CsvNames(MeasureNames(CsvMeasureChoice(o))) : std::string()) + "\n");
     return opened;
 }
 
 nlohmann::json Summary(const CliOptions& o, const StartDigests& digests, const SimState& state, const CliObserver& run, RunEnd end, double seconds)
 {
     MeasuredFrames measured = o.measuredSpans;
-    if (measured.Spans().empty()) measured.RunEnded(run.frames, o.measures ? o.measureEvery : 0, o.measureStart);
+    if (measured.Spans().empty()) measured.RunEnded(run.frames, o.measures ? o.measureEvery : 0, o.measureStart, o.measureChoice);
     return RunSummaryJson(o.start, digests, measured, state, { run.frames, run.moves, run.attempts, seconds, end, {} }, o.measureChoice);
 }
 
@@ -322,7 +338,7 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         auto taken = TakeReplay(o);
         if (auto* error = std::get_if<std::string>(&taken)) {
             failures.Check(*error);
-            return StopSignals::InputFailed();
+            return StopSignals::Failed();
         }
         expected = std::get<StartDigests>(taken);
     }
@@ -339,7 +355,7 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         auto opened = OpenCsv(o, out, csvFile);
         if (auto* error = std::get_if<std::string>(&opened)) {
             failures.Check(*error);
-            return 1;
+            return StopSignals::Failed();
         }
         csv = std::get<TextSink*>(opened);
     }
@@ -348,15 +364,18 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
         auto started = RunRecorder::Start(o.recording, *state);
         if (auto* error = std::get_if<std::string>(&started)) {
             failures.Check(*error);
-            return 1;
+            return StopSignals::Failed();
         }
         recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
     }
 
     CliObserver observer(o, csv, recorder.get(), err, showProgress);
     const auto start = std::chrono::steady_clock::now();
-    // A stop asked for while the Run was being set up ends it before its first frame.
-    RunEnd end = stopRequested.load() || o.noFrames ? RunEnd::Stop : RunHeadless(*state, o.start.run, o.start.run.frames, observer).end;
+    // A stop asked for while the Run was being set up ends it before its first frame (a replayed
+    // Run stopped there too); its start is still measured when the Run measures it.
+    const bool noFrames = stopRequested.load() || o.noFrames;
+    RunEnd end = RunHeadless(*state, o.start.run, noFrames ? 0 : o.start.run.frames, observer).end;
+    if (noFrames) end = RunEnd::Stop;
     // A replayed Run that had settled ends there again, at its frame limit.
     if (o.endsSettled && end == RunEnd::FrameLimit) end = RunEnd::Settled;
     // A signal that comes after the Run's own end changes neither the summary nor the exit code.
@@ -368,7 +387,7 @@ int RunCli(const CliOptions& given, TextSink& out, std::ostream& err, bool showP
     if (recorder) failures.Check(recorder->Finish(*state));
     WriteFinalOutputs(o, digests, *state, observer, end, seconds, out, failures);
     if (csvFile) failures.Check(csvFile->Finish());
-    if (failures.Any()) return 1;
+    if (failures.Any()) return StopSignals::Failed();
     return signalExit;
 }
 
@@ -379,12 +398,12 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
     Failures failures(err);
     SweepOptions o = given;
     // The files the runs start from are read once, before any output is made.
-    if (!failures.Check(LoadSweepFiles(o.spec, o.openPaths, o.bitmapPath, o.bitmapWorld, o.sideGiven))) return StopSignals::InputFailed();
+    if (!failures.Check(LoadSweepFiles(o.spec, o.openPaths, o.bitmapPath, o.bitmapWorld, o.sideGiven))) return StopSignals::Failed();
     std::unique_ptr<OutputFile> file, framesFile;
     auto opened = OpenText(o.outPath, out, file);
     if (auto* error = std::get_if<std::string>(&opened)) {
         failures.Check(*error);
-        return 1;
+        return StopSignals::Failed();
     }
     TextSink& rows = *std::get<TextSink*>(opened);
     if (!failures.Check(rows.CanWrite())) return 1;
@@ -393,7 +412,7 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
         auto framesOpened = OpenText(o.framesOutPath, out, framesFile);
         if (auto* error = std::get_if<std::string>(&framesOpened)) {
             failures.Check(*error);
-            return 1;
+            return StopSignals::Failed();
         }
         frameRows = std::get<TextSink*>(framesOpened);
         if (!failures.Check(frameRows->CanWrite())) return 1;
@@ -402,7 +421,7 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
 
     const std::optional<std::uint64_t> runs = SweepRunCount(o.spec);
     if (!runs) {
-        err << "quorvale-cli: sweep the sweep has more than 18446744073709551615 runs\n";
+        err << "quorvale-cli: sweep has more than 18446744073709551615 runs\n";
         return 2;
     }
     const auto [from, to] = ShardOf(*runs, o.shardIndex, o.shardCount);
@@ -437,7 +456,7 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
     if (framesFile) failures.Check(framesFile->Finish());
     // The finished rows are kept; the failure is said as the program says it of a single Run.
     if (outcome.failure) std::rethrow_exception(outcome.failure);
-    if (failures.Any()) return 1;
+    if (failures.Any()) return StopSignals::Failed();
     return StopSignals::ExitCode();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ByteCheck.h"
 #include "SimState.h"
 
 namespace quorvale {
@@ -64,21 +65,6 @@ private:
     std::string_view rest_;
 };
 
-// A check of a snapshot's bytes, so that one damaged anywhere is refused rather than restored
-// as another simulation. Each step mixes one word in by a bijection of the running value, so a
-// change of any one word always changes the result.
-std::uint64_t CheckOf(std::string_view bytes)
-{
-    std::uint64_t check = 0x9E3779B97F4A7C15ULL ^ bytes.size();
-    for (std::size_t at = 0; at < bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        for (std::size_t k = 0; k < 8 && at + k < bytes.size(); ++k) word |= std::uint64_t(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
-        check = (check ^ word) * 0xFF51AFD7ED558CCDULL;
-        check ^= check >> 29;
-    }
-    return check;
-}
-
 } // namespace
 
 // A snapshot of the window's 200 x 200 World is as it always was; one of another side says its
@@ -103,11 +89,11 @@ std::string SnapshotOf(const SimState& state)
     for (const std::int64_t value : { state.FrameNumber, std::int64_t(state.Population), std::int64_t(c.NeighborhoodShape), std::int64_t(c.Home.x),
              std::int64_t(c.Home.y), std::int64_t(c.Destination.x), std::int64_t(c.Destination.y), std::int64_t(c.MoverType) })
         w.Word(std::uint64_t(value));
-    w.Word(CheckOf(w.text));
+    w.Word(CheckOfBytes(w.text));
     return std::move(w.text);
 }
 
-std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view bytes)
+std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view bytes, SnapshotCheck check)
 {
     const bool window = bytes.substr(0, kMagic.size()) == kMagic;
     if (!window && bytes.substr(0, kMagicAnySide.size()) != kMagicAnySide) return "not a saved simulation of this version";
@@ -154,10 +140,11 @@ std::optional<std::string> RestoreSnapshot(SimState& state, std::string_view byt
         && r.Int(c.Destination.y, 0, last) && r.Int(c.MoverType, 0, kCodeCount - 1);
     if (!read) return "the saved frame, population or carry-over is cut short or out of range";
     // Snapshots made before the check was added end here; every later one ends in its check.
+    if (r.AtEnd() && check == SnapshotCheck::Required) return "the saved simulation is cut short: its check is missing";
     if (!r.AtEnd()) {
-        std::uint64_t check = 0;
-        if (r.Left() != 8 || !r.Word(check)) return "the saved simulation runs on past its end";
-        if (check != CheckOf(bytes.substr(0, bytes.size() - 8))) return "the saved simulation is damaged: its bytes do not match their check";
+        std::uint64_t word = 0;
+        if (r.Left() != 8 || !r.Word(word)) return "the saved simulation runs on past its end";
+        if (word != CheckOfBytes(bytes.substr(0, bytes.size() - 8))) return "the saved simulation is damaged: its bytes do not match their check";
     }
     state = std::move(*restored);
     return std::nullopt;

@@ -13,14 +13,41 @@
 namespace quorvale {
 namespace {
 
-std::atomic<bool> readingStopped { false };
+std::atomic<bool> waitsStopped { false };
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+thread_local WaitsEndWhen* innermostCheck = nullptr;
+thread_local bool checking = false;
 
 } // namespace
 
-void StopReading(bool stop) { readingStopped.store(stop); }
+void StopWaiting(bool stop) { waitsStopped.store(stop); }
 
-std::string ShownPath(const std::string& path)
+WaitsEndWhen::WaitsEndWhen(std::function<bool()> check)
+    : check_(std::move(check))
+    , outer_(innermostCheck)
+{
+    innermostCheck = this;
+}
+
+WaitsEndWhen::~WaitsEndWhen() { innermostCheck = outer_; }
+
+bool WaitsShouldEnd()
+{
+    if (waitsStopped.load()) return true;
+    // A check that itself reads or waits is not asked again from within.
+    if (checking) return false;
+    checking = true;
+    bool end = false;
+    for (const WaitsEndWhen* c = innermostCheck; c && !end; c = c->outer_) end = c->check_();
+    checking = false;
+    return end;
+}
+
+namespace {
+
+// The path escaped as ShownPath says, whatever its length.
+std::string Escaped(std::string_view path)
 {
     std::string shown;
     bool plain = !path.empty();
@@ -54,6 +81,14 @@ std::string ShownPath(const std::string& path)
     return plain ? shown : '"' + shown + '"';
 }
 
+} // namespace
+
+std::string ShownPath(const std::string& path)
+{
+    std::string shown = Escaped(path);
+    return shown.size() <= kMostShown + 2 ? shown : ShownText(path, kMostShown);
+}
+
 std::variant<FileReader, std::string> FileReader::Open(const std::string& path, Waiting waiting)
 {
     const std::string shown = ShownPath(path);
@@ -62,7 +97,7 @@ std::variant<FileReader, std::string> FileReader::Open(const std::string& path, 
     int fd = -1;
     do {
         fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR && !readingStopped.load());
+    } while (fd < 0 && errno == EINTR && !WaitsShouldEnd());
     if (fd < 0) return shown + ": cannot open it: " + std::strerror(errno);
     struct stat info { };
     const bool known = fstat(fd, &info) == 0;
@@ -119,7 +154,7 @@ std::string_view FileReader::Read(std::size_t limit)
     buffer_.resize(limit);
     for (;;) {
         // Checked before every read, so that an endless stream is stopped as well as a wait.
-        if (readingStopped.load()) {
+        if (WaitsShouldEnd()) {
             error_ = path_ + ": reading stopped";
             return {};
         }
@@ -147,7 +182,7 @@ std::string CutShort(std::string_view text, std::size_t most)
 std::string ShownText(std::string_view text, std::size_t most)
 {
     // Escapes make the shown text longer than the bytes: as many bytes are kept as fit.
-    const auto shown = [&](std::size_t bytes) { return ShownPath(CutShort(text, bytes)); };
+    const auto shown = [&](std::size_t bytes) { return Escaped(CutShort(text, bytes)); };
     std::size_t fits = 0, tooMany = std::min(text.size(), most) + 1;
     while (tooMany - fits > 1) {
         const std::size_t middle = (fits + tooMany) / 2;

@@ -14,10 +14,13 @@ namespace quorvale {
 // A message naming the file and what went wrong, or nothing when all went well.
 using FileError = std::optional<std::string>;
 
+// The most characters a message shows of what it quotes (a path, bytes a file holds).
+inline constexpr std::size_t kMostShown = 200;
+
 // A path as messages show it: as it is when every character is printable, otherwise quoted,
 // with control characters, quotes, backslashes and bytes that are no UTF-8 written as escapes
 // ("a\nb", "\x1b[2J"), so that no file name can split a message's line or reach a terminal
-// raw.
+// raw; cut to kMostShown characters ("..." in place of the rest) when it is longer.
 std::string ShownPath(const std::string& path);
 
 // `text` for a message, cut to at most `most` characters ("..." in place of the rest).
@@ -33,10 +36,31 @@ std::string ShownText(std::string_view text, std::size_t most);
 // only regular files are read, and a FIFO that nobody reads is refused at once.
 enum class Waiting { Allowed, Never };
 
-// Ends the reading of inputs: from then on every read fails ("reading stopped"), including one
-// that waits on a pipe, a FIFO without a writer or a terminal, within a fifth of a second. Safe to
-// call from a signal handler; `false` lets reads go on again.
-void StopReading(bool stop = true);
+// Ends every wait on another program and every read: from then on every read fails ("reading
+// stopped"), including one that waits on a pipe, a FIFO without a writer or a terminal, and so
+// does every output that waits on one (a FIFO nobody opens, a reader that takes nothing:
+// "writing stopped"), each within a fifth of a second. Safe to call from a signal handler;
+// `false` lets reads and waits go on again.
+void StopWaiting(bool stop = true);
+
+// For as long as it lives, the waits and reads of the thread that made it also end when `check`
+// says so: the interpreter's Ctrl-C, a recording told to give up. `check` runs on that thread,
+// every fifth of a second of a wait and before every read; those made before it still hold.
+class WaitsEndWhen {
+public:
+    explicit WaitsEndWhen(std::function<bool()> check);
+    ~WaitsEndWhen();
+    WaitsEndWhen(const WaitsEndWhen&) = delete;
+    WaitsEndWhen& operator=(const WaitsEndWhen&) = delete;
+
+private:
+    friend bool WaitsShouldEnd();
+    std::function<bool()> check_;
+    WaitsEndWhen* outer_;
+};
+
+// Whether a wait or a read of this thread is to end now: StopWaiting, or a check of this thread's.
+bool WaitsShouldEnd();
 
 class FileReader {
 public:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <variant>
 
 namespace quorvale {
@@ -21,23 +22,35 @@ constexpr std::size_t kFlushAt = 64 * 1024;
 
 std::string Reason(int error) { return std::strerror(error); }
 
+// How long a wait on another program lasts before it looks again whether it is to end.
+constexpr int kWaitSliceMs = 200;
+
 // Writes every byte; 0, or the errno of the failure. A descriptor that does not block is waited
-// on for at most `patience` milliseconds at a time: a reader that takes nothing for that long
-// fails the write with ETIMEDOUT.
+// on for at most `patience` milliseconds at a time (-1: as long as it takes): a reader that takes
+// nothing for that long fails the write with ETIMEDOUT. A wait that is to end (WaitsShouldEnd)
+// fails it with ECANCELED.
 int WriteAll(int fd, std::string_view bytes, int patience = -1)
 {
+    int waited = 0;
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            if (WaitsShouldEnd()) return ECANCELED;
+            continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (WaitsShouldEnd()) return ECANCELED;
+            if (patience >= 0 && waited >= patience) return ETIMEDOUT;
+            const int slice = patience >= 0 ? std::min(kWaitSliceMs, patience - waited) : kWaitSliceMs;
             pollfd ready { fd, POLLOUT, 0 };
-            const int polled = poll(&ready, 1, patience);
+            const int polled = poll(&ready, 1, slice);
             if (polled < 0 && errno != EINTR) return errno;
-            if (polled == 0) return ETIMEDOUT;
+            if (polled == 0) waited += slice;
             continue;
         }
         if (n < 0) return errno;
         if (n == 0) return EIO;
+        waited = 0;
         bytes.remove_prefix(std::size_t(n));
     }
     return 0;
@@ -48,7 +61,27 @@ constexpr int kPatienceMs = 2000;
 std::string WriteFailure(int error)
 {
     if (error == ETIMEDOUT) return "writing failed: the program reading it took nothing for " + std::to_string(kPatienceMs / 1000) + " seconds";
+    if (error == ECANCELED) return "writing stopped";
     return "writing failed: " + Reason(error);
+}
+
+// Opens a FIFO for writing without ever blocking in the open: with waiting allowed, a FIFO that
+// nobody reads yet is waited on (as a plain open would) where a stop can end the wait. A
+// descriptor, or -1 with errno set (ENXIO: nobody reads it and the caller may not wait;
+// ECANCELED: the wait was ended).
+int OpenFifoForWriting(const std::string& path, Waiting waiting)
+{
+    for (;;) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 || (errno != ENXIO && errno != EINTR) || (errno == ENXIO && waiting == Waiting::Never)) return fd;
+        if (WaitsShouldEnd()) {
+            errno = ECANCELED;
+            return -1;
+        }
+        // No reader can be waited for with poll: the opening is tried again, a tenth of a
+        // second apart (a signal cuts the pause short).
+        poll(nullptr, 0, 100);
+    }
 }
 
 std::string FolderOf(const std::string& path)
@@ -214,13 +247,15 @@ std::variant<std::unique_ptr<OutputFile>, std::string> OutputFile::Open(const st
         return out;
     }
     if (d.exists && !S_ISREG(d.info.st_mode)) {
-        // A FIFO opened without waiting fails at once when nobody reads it.
+        // A device or a FIFO is written without blocking, waiting in poll where a stop can end
+        // the wait; a FIFO opened without waiting fails at once when nobody reads it.
         const bool fifo = S_ISFIFO(d.info.st_mode);
-        out->fd_ = open(d.target.c_str(), O_WRONLY | O_CLOEXEC | (waiting == Waiting::Never ? O_NONBLOCK : 0));
+        out->fd_ = fifo ? OpenFifoForWriting(d.target, waiting) : open(d.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (out->fd_ < 0 && fifo && errno == ENXIO) return shown + ": cannot write it: no program is reading it";
+        if (out->fd_ < 0 && errno == ECANCELED) return shown + ": writing stopped before any program read it";
         if (out->fd_ < 0) return shown + ": cannot write it: " + Reason(errno);
-        // Without waiting, the descriptor stays non-blocking: a reader that stops taking bytes
-        // fails the write after a while instead of holding the program in it.
+        // Without waiting, a reader that stops taking bytes fails the write after a while
+        // instead of holding the program in it.
         if (waiting == Waiting::Never) out->patience_ = kPatienceMs;
         return out;
     }

@@ -157,6 +157,11 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
         l.channelBits = { 5, 5, 5 };
         l.masks = { 0x7C00, 0x03E0, 0x001F };
     }
+    // Pixels said to start inside the headers would be the headers' own bytes.
+    const std::uint32_t offBits = b.U32(10);
+    if (offBits != 0 && offBits < tableAt)
+        return "its pixel data is said to start at byte " + std::to_string(offBits) + ", inside its headers (which end at byte "
+            + std::to_string(tableAt) + ")";
     if (bpp <= 8) {
         const std::uint64_t colors = colorsUsed != 0 ? colorsUsed : (std::uint64_t(1) << bpp);
         if (colors > 256) return "a color table of " + std::to_string(colors) + " colors";
@@ -166,7 +171,7 @@ std::variant<BmpLayout, std::string> ReadBmpLayout(std::string_view file)
         l.colorEntry = colorEntry;
         tableAt += std::size_t(colors) * colorEntry;
     }
-    l.pixelDataAt = std::max<std::size_t>(b.U32(10), tableAt);
+    l.pixelDataAt = std::max<std::size_t>(offBits, tableAt);
     return l;
 }
 

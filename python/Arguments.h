@@ -24,9 +24,13 @@ inline std::string KindOf(const py::handle& value) { return std::string(py::str(
 // A value's repr for a message, cut short when it is long.
 inline std::string ShortRepr(const py::handle& value) { return CutShort(std::string(py::repr(value)), 60); }
 
+// Whether `value` is True or False: Python's, or numpy's.
+inline bool IsBool(const py::handle& value) { return PyBool_Check(value.ptr()) || py::isinstance(value, py::module_::import("numpy").attr("bool_")); }
+
 // Whether `value` stands for one whole number: an int, or an object with __index__ and no
-// length, as numpy's integer scalars (numpy's arrays have __index__ too, and a length).
-inline bool IsWhole(const py::handle& value) { return PyIndex_Check(value.ptr()) != 0 && !py::hasattr(value, "__len__"); }
+// length, as numpy's integer scalars (numpy's arrays have __index__ too, and a length). True and
+// False are not numbers here: measure_every=True is a mistake, not a 1.
+inline bool IsWhole(const py::handle& value) { return PyIndex_Check(value.ptr()) != 0 && !py::hasattr(value, "__len__") && !IsBool(value); }
 
 inline std::int64_t WholeArgument(const py::handle& value, std::int64_t min, std::int64_t max, const char* name)
 {
@@ -57,7 +61,7 @@ inline std::int64_t WholeSettingArgument(const py::handle& value, const NumberSe
 
 inline bool BoolArgument(const py::handle& value, const char* name)
 {
-    if (!py::isinstance<py::bool_>(value) && !IsWhole(value)) throw py::type_error(std::string(name) + ": needs True or False, not " + KindOf(value));
+    if (!IsBool(value) && !IsWhole(value)) throw py::type_error(std::string(name) + ": needs True or False, not " + KindOf(value));
     return PyObject_IsTrue(value.ptr()) == 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Arguments.h"
 #include "Settings.h"
@@ -85,6 +86,16 @@ std::vector<std::string> MeasuredColumns(const PythonMeasuring& measuring)
     for (const char* name : MeasureNames(measuring.choice)) columns.emplace_back(name);
     for (const auto& reporter : measuring.reporters) columns.push_back(reporter.first);
     return columns;
+}
+
+std::vector<bool> MeasuredColumnsIntegral(const PythonMeasuring& measuring)
+{
+    std::vector<bool> integral;
+    SegregationMeasures example;
+    if (measuring.choice.byColor) example.similarByColor.emplace();
+    ForEachMeasure(example, [&integral](const char*, auto value) { integral.push_back(std::is_integral_v<decltype(value)>); });
+    integral.resize(integral.size() + measuring.reporters.size(), false);
+    return integral;
 }
 
 } // namespace quorvale

@@ -45,5 +45,7 @@ bool PredicateHolds(const PythonMeasuring& measuring, const SegregationMeasures&
 
 // The names of the measures a choice gives, then the reporters'.
 std::vector<std::string> MeasuredColumns(const PythonMeasuring& measuring);
+// Whether each of those columns holds whole numbers (the reporters' never do).
+std::vector<bool> MeasuredColumnsIntegral(const PythonMeasuring& measuring);
 
 } // namespace quorvale

@@ -82,7 +82,7 @@ void Provenance::RunDone(const RunTotals& run, std::optional<int> measureEvery, 
     totals_.attempts += run.attempts;
     totals_.seconds += run.seconds;
     totals_.end = run.end;
-    measured_.RunEnded(totals_.frames, measureEvery.value_or(0), true);
+    measured_.RunEnded(totals_.frames, measureEvery.value_or(0), true, choice);
 }
 
 nlohmann::json Provenance::Summary(const SimState& state, const Settings& settings) const
@@ -93,7 +93,8 @@ nlohmann::json Provenance::Summary(const SimState& state, const Settings& settin
     // The frame limit that makes the same frames again; before any frame, a Run stopped at once.
     RunTotals totals = totals_;
     if (totals.frames > 0) start.run.frames = int(totals.frames);
-    else totals.end = RunEnd::Stop;
+    else if (totals.end != RunEnd::Settled) totals.end = RunEnd::Stop;
+    else start.run.frames = 0; // settled where it started
     return RunSummaryJson(start, digests, measured_, state, totals, choice_);
 }
 
@@ -150,7 +151,8 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
         p.start_ = run.start;
         p.digests_ = run.digests;
         if (!run.measuredSpans.empty()) p.measured_ = MeasuredFrames(run.measuredSpans);
-        else if (run.frames > 0) p.measured_.RunEnded(run.frames, run.measureEvery.value_or(0), run.measureStart);
+        else if (run.frames > 0 || run.measureStart)
+            p.measured_.RunEnded(run.frames, run.measureEvery.value_or(0), run.measureStart, run.measureChoice);
         p.choice_ = run.measureChoice;
         if (world) {
             auto cells = ParseWorldText(kept.at("world").get<std::string>(), WorldSide::FromFile());

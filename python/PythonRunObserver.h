@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "InterruptibleWaits.h"
+#include "KeptColumns.h"
 #include "Measuring.h"
 #include "experiments/Measures.h"
 #include "recording/RunRecorder.h"
@@ -33,7 +35,8 @@ public:
 
     PythonRunObserver(py::object self, const py::object& callback, RunRecorder* recorder, const Keeping& keeping, const PythonMeasuring& measuring,
         const Settings& settings, MeasureScratch& scratch, const bool& stopAsked, bool& stopRequested)
-        : self_(std::move(self))
+        : kept(MeasuredColumns(measuring), MeasuredColumnsIntegral(measuring))
+        , self_(std::move(self))
         , callback_(callback)
         , recorder_(recorder)
         , keeping_(keeping)
@@ -49,13 +52,22 @@ public:
     void FrameDone(const SimState& state, const FrameStats& stats) override;
     // Ctrl-C stops the Run at the next frame start; the interpreter then hears of it.
     void Yield() override;
-    bool StopRequested() override { return stopRequested_ || settled_; }
+    // Before each frame, room is made for what it will hand on: memory that runs out ends the
+    // Run there (OutOfMemoryFor), with every frame made so far kept.
+    bool StopRequested() override
+    {
+        kept.MakeRoom();
+        if (waits_ && waits_->Caught()) stopRequested_ = true;
+        return stopRequested_ || settled_;
+    }
+    // A Ctrl-C that ended a wait of the Run's (a recording's reader) stops the Run too.
+    void StopWhenInterrupted(const InterruptibleWaits& waits) { waits_ = &waits; }
     bool Settled() const override { return settled_ && !stopRequested_; }
 
     // After the Run: its last frame kept and measured, as the Run left the World.
     void Finish(const SimState& state);
 
-    std::vector<KeptFrame> frames;
+    KeptColumns kept;
     std::optional<py::error_already_set> failure;
     long long moves = 0, attempts = 0;
     long long FramesRun() const { return framesRun_; }
@@ -67,6 +79,15 @@ private:
         if (!failure) failure = std::move(e);
         stopRequested_ = true;
     }
+    // Ctrl-C (or another signal's exception) stops the Run; the reporters still report the frame
+    // it stops at, which is measured as every last frame is. A failure of their own or of the
+    // callback leaves them silent from then on.
+    void Interrupt(py::error_already_set e)
+    {
+        Fail(std::move(e));
+        interrupted_ = true;
+    }
+    bool ReportersSilenced() const { return failure && !interrupted_; }
 
     py::object self_;
     const py::object& callback_;
@@ -78,6 +99,8 @@ private:
     const bool& stopAsked_;
     bool& stopRequested_;
     bool settled_ = false;
+    bool interrupted_ = false;
+    const InterruptibleWaits* waits_ = nullptr;
     long long framesRun_ = 0;
 };
 
@@ -86,10 +109,5 @@ struct FrameMoves final : RunObserver {
     void FrameDone(const SimState&, const FrameStats& stats) override { last = stats; }
     FrameStats last;
 };
-
-// The Run's result for Python (quorvale.RunResult): the kept frames' numbers and moves, and the
-// measured frames' measures and reporters' numbers (the Run's start among them), named as the
-// columns say.
-py::object RunResultOf(const std::vector<KeptFrame>& frames, bool measuring, const std::vector<std::string>& columns, RunEnd end);
 
 } // namespace quorvale

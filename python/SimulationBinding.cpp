@@ -18,6 +18,7 @@
 
 #include "core/StartThread.h"
 #include "core/SimState.h"
+#include "core/ByteCheck.h"
 #include "core/SimStateSnapshot.h"
 #include "core/WorldView.h"
 #include "experiments/Measures.h"
@@ -35,6 +36,7 @@
 #include "session/RunStart.h"
 #include "worldfile/WorldFile.h"
 #include "Arguments.h"
+#include "InterruptibleWaits.h"
 #include "Measuring.h"
 #include "PythonRunObserver.h"
 #include "Provenance.h"
@@ -56,6 +58,16 @@ py::object FileFailureOf(const FileFailure& e)
     return py::module_::import("quorvale._errors")
         .attr("file_failure")(e.what(), e.error ? py::object(py::int_(e.error)) : py::object(py::none()),
             e.path.empty() ? py::object(py::none()) : py::module_::import("os").attr("fsdecode")(py::bytes(e.path)));
+}
+
+// The memory a Run holds back while its frames run (as much of it as there is), for what it must
+// still do when memory runs out: measure the last frame and hand the frames back.
+constexpr std::size_t kMemoryHeldBack = 4 << 20;
+
+py::error_already_set MemoryErrorOf(const std::string& message)
+{
+    PyErr_SetString(PyExc_MemoryError, message.c_str());
+    return py::error_already_set();
 }
 
 // Raises `error` with the frames a Run finished before it as `.result`.
@@ -96,14 +108,15 @@ public:
         start.bitmapWorld = BoolArgument(bitmapWorld, "bitmap_world");
         settings_ = start.run;
         StartDigests digests;
+        InterruptibleWaits waits;
+        std::optional<StartFailure> failure;
         {
             py::gil_scoped_release release;
-            if (auto failure = StartSimulation(*state_, bitmap_, start, { true, nullptr }, &digests)) {
-                py::gil_scoped_acquire gil;
-                if (failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
-                throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
-            }
+            failure = StartSimulation(*state_, bitmap_, start, { true, nullptr }, &digests);
         }
+        waits.RaiseIfInterrupted();
+        if (failure && failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
+        if (failure) throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
         provenance_ = Provenance(start, digests);
         provenance_.Started(*state_);
     }
@@ -118,7 +131,7 @@ public:
     {
         CheckMayChange();
         const std::string path = PathArgument(pathArg, "path");
-        Check(provenance_.SaveSummary(path, *state_, settings_), { path, Provenance::WorldFileBeside(path) });
+        Check(Interruptibly([&] { return provenance_.SaveSummary(path, *state_, settings_); }), { path, Provenance::WorldFileBeside(path) });
     }
 
     // A branch: the same World (lists in their order), planes, random state, frame number and
@@ -126,22 +139,44 @@ public:
     std::unique_ptr<PySimulation> Copy() const
     {
         CheckIdleOrCallback();
-        return std::unique_ptr<PySimulation>(new PySimulation(*this));
+        try {
+            return std::unique_ptr<PySimulation>(new PySimulation(*this));
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryFor("copying the Simulation");
+        }
     }
 
-    // What pickle keeps: the format, the seed, the settings, the last Run's end and the state.
+    // What pickle keeps: (2, bytes), the bytes holding the seed, the settings, the last Run's end
+    // and the record of the Runs (as JSON), then the state's snapshot, all covered by one check.
     py::tuple GetState() const
     {
         CheckMayChange();
-        const Settings& s = settings_;
-        return py::make_tuple(
-            1, seed_, s.rule, s.preference, s.mobility, s.shape, s.applyTo, s.frames, End(), py::bytes(SnapshotOf(*state_)), provenance_.Kept());
+        try {
+            return py::make_tuple(2, py::bytes(PickleBytes()));
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryFor("pickling the Simulation");
+        }
     }
     static std::unique_ptr<PySimulation> FromState(const py::tuple& kept)
     {
-        if (kept.size() != 11 || !py::isinstance<py::int_>(kept[0]) || kept[0].cast<int>() != 1)
-            throw BadSetting("not a pickled Simulation of this version");
+        const bool current = kept.size() == 2 && py::isinstance<py::int_>(kept[0]) && py::int_(kept[0]).equal(py::int_(2));
+        const bool first = kept.size() == 11 && py::isinstance<py::int_>(kept[0]) && py::int_(kept[0]).equal(py::int_(1));
+        if (!current && !first) throw BadSetting("not a pickled Simulation of this version");
+        if (current) {
+            if (!py::isinstance<py::bytes>(kept[1])) throw BadSetting("not a pickled Simulation: its state is no bytes");
+            char* data = nullptr;
+            py::ssize_t size = 0;
+            if (PyBytes_AsStringAndSize(kept[1].ptr(), &data, &size) != 0) throw py::error_already_set();
+            const std::string_view bytes(data, std::size_t(size));
+            // Damage is refused before anything is made of the bytes.
+            if (auto problem = PickleDamage(bytes)) throw BadSetting("not a pickled Simulation: " + *problem);
+            std::unique_ptr<PySimulation> sim(new PySimulation());
+            if (auto problem = sim->FromPickleBytes(bytes)) throw BadSetting("not a pickled Simulation: " + *problem);
+            return sim;
+        }
         std::unique_ptr<PySimulation> sim(new PySimulation());
+        // The pickles of the first format keep their settings beside the state: they load as
+        // they always have.
         sim->seed_ = WholeSettingArgument(kept[1], kSeedSetting);
         Settings& s = sim->settings_;
         s.rule = SettingArgument(kept[2], kRuleSetting);
@@ -150,16 +185,20 @@ public:
         s.shape = IntArgument(kept[5], 0, int(kShapeNames.size()) - 1, "shape");
         s.applyTo = IntArgument(kept[6], 0, int(kApplyToNames.size()) - 1, "apply_to");
         s.frames = SettingArgument(kept[7], kFramesSetting);
-        if (!kept[8].is_none()) {
-            const std::string end = TextArgument(kept[8], "end");
-            for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop, RunEnd::Settled })
-                if (end == RunEndName(e)) sim->end_ = e;
-        }
+        if (!kept[8].is_none()) sim->end_ = EndNamed(TextArgument(kept[8], "end"));
         if (!py::isinstance<py::bytes>(kept[9])) throw BadSetting("not a pickled Simulation: its state is no bytes");
-        if (auto problem = RestoreSnapshot(*sim->state_, kept[9].cast<std::string>())) throw BadSetting("not a pickled Simulation: " + *problem);
-        auto provenance = Provenance::FromKept(TextArgument(kept[10], "provenance"));
-        if (!provenance) throw BadSetting("not a pickled Simulation: its start is unreadable");
-        sim->provenance_ = std::move(*provenance);
+        const std::string provenance = TextArgument(kept[10], "provenance");
+        // A state without its check loads only from the versions that wrote none: their record
+        // of the Runs did not yet say how the dissimilarity was measured.
+        const nlohmann::json record = nlohmann::json::parse(provenance, nullptr, false);
+        const bool uncheckedEra = record.is_object() && record.contains("settings") && record["settings"].is_object()
+            && !record["settings"].contains(kMeasureBlockSetting.name);
+        if (auto problem
+            = RestoreSnapshot(*sim->state_, kept[9].cast<std::string>(), uncheckedEra ? SnapshotCheck::MayBeMissing : SnapshotCheck::Required))
+            throw BadSetting("not a pickled Simulation: " + *problem);
+        auto restored = Provenance::FromKept(provenance);
+        if (!restored) throw BadSetting("not a pickled Simulation: its start is unreadable");
+        sim->provenance_ = std::move(*restored);
         return sim;
     }
 
@@ -173,37 +212,53 @@ public:
             throw py::type_error("callback: needs a callable (sim, moves) or None, not " + KindOf(callback));
         const std::vector<std::string> paths { recording.gifPath, recording.pngFolder };
         Check(RunRecorder::CanRecord(recording), paths);
+        const RunningHere running(*this);
+        // Ctrl-C ends a recording's waits on its reader (a FIFO), as it ends the Run.
+        InterruptibleWaits waits;
         std::unique_ptr<RunRecorder> recorder;
         if (recording.Any()) {
-            auto started = RunRecorder::Start(recording, *state_);
+            std::variant<std::unique_ptr<RunRecorder>, std::string> started;
+            {
+                py::gil_scoped_release release;
+                started = RunRecorder::Start(recording, *state_);
+            }
+            waits.RaiseIfInterrupted();
             if (auto* error = std::get_if<std::string>(&started)) throw FileFailure(*error, paths);
             recorder = std::move(std::get<std::unique_ptr<RunRecorder>>(started));
         }
-        const RunningHere running(*this);
         stopAsked_ = false;
         stopRequested_ = false;
         PythonRunObserver observer(self, callback, recorder.get(), keeping, measuring, settings_, *scratch_, stopAsked_, stopRequested_);
+        observer.StopWhenInterrupted(waits);
         ListWorldPutInPlace();
         provenance_.RunStarting(*state_);
         RunEnd end = RunEnd::Stop;
         FileError recorded;
         double seconds = 0;
         // Memory that runs out ends the Run between frames (a frame takes what it needs before
-        // its first move), with the frames made so far kept and told, as Ctrl-C ends it.
-        bool outOfMemory = false;
+        // its first move, and room is made for what it keeps before it starts), with the frames
+        // made so far kept and told, as Ctrl-C ends it. What is left to do then (the last frame's
+        // measures, the result) takes the memory held back meanwhile.
+        std::optional<std::string> outOfMemory, hint;
+        std::unique_ptr<char[]> heldBack;
+        for (std::size_t bytes = kMemoryHeldBack; bytes >= 64 << 10 && !heldBack; bytes /= 4) heldBack.reset(new (std::nothrow) char[bytes]);
         {
             py::gil_scoped_release release;
             const auto began = std::chrono::steady_clock::now();
             try {
                 end = RunHeadless(*state_, settings_, limit, observer).end;
+            } catch (const OutOfMemoryFor& e) {
+                outOfMemory = e.what();
             } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+                outOfMemory = "the frame's tables";
+                hint = WorldMemoryHint(state_->Side(), false);
             }
+            heldBack.reset();
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             try {
                 observer.Finish(*state_);
             } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+                if (!outOfMemory) outOfMemory = "measuring the Run's last frame";
             }
             // The pictures are closed whole, with the frames made so far, however the Run ended.
             if (recorder) recorded = recorder->Finish(*state_);
@@ -211,13 +266,32 @@ public:
         end_ = end;
         provenance_.RunDone({ observer.FramesRun(), observer.moves, observer.attempts, seconds, end, {} },
             keeping.measureEvery > 0 ? std::optional<int>(keeping.measureEvery) : std::nullopt, measuring.choice);
-        py::object result = RunResultOf(observer.frames, keeping.measureEvery > 0, MeasuredColumns(measuring), end);
+        py::object result;
+        try {
+            result = observer.kept.Result(keeping.measureEvery > 0, RunEndName(end));
+        } catch (py::error_already_set& e) {
+            if (!e.matches(PyExc_MemoryError)) throw;
+            // The frames are gone with the columns that held them; the World is as the last frame
+            // left it.
+            throw MemoryErrorOf("not enough memory for handing back the Run's frames: the Run ended at frame " + std::to_string(state_->FrameNumber)
+                + ", and none of its frames could be kept");
+        }
         // Whatever ends the Run with an exception carries the finished frames as `.result`.
         if (observer.failure) {
             if (PyObject_SetAttrString(observer.failure->value().ptr(), "result", result.ptr()) != 0) PyErr_Clear();
             throw std::move(*observer.failure);
         }
-        if (outOfMemory) RaiseWithResult(PyExc_MemoryError, "not enough memory: " + WorldMemoryHint(state_->Side(), false), result);
+        try {
+            waits.RaiseIfInterrupted();
+        } catch (py::error_already_set& interrupted) {
+            if (PyObject_SetAttrString(interrupted.value().ptr(), "result", result.ptr()) != 0) PyErr_Clear();
+            throw;
+        }
+        if (outOfMemory)
+            RaiseWithResult(PyExc_MemoryError,
+                "not enough memory for " + *outOfMemory + ": the Run ended at frame " + std::to_string(state_->FrameNumber)
+                    + ", and .result holds every frame it made" + (hint ? " (" + *hint + ")" : ""),
+                result);
         if (recorded) {
             try {
                 Check(recorded, paths);
@@ -348,7 +422,7 @@ public:
     {
         CheckIdleOrCallback();
         const std::string path = PathArgument(pathArg, "path");
-        Check(SaveWorld(state_->World, path), { path });
+        Check(Interruptibly([&] { return SaveWorld(state_->World, path); }), { path });
     }
     // As "Open": the frame number goes back to 0 even when the file holds no World.
     void Open(const py::object& pathArg)
@@ -357,14 +431,14 @@ public:
         const std::string path = PathArgument(pathArg, "path");
         provenance_.WorldChanged("a world file was opened", *state_);
         state_->FrameNumber = 0;
-        Check(OpenWorld(*state_, path), { path });
+        Check(Interruptibly([&] { return OpenWorld(*state_, path); }), { path });
     }
     void ImportBitmapFile(const py::object& pathArg)
     {
         CheckMayChange();
         const std::string path = PathArgument(pathArg, "path");
         provenance_.Diverged("a bitmap was imported", state_->FrameNumber);
-        Check(ImportBitmap(*state_, bitmap_, path), { path });
+        Check(Interruptibly([&] { return ImportBitmap(*state_, bitmap_, path); }), { path });
     }
     void BitmapToWorld()
     {
@@ -454,6 +528,112 @@ private:
         state_->World.Assign(cells);
     }
 
+    static constexpr std::string_view kPickleMagic = "quorvale simulation 2\n";
+
+    std::string PickleBytes() const
+    {
+        const Settings& s = settings_;
+        const nlohmann::json head = {
+            { "seed", seed_ },
+            { "settings",
+                { { kRuleSetting.name, s.rule }, { kPreferenceSetting.name, s.preference }, { kMobilitySetting.name, s.mobility },
+                    { kShapeSetting.name, kShapeNames[std::size_t(s.shape)] }, { kApplyToSetting.name, kApplyToNames[std::size_t(s.applyTo)] },
+                    { kFramesSetting.name, s.frames } } },
+            { "end", end_ ? nlohmann::json(RunEndName(*end_)) : nlohmann::json(nullptr) },
+            { "provenance", provenance_.Kept() },
+        };
+        const std::string text = RecordText(head);
+        std::string bytes(kPickleMagic);
+        for (int k = 0; k < 8; ++k) bytes.push_back(char(std::uint64_t(text.size()) >> (8 * k)));
+        bytes += text;
+        bytes += SnapshotOf(*state_);
+        const std::uint64_t check = CheckOfBytes(bytes);
+        for (int k = 0; k < 8; ++k) bytes.push_back(char(check >> (8 * k)));
+        return bytes;
+    }
+
+    static std::uint64_t WordAt(std::string_view bytes, std::size_t at)
+    {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 8; ++k) word |= std::uint64_t(static_cast<unsigned char>(bytes[at + k])) << (8 * k);
+        return word;
+    }
+
+    // Whether what PickleBytes wrote is damaged: any byte changed, or the bytes cut, fails the
+    // check.
+    static std::optional<std::string> PickleDamage(std::string_view bytes)
+    {
+        if (bytes.substr(0, kPickleMagic.size()) != kPickleMagic) return "not a saved simulation of this version";
+        if (bytes.size() < kPickleMagic.size() + 16) return "the saved simulation is cut short";
+        if (WordAt(bytes, bytes.size() - 8) != CheckOfBytes(bytes.substr(0, bytes.size() - 8)))
+            return "the saved simulation is damaged: its bytes do not match their check";
+        return std::nullopt;
+    }
+
+    // Takes what PickleBytes wrote, once PickleDamage has found it whole; or says why it is none.
+    std::optional<std::string> FromPickleBytes(std::string_view bytes)
+    {
+        const std::string_view checked = bytes.substr(0, bytes.size() - 8);
+        const std::uint64_t length = WordAt(bytes, kPickleMagic.size());
+        const std::string_view rest = checked.substr(kPickleMagic.size() + 8);
+        if (length > rest.size()) return "the saved simulation is cut short";
+        const nlohmann::json head = nlohmann::json::parse(rest.substr(0, length), nullptr, false);
+        if (!head.is_object()) return "its record is no JSON object";
+        try {
+            const auto whole = [&head](const char* key, const NumberSetting& setting) -> std::int64_t {
+                const nlohmann::json& value = head.at("settings").at(key);
+                if (!value.is_number_integer() || value.get<std::int64_t>() < setting.min || value.get<std::int64_t>() > setting.max)
+                    throw BadSetting(std::string(key) + ": not a whole number within its range");
+                return value.get<std::int64_t>();
+            };
+            const auto named = [&head](const NamedSetting& setting) {
+                const auto index = IndexOfName(setting, head.at("settings").at(setting.name).get<std::string>());
+                if (!std::holds_alternative<int>(index)) throw BadSetting(std::string(setting.name) + ": " + std::get<std::string>(index));
+                return std::get<int>(index);
+            };
+            const nlohmann::json& seed = head.at("seed");
+            if (!seed.is_number_integer() || seed.get<std::int64_t>() < 0) return "its seed is no seed";
+            seed_ = seed.get<std::int64_t>();
+            settings_ = { int(whole(kRuleSetting.name, kRuleSetting)), int(whole(kPreferenceSetting.name, kPreferenceSetting)),
+                int(whole(kMobilitySetting.name, kMobilitySetting)), named(kShapeSetting), named(kApplyToSetting),
+                int(whole(kFramesSetting.name, kFramesSetting)) };
+            if (!head.at("end").is_null()) end_ = EndNamed(head.at("end").get<std::string>());
+            auto restored = Provenance::FromKept(head.at("provenance").get<std::string>());
+            if (!restored) return "its start is unreadable";
+            provenance_ = std::move(*restored);
+        } catch (const nlohmann::json::exception&) {
+            return "its record lacks what a Simulation needs";
+        } catch (const BadSetting& e) {
+            return std::string("its settings are damaged: ") + e.what();
+        }
+        return RestoreSnapshot(*state_, rest.substr(length));
+    }
+
+    // The end a pickle names; a name that is none of them is a damaged pickle.
+    static RunEnd EndNamed(const std::string& name)
+    {
+        for (const RunEnd e : { RunEnd::FrameLimit, RunEnd::NoMove, RunEnd::Stop, RunEnd::Settled })
+            if (name == RunEndName(e)) return e;
+        throw BadSetting("not a pickled Simulation: " + Quoted(name) + " is no way a Run ends");
+    }
+
+    // What f() returns, once its waits on other programs, which Ctrl-C ends, are over; the
+    // interruption is raised in place of the failure it left.
+    // The interpreter is let go meanwhile, so that other threads go on while a FIFO is waited
+    // on; the simulation is busy in this thread for as long.
+    template <typename Do> FileError Interruptibly(Do&& f) const
+    {
+        const RunningHere busy(*this);
+        InterruptibleWaits waits;
+        FileError error;
+        {
+            py::gil_scoped_release release;
+            error = f();
+        }
+        waits.RaiseIfInterrupted();
+        return error;
+    }
+
     // A setting changes: what the summary can say of the Runs follows.
     void Change(int Settings::*field, int value)
     {
@@ -484,14 +664,6 @@ private:
         , end_(other.end_)
         , provenance_(other.provenance_)
     {
-    }
-
-    // A seed from the system's entropy, so that Simulations made one after another differ.
-    static std::int64_t EntropySeed()
-    {
-        std::random_device entropy;
-        const std::uint64_t bits = std::uint64_t(entropy()) << 32 | entropy();
-        return std::int64_t(bits % std::uint64_t(kSeedSetting.max));
     }
 
     // A Run releases the interpreter while its frames run: only its own callback may touch the
@@ -527,21 +699,23 @@ private:
     std::int64_t seed_ = 0;
     std::optional<RunEnd> end_;
     Provenance provenance_;
-    // Marks the simulation as running in this thread for as long as it lives, however the Run
-    // ends.
+    // Marks the simulation as running (or busy with a file) in this thread for as long as it
+    // lives, however the Run ends; a Run's callback busy with a file leaves it the Run's.
     struct RunningHere {
-        explicit RunningHere(PySimulation& sim)
+        explicit RunningHere(const PySimulation& sim)
             : sim_(sim)
+            , before_(sim.running_)
         {
             sim_.running_ = std::this_thread::get_id();
         }
-        ~RunningHere() { sim_.running_.reset(); }
+        ~RunningHere() { sim_.running_ = before_; }
         RunningHere(const RunningHere&) = delete;
         RunningHere& operator=(const RunningHere&) = delete;
-        PySimulation& sim_;
+        const PySimulation& sim_;
+        const std::optional<std::thread::id> before_;
     };
 
-    std::optional<std::thread::id> running_;
+    mutable std::optional<std::thread::id> running_;
     bool lent_ = false;
     bool stopAsked_ = false; // by another thread, read and written with the interpreter held
     bool stopRequested_ = false; // read at each frame start
@@ -588,6 +762,8 @@ PYBIND11_MODULE(_quorvale, m)
             PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(failure.ptr())), failure.ptr());
         } catch (const BadSetting& e) {
             PyErr_SetString(py::module_::import("quorvale._errors").attr("BadSetting").ptr(), e.what());
+        } catch (const OutOfMemoryFor& e) {
+            PyErr_SetString(PyExc_MemoryError, (std::string("not enough memory for ") + e.what()).c_str());
         } catch (const NoThreadLeft& e) {
             PyErr_SetString(PyExc_MemoryError, (std::string("not enough memory: ") + e.what()).c_str());
         } catch (const std::bad_alloc&) {
@@ -732,7 +908,8 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def_property_readonly("population", &PySimulation::Population, "The number of agents.")
         .def("_world_is_whole", &PySimulation::WorldIsWhole, "Whether the World's lists of cells agree with its cells (a recount, for tests).")
         .def_property_readonly("frame_number", &PySimulation::FrameNumber, "Frames since the last fill or open.")
-        .def_property_readonly("end", &PySimulation::End, "How the last Run ended: \"limit\", \"no-move\" or \"stop\"; None before the first.");
+        .def_property_readonly(
+            "end", &PySimulation::End, "How the last Run ended: \"limit\", \"no-move\", \"stop\" or \"settled\"; None before the first.");
 
     m.def(
         "measures",

@@ -1,5 +1,6 @@
 #include "RunRecord.h"
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -53,6 +54,10 @@ public:
     std::int64_t Number(const json& value, const std::string& name, std::int64_t min, std::int64_t max)
     {
         if (!error_.empty()) return min;
+        // A whole number too big for 64 bits is read as a float: it is outside, not unwhole.
+        const bool hugeWhole = value.is_number_float() && std::isfinite(value.get<double>()) && std::abs(value.get<double>()) >= 0x1p63
+            && std::floor(value.get<double>()) == value.get<double>();
+        if (hugeWhole) return Fail(name + ": " + OutsideMessage(CutShort(RecordText(value), 60), min, max)), min;
         if (!value.is_number_integer()) return Fail(name + ": " + NotWholeMessage(CutShort(RecordText(value), 60))), min;
         const bool tooLarge = value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(max);
         const std::int64_t n = tooLarge ? max : value.get<std::int64_t>();
@@ -186,6 +191,10 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, const Meas
         for (const MeasuredSpan& span : measured.Spans()) {
             spans.push_back({ { "through", span.through }, { "every", span.every > 0 ? json(span.every) : json(nullptr) } });
             if (span.start) spans.back()["start"] = true;
+            if (span.every > 0) {
+                spans.back()[kMeasureBlockSetting.name] = span.choice.block;
+                spans.back()["by_color"] = span.choice.byColor;
+            }
         }
         settings["measured"] = spans;
     }
@@ -287,11 +296,20 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
                 read.Fail(name + ": not {\"through\": FRAME, \"every\": K or null}");
                 break;
             }
-            const std::int64_t through = read.Number(span["through"], name + ".through", before + 1, r.frames);
+            // A first span may end before any frame: the start, measured alone.
+            const std::int64_t through = read.Number(span["through"], name + ".through", k == 0 ? 0 : before + 1, r.frames);
             const int spanEvery = span["every"].is_null() ? 0 : int(read.Number(span["every"], name + ".every", 1, std::numeric_limits<int>::max()));
             const json start = span.value("start", json(false));
             if (!start.is_boolean()) read.Fail(name + ".start: not true or false");
-            r.measuredSpans.push_back({ through, spanEvery, start == true });
+            // Spans recorded before each said what it measured measured as the settings say.
+            MeasureChoice choice = spanEvery > 0 ? r.measureChoice : MeasureChoice {};
+            if (spanEvery > 0 && span.contains(kMeasureBlockSetting.name))
+                choice.block = int(read.Number(
+                    span[kMeasureBlockSetting.name], name + "." + kMeasureBlockSetting.name, kMeasureBlockSetting.min, kMeasureBlockSetting.max));
+            const json byColor = span.value("by_color", json(choice.byColor));
+            if (!byColor.is_boolean()) read.Fail(name + ".by_color: not true or false");
+            if (spanEvery > 0) choice.byColor = byColor == true;
+            r.measuredSpans.push_back({ through, spanEvery, start == true, choice });
             before = through;
         }
         if (read.Error().empty() && before != r.frames)

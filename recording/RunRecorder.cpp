@@ -107,6 +107,8 @@ RunRecorder::~RunRecorder()
         std::lock_guard lock(mutex_);
         done_ = true;
     }
+    // Left unfinished (the Run failed): what the GIF waits for is no longer wanted.
+    giveUp_.store(true);
     changed_.notify_all();
     encoder_.join();
 }
@@ -131,19 +133,37 @@ void RunRecorder::Record(const SimState& sim, bool gif, bool png)
     lastGifFrame_ = sim.FrameNumber;
     auto cells = std::make_unique<WorldGrid>(sim.World.Grid());
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kMostWaiting; });
+    // An encoder held up by the GIF's reader holds the Run up here: a stop of this thread's
+    // waits makes the encoder give up.
+    WaitFor(lock, [&] { return queue_.size() < kMostWaiting; });
     queue_.push_back(std::move(cells));
     changed_.notify_all();
 }
 
+template <typename Ready> void RunRecorder::WaitFor(std::unique_lock<std::mutex>& lock, Ready&& ready)
+{
+    while (!changed_.wait_for(lock, std::chrono::milliseconds(200), ready)) {
+        if (!WaitsShouldEnd()) continue;
+        giveUp_.store(true);
+        changed_.wait(lock, ready);
+        return;
+    }
+}
+
 void RunRecorder::Encode()
 {
+    // The GIF's waits on its reader end when the Run's thread gives up on them.
+    const WaitsEndWhen givenUp([this] { return giveUp_.load(); });
     for (;;) {
         std::unique_ptr<WorldGrid> cells;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return done_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (queue_.empty()) {
+                encoded_ = true;
+                changed_.notify_all();
+                return;
+            }
             cells = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -158,10 +178,11 @@ FileError RunRecorder::Finish(const SimState& sim)
     const bool png = !options_.pngFolder.empty() && lastPngFrame_ != sim.FrameNumber;
     if (gif || png) Record(sim, gif, png);
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         done_ = true;
+        changed_.notify_all();
+        if (encoder_.joinable()) WaitFor(lock, [&] { return encoded_; });
     }
-    changed_.notify_all();
     if (encoder_.joinable()) encoder_.join();
     FileError gifError = gif_ ? gif_->Finish() : std::nullopt;
     gif_.reset();

@@ -4,6 +4,7 @@
 // The GIF is encoded on a thread of its own, so that the Run waits only when the encoder falls
 // behind by several frames; PNG files are written as their frames end.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -59,6 +60,9 @@ private:
     explicit RunRecorder(const RecordingOptions& options);
     void Record(const SimState& sim, bool gif, bool png);
     void Encode();
+    // Waits, holding `lock`, until `ready`; when this thread's waits are to end meanwhile, the
+    // encoder is told to give up on its output, and then waited for.
+    template <typename Ready> void WaitFor(std::unique_lock<std::mutex>& lock, Ready&& ready);
 
     RecordingOptions options_;
     std::unique_ptr<GifAnimation> gif_;
@@ -69,6 +73,8 @@ private:
     std::condition_variable changed_;
     std::deque<std::unique_ptr<WorldGrid>> queue_;
     bool done_ = false;
+    bool encoded_ = false; // the encoder has taken every frame and ended
+    std::atomic<bool> giveUp_ { false };
     std::thread encoder_;
     FileError pngError_; // the first PNG file that could not be written; no more are tried
 };

@@ -67,7 +67,7 @@ public:
         f.frame = state.FrameNumber;
         f.start = true;
         f.measured = true;
-        f.measures = Measure(state);
+        f.measures = Measure(state, f.frame);
         if (listener_) listener_->Measured(state, f);
         keep(static_cast<const KeptFrame&>(f));
     }
@@ -80,7 +80,7 @@ public:
         last_ = { stats.frame, { m[0], m[1], m[2], m[3], stats.movesAll }, false, MeasuredAt(stats.frame), {}, {} };
         waiting_ = true;
         if (!last_.measured) return;
-        last_.measures = Measure(state);
+        last_.measures = Measure(state, last_.frame);
         if (listener_) listener_->Measured(state, last_);
     }
 
@@ -91,7 +91,7 @@ public:
         if (!waiting_) return;
         if (!last_.measured && LastMeasured()) {
             last_.measured = true;
-            last_.measures = known ? *known : Measure(state);
+            last_.measures = known ? *known : Measure(state, last_.frame);
             if (listener_) listener_->Measured(state, last_);
         }
         waiting_ = false;
@@ -100,7 +100,12 @@ public:
 
 private:
     const MeasuredFrames& Spans() const { return plan_.spans ? *plan_.spans : kNoSpans; }
-    SegregationMeasures Measure(const SimState& state) const { return MeasureState(state, settings_, plan_.choice, scratch_); }
+    // Measured as the frame's span says, when the plan follows spans.
+    SegregationMeasures Measure(const SimState& state, std::int64_t frame) const
+    {
+        const MeasureChoice* spanChoice = Spans().ChoiceAt(frame);
+        return MeasureState(state, settings_, spanChoice ? *spanChoice : plan_.choice, scratch_);
+    }
     bool MeasuredAt(std::int64_t frame) const
     {
         if (!Spans().Spans().empty()) return Spans().Measured(frame);

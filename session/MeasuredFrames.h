@@ -4,18 +4,23 @@
 // measures the World it starts from (a baseline: frame 0 of a fresh World). A simulation's Runs
 // one after another (Python's run() and step() calls) each measure in their own way; the spans
 // say how: a span covers the frames after the previous span's last, through its own last frame,
-// and with `start` also the World the span starts from, the previous span's last frame.
+// and with `start` also the World the span starts from, the previous span's last frame. Each
+// span also says what its measures were (the dissimilarity's blocks, similar by color), which
+// may differ from one Run to the next.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "experiments/Measures.h"
+
 namespace quorvale {
 
 struct MeasuredSpan {
-    std::int64_t through = 0; // the span's last frame
+    std::int64_t through = 0; // the span's last frame; 0 for a first span that measured its start alone
     int every = 0; // 0: none of its frames measured
     bool start = false; // the World before its first frame measured too
+    MeasureChoice choice; // what its measures were; the defaults when none were taken
     bool operator==(const MeasuredSpan&) const = default;
 };
 
@@ -31,19 +36,20 @@ public:
     // with `start` the World it started from. A Run that continues the previous one's measuring,
     // from a frame that measuring would have measured anyway, adds no span of its own; the start
     // of a Run that follows a measured one is measured already, as that one's last frame.
-    void RunEnded(std::int64_t through, int every, bool start = false)
+    void RunEnded(std::int64_t through, int every, bool start = false, const MeasureChoice& choice = {})
     {
         if (!spans_.empty() && through <= spans_.back().through) return;
         start = start && every > 0;
+        const MeasureChoice taken = every > 0 ? choice : MeasureChoice {};
         if (!spans_.empty()) {
             MeasuredSpan& last = spans_.back();
-            if (last.every == every && (every == 0 || last.through % every == 0)) {
+            if (last.every == every && last.choice == taken && (every == 0 || last.through % every == 0)) {
                 last.through = through;
                 return;
             }
             if (last.every > 0) start = false;
         }
-        spans_.push_back({ through, every, start });
+        spans_.push_back({ through, every, start, taken });
     }
 
     // Whether `frame` is measured: on its span's grid or its span's last frame, or the start of
@@ -60,6 +66,25 @@ public:
     }
     // Whether the World before the first frame is measured.
     bool StartMeasured() const { return !spans_.empty() && spans_.front().start; }
+
+    // What the measures of `frame` are: its span's, or the next span's for the World that span
+    // starts from when only that one measures it; nothing after the last span.
+    const MeasureChoice* ChoiceAt(std::int64_t frame) const
+    {
+        for (std::size_t k = 0; k < spans_.size(); ++k) {
+            if (frame > spans_[k].through) continue;
+            if (frame == spans_[k].through && spans_[k].every == 0 && k + 1 < spans_.size() && spans_[k + 1].start) return &spans_[k + 1].choice;
+            return &spans_[k].choice;
+        }
+        return nullptr;
+    }
+    // Whether any span measured similar by color.
+    bool AnyByColor() const
+    {
+        for (const MeasuredSpan& span : spans_)
+            if (span.every > 0 && span.choice.byColor) return true;
+        return false;
+    }
 
     bool Any() const
     {

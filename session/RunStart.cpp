@@ -1,5 +1,7 @@
 #include "RunStart.h"
 
+#include <random>
+
 #include "FileDigest.h"
 #include "core/SimState.h"
 #include "SettingsSchema.h"
@@ -75,6 +77,13 @@ std::optional<StartFailure> StartSimulation(
     state.Carry.NeighborhoodShape = start.run.shape;
     if (digests) *digests = found;
     return std::nullopt;
+}
+
+std::int64_t EntropySeed()
+{
+    std::random_device entropy;
+    const std::uint64_t bits = std::uint64_t(entropy()) << 32 | entropy();
+    return std::int64_t(bits % std::uint64_t(kSeedSetting.max));
 }
 
 std::optional<std::string> CheckStarts(const GivenStarts& given, const std::function<std::string(const char*)>& name)

@@ -74,6 +74,10 @@ struct GivenStarts {
     bool bitmapWorld = false;
 };
 
+// A seed from the system's entropy, 0..2^63 - 2: the seed of a Run not given one, so that Runs
+// started one after another (in one second, in a shell loop) are replicates, not copies.
+std::int64_t EntropySeed();
+
 // Why the starts given do not go together, said in the door's names for them (name("preset") is
 // "--preset" on the command line, "preset" in Python); nothing when they do.
 std::optional<std::string> CheckStarts(const GivenStarts& given, const std::function<std::string(const char*)>& name);

@@ -52,10 +52,12 @@ inline constexpr NumberSetting kMobilitySetting { "mobility", 0, kMobilityItemCo
 inline constexpr NamedSetting kShapeSetting { "shape", kShapeNames, "Neighborhood shape: moore, tong or vonneumann", &Settings::shape };
 inline constexpr NamedSetting kApplyToSetting { "apply_to", kApplyToNames, "Apply the test to: destination or home (Home && Destination)",
     &Settings::applyTo };
-inline constexpr NumberSetting kFramesSetting { "frames", 1, kMostInt, "Frame limit of the Run, 1 or more", &Settings::frames };
+inline constexpr NumberSetting kFramesSetting { "frames", 0, kMostInt, "Frame limit of the Run (0: none is made, and the start alone is measured)",
+    &Settings::frames };
 
 // How a Run starts.
-inline constexpr NumberSetting kSeedSetting { "seed", 0, kMostInt64, "Seed of the random source (default: the clock in seconds)" };
+inline constexpr NumberSetting kSeedSetting { "seed", 0, kMostInt64,
+    "Seed of the random source (default: one from the system's entropy, which the summary records)" };
 inline constexpr NumberSetting kPresetSetting { "preset", 0, kPresetCount - 1,
     "Fill preset 0..3 (C1:M1:Y1:E1, C3:M1:Y1:E1, C1:M2:Y4:E3, C1:M1:Y1:S1:E1)", nullptr, kFillPresetItems };
 inline constexpr NumberSetting kSideSetting { "side", kMinSide, kMaxSide, "Side of the square World, 16..16384 (default: the world file's, or 200)" };

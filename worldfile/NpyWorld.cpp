@@ -141,6 +141,8 @@ std::optional<std::vector<long long>> TupleOfNumbers(std::string_view text)
             ++at;
         }
         if (at == start) return std::nullopt;
+        // Python reads no decimal number with a leading zero ("0200"), but for zeros alone.
+        if (text[start] == '0' && text.substr(start, at - start).find_first_not_of('0') != std::string_view::npos) return std::nullopt;
         if (at < end && text[at] == 'L') ++at;
         numbers.push_back(value);
         skipBlanks();
@@ -180,8 +182,10 @@ std::string NpyBytes(const WorldGrid& world)
 std::variant<NpyLayout, std::string> ParseNpyHeader(std::string_view bytes)
 {
     if (!IsNpy(bytes) || bytes.size() < kMagic.size() + 2) return "not an .npy file";
-    const int major = static_cast<unsigned char>(bytes[6]);
-    if (major < 1 || major > 3) return "an .npy format version (" + std::to_string(major) + ") this program does not read";
+    const int major = static_cast<unsigned char>(bytes[6]), minor = static_cast<unsigned char>(bytes[7]);
+    // numpy writes and reads the versions 1.0, 2.0 and 3.0 only.
+    if (major < 1 || major > 3 || minor != 0)
+        return "an .npy format version (" + std::to_string(major) + "." + std::to_string(minor) + ") this program does not read";
     const std::size_t lengthBytes = major == 1 ? 2 : 4;
     const std::size_t headerStart = 8 + lengthBytes;
     if (bytes.size() < headerStart) return "the .npy header is cut short";

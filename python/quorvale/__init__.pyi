@@ -13,7 +13,7 @@ _Path = Union[str, os.PathLike[str]]
 _NumberList = Union[_Whole, str, range, Iterable[_Whole]]
 _NameList = Union[str, Iterable[str]]
 _Shares = Iterable[_Whole]  # cyan, magenta, yellow, silver
-# Any 200 x 200 array of cell codes 0..5, of any integer type, or nested sequences of them.
+# A square array of cell codes 0..5 (side 16..16384), of any integer type, or nested sequences of them.
 _WorldArray = Union[npt.NDArray[np.integer[Any]], npt.NDArray[np.bool_], Iterable[Iterable[_Whole]]]
 _Row = dict[str, Any]
 

@@ -13,6 +13,7 @@ top level); dask pickles lambdas as well.
 import math
 import os
 import queue
+import uuid
 
 from . import _quorvale
 
@@ -25,12 +26,18 @@ class SweepChunk:
     of the process that calls it: `chunk()` gives their rows, or (rows, frame rows) with
     measure_every, as qv.sweep(jobs=1) gives them for those runs."""
 
-    def __init__(self, settings, runs):
+    def __init__(self, settings, runs, sweep=None):
         self.settings = settings
         self.runs = runs
+        # Which sweep it belongs to: dask names a task by what it computes, so a chunk of a sweep
+        # run again would otherwise be given the failed or cancelled task of the last time.
+        self.sweep = sweep if sweep is not None else uuid.uuid4().hex
 
     def __call__(self):
         return _quorvale.sweep(**self.settings, jobs=1, _runs=self.runs)
+
+    def __dask_tokenize__(self):
+        return ("quorvale.SweepChunk", self.sweep, self.runs.start, self.runs.stop, self.runs.step)
 
     def __repr__(self):
         return f"SweepChunk(runs {self.runs.start}..{self.runs.stop - 1})"
@@ -98,6 +105,50 @@ def sweep_chunks(*, chunk=None, **settings):
     return [SweepChunk(task, runs[k:k + size]) for k in range(0, len(runs), size)]
 
 
+def _checked(result, chunk, measured):
+    """The chunk's result as it came back from the executor, refused unless it is the chunk's rows
+    (with its frame rows, with measure_every): one dict a run."""
+    rows = result[0] if measured and isinstance(result, tuple) and len(result) == 2 else result
+    frames = result[1] if measured and isinstance(result, tuple) and len(result) == 2 else []
+    if (measured and not isinstance(result, tuple)) or not isinstance(rows, list) or not isinstance(frames, list) \
+            or len(rows) != len(chunk.runs) or not all(isinstance(row, dict) for row in rows + frames):
+        shape = f"a {type(result).__name__}" + (f" of {len(result)}" if hasattr(result, "__len__") else "")
+        raise TypeError(f"executor: the future of {chunk!r} gave {shape}, not the rows of its {len(chunk.runs)} runs")
+    return result
+
+
+def _executing_keys(dask_worker):
+    """The keys of the tasks a dask worker is executing now (run on the worker)."""
+    state = getattr(dask_worker, "state", dask_worker)
+    return [getattr(task, "key", task) for task in getattr(state, "executing", ())]
+
+
+def _under_way(executor, futures, unfinished):
+    """Of the unfinished chunks, those the executor says are running: concurrent.futures' and
+    mpi4py's futures say so themselves; a dask Client's workers say what they execute."""
+    if all(callable(getattr(futures[k], "running", None)) for k in unfinished):
+        return {k for k in unfinished if futures[k].running()}
+    if callable(getattr(executor, "run", None)) and callable(getattr(executor, "processing", None)):
+        try:
+            keys = {key for tasks in executor.run(_executing_keys).values() for key in tasks}
+        except Exception:
+            return set()
+        return {k for k in unfinished if getattr(futures[k], "key", None) in keys}
+    return set()
+
+
+def _finished_meanwhile(futures, chunks, results, measured, failed):
+    """The rows of the chunks that finished while the failure was being heard of."""
+    for k, future in enumerate(futures):
+        if results[k] is not None or k == failed:
+            continue
+        try:
+            if future.done() and not future.cancelled() and future.exception() is None:
+                results[k] = _checked(future.result(), chunks[k], measured)
+        except Exception:
+            pass
+
+
 def _combined(results, measured):
     if not measured:
         return [row for rows in results for row in rows], None
@@ -120,7 +171,8 @@ def run_on_executor(executor, chunk, settings, report=None):
     measured = settings.get("measure_every") is not None
     runs, task = _task_settings(settings)
     size = _chunk_size(len(runs), _workers_of(executor), chunk)
-    chunks = [SweepChunk(task, runs[k:k + size]) for k in range(0, len(runs), size)]
+    sweep_id = uuid.uuid4().hex
+    chunks = [SweepChunk(task, runs[k:k + size], sweep_id) for k in range(0, len(runs), size)]
     done = queue.Queue()
     futures = []
     results = [None] * len(chunks)
@@ -140,11 +192,15 @@ def run_on_executor(executor, chunk, settings, report=None):
             except queue.Empty:
                 continue
             waiting -= 1
-            error = futures[k].exception()
+            try:
+                error = futures[k].exception()
+                if error is None:
+                    results[k] = _checked(futures[k].result(), chunks[k], measured)
+            except Exception as e:  # a cancelled future, or a result that is no chunk's rows
+                error = e
             if error is not None:
                 failure, failed = error, k
                 break
-            results[k] = futures[k].result()
             finished += len(chunks[k].runs)
             if report is not None:
                 report(finished, len(runs))
@@ -160,13 +216,17 @@ def run_on_executor(executor, chunk, settings, report=None):
     if failure is None:
         rows, frames = _combined(results, measured)
         return (rows, frames) if measured else rows
+    _finished_meanwhile(futures, chunks, results, measured, failed)
+    unfinished = [k for k in range(len(futures)) if results[k] is None and k != failed]
+    running = _under_way(executor, futures, unfinished)
     for future in futures:
         future.cancel()
+    # The rows of every chunk finished, in order: those finished after the failed one too.
     kept = [r for r in results if r is not None]
     rows, frames = _combined(kept, measured)
     failure.rows = rows
     if measured:
         failure.frame_rows = frames
-    failure.cut_off = list(chunks[failed].runs) if failed is not None else []
-    failure.not_started = [i for k, c in enumerate(chunks) if results[k] is None and k != failed for i in c.runs]
+    failure.cut_off = sorted(i for k in ([failed] if failed is not None else []) + sorted(running) for i in chunks[k].runs)
+    failure.not_started = [i for k in unfinished if k not in running for i in chunks[k].runs]
     raise failure

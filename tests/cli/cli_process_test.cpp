@@ -33,6 +33,20 @@ std::vector<std::string> Cli(std::vector<std::string> args)
 
 int Fields(const std::string& line) { return int(std::count(line.begin(), line.end(), ',')) + 1; }
 
+// Whether some thread of the process waits in a kernel function whose name holds `where`:
+// "poll", where every wait on another program is; "pipe_write", a write that blocks.
+bool WaitsIn(pid_t pid, const char* where)
+{
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::string function;
+        if (std::getline(wchan, function) && function.find(where) != std::string::npos) return true;
+    }
+    return false;
+}
+bool WaitsInPoll(pid_t pid) { return WaitsIn(pid, "poll"); }
+
 TEST(CliProcess, AnOutputThatFailsEndsWithOneLineNamingItAndItsReason)
 {
     testing::TempDir dir;
@@ -146,22 +160,25 @@ TEST(CliProcess, StandardOutputNamedByAPathIsWrittenThroughItsDescriptor)
     }
 }
 
-TEST(CliProcess, ASignalAfterTheRunsEndChangesNeitherItsSummaryNorItsExitCode)
+TEST(CliProcess, ASignalAfterTheRunsEndEndsTheWaitItComesInAndNotTheRecord)
 {
     // The Run of 3 frames is over when SIGTERM comes: its last row has been written, and the
-    // world file waits for a reader of its FIFO. The summary is written after it.
+    // world file waits for a reader of its FIFO. That wait ends; the summary, written after it,
+    // still says how the Run ended, and the exit code says that a signal ended the program.
     testing::TempDir dir;
     const std::string fifo = dir.File("world.fifo"), summary = dir.File("run.json");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Child child(Cli({ "--seed", "8", "--frames", "3", "--csv", "-", "--save", fifo, "--summary", summary, "--quiet" }));
     for (int line = 0; line < 4; ++line) ASSERT_FALSE(child.ReadLine().empty()) << "the header and the rows of 3 frames";
+    for (int k = 0; k < 1000 && !WaitsInPoll(child.Pid()); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     child.Signal(SIGTERM);
-    EXPECT_EQ(testing::ReadAll(fifo).size(), 80400u);
     const auto ended = child.Wait();
     const auto json = nlohmann::json::parse(testing::ReadAll(summary), nullptr, false);
     ASSERT_FALSE(json.is_discarded()) << ended.err;
     EXPECT_EQ(json["end"], "limit");
-    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_EQ(json["frames"], 3);
+    EXPECT_EQ(ended.exitCode, 128 + SIGTERM) << ended.err;
+    EXPECT_NE(ended.err.find("world.fifo: writing stopped"), std::string::npos) << ended.err;
 }
 
 TEST(CliProcess, StopSignalsEndTheRunAtAFrameWithWholeOutputs)
@@ -445,26 +462,96 @@ TEST(CliProcess, TheProgressOfAnEndlessSweepSaysSo)
     EXPECT_NE(last.find("over 100 years left"), std::string::npos) << last;
 }
 
-// A second stop ends the program at once, by the signal, without finishing the frame.
+// A second stop ends the program at once, by the signal, without finishing what it does: here a
+// write into standard output, a pipe nobody reads, which the first stop leaves waiting.
 TEST(CliProcess, ASecondStopSignalEndsTheProgramAtOnce)
 {
-    Child child(Cli({ "--side", "4000", "--mobility", "5", "--frames", "1000000", "--csv", "-", "--quiet" }));
-    EXPECT_EQ(child.ReadLine(), "frame,cyan,magenta,yellow,silver,all");
-    ASSERT_FALSE(child.ReadLine().empty());
+    Child child(Cli({ "--side", "16", "--preference", "0", "--frames", "100000000", "--csv", "-", "--quiet" }));
+    for (int k = 0; k < 1000 && !WaitsIn(child.Pid(), "pipe_write"); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitsIn(child.Pid(), "pipe_write")) << "the rows fill the pipe";
     child.Signal(SIGINT);
-    // Two signals sent at once may arrive as one, and the first ends the Run at the end of its
-    // frame, which may come soon: the second is sent again every millisecond until the program
-    // has ended, so that one of them surely arrives while it is still finishing.
-    for (int k = 0; k < 5000; ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        siginfo_t info {};
-        if (waitid(P_PID, id_t(child.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) break;
-        child.Signal(SIGINT);
-    }
-    child.ReadAllOutput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    siginfo_t info {};
+    ASSERT_EQ(waitid(P_PID, id_t(child.Pid()), &info, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(info.si_pid, 0) << "the first stop waits for the write to finish";
+    child.Signal(SIGINT);
     const auto ended = child.Wait();
     EXPECT_EQ(ended.signal, SIGINT) << ended.err;
 }
+
+// An output that is a FIFO nobody opens, or whose reader takes nothing, holds the program only
+// until the first stop: it ends with 128 + the signal, and says that writing stopped.
+struct FifoOutput {
+    const char* name;
+    std::vector<std::string> args; // FIFO stands for the FIFO's path
+    bool biggerThanAPipe; // so that a reader that takes nothing holds the writer up
+};
+
+void PrintTo(const FifoOutput& output, std::ostream* os) { *os << output.name; }
+
+class CliFifoOutputs : public ::testing::TestWithParam<FifoOutput> { };
+
+TEST_P(CliFifoOutputs, TheFirstStopSignalEndsTheWaitOnTheReader)
+{
+    const FifoOutput& c = GetParam();
+    for (const bool reader : { false, true }) {
+        if (reader && !c.biggerThanAPipe) continue;
+        for (const int signal : { SIGINT, SIGTERM, SIGHUP }) {
+            const std::string name
+                = std::string(c.name) + (reader ? ", a reader that takes nothing" : ", no reader") + ", signal " + std::to_string(signal);
+            testing::TempDir dir;
+            const std::string fifo = dir.File("fifo");
+            ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+            // The reader holds the FIFO open and reads nothing, through a pipe of one page.
+            const int held = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+            if (reader) fcntl(held, F_SETPIPE_SZ, 4096);
+            std::vector<std::string> args = c.args;
+            for (std::string& arg : args)
+                if (arg == "FIFO") arg = fifo;
+            args.insert(args.end(), { "--quiet" });
+            Child child(Cli(args));
+            for (int k = 0; k < 1000 && !WaitsInPoll(child.Pid()); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(WaitsInPoll(child.Pid())) << name << ": it waits on the FIFO";
+            child.Signal(signal);
+            // A program that swallowed the signal is killed after 10 seconds, and fails the case.
+            std::atomic<bool> over { false };
+            std::thread watchdog([&] {
+                for (int k = 0; k < 100 && !over; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!over) child.Signal(SIGKILL);
+            });
+            child.ReadAllOutput();
+            const auto ended = child.Wait();
+            over = true;
+            watchdog.join();
+            if (held >= 0) close(held);
+            EXPECT_EQ(ended.signal, 0) << name << ": the signal was swallowed";
+            EXPECT_EQ(ended.exitCode, 128 + signal) << name << ": " << ended.err;
+            EXPECT_NE(ended.err.find(fifo + ": writing stopped"), std::string::npos) << name << ": " << ended.err;
+            // Nothing else is left half-written: only the FIFO is in the folder.
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string> { "fifo" }) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOutput, CliFifoOutputs,
+    ::testing::Values(FifoOutput { "rows", { "--side", "16", "--preference", "0", "--frames", "100000000", "--csv", "FIFO" }, true },
+        FifoOutput { "summary", { "--frames", "2", "--summary", "FIFO" }, false },
+        FifoOutput { "animation", { "--frames", "30", "--gif", "FIFO" }, true },
+        FifoOutput { "world file", { "--frames", "2", "--save", "FIFO" }, true },
+        FifoOutput { "picture", { "--frames", "2", "--png", "FIFO" }, true },
+        FifoOutput { "sweep rows", { "sweep", "--side", "16", "--frames", "1", "--seeds", "1-100000", "--jobs", "2", "--out", "FIFO" }, true },
+        FifoOutput { "sweep frames",
+            { "sweep", "--side", "16", "--frames", "3", "--seeds", "1-100000", "--jobs", "2", "--measure-every", "1", "--out", "/dev/null",
+                "--frames-out", "FIFO" },
+            true }),
+    [](const ::testing::TestParamInfo<FifoOutput>& param) {
+        std::string name = param.param.name;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 // A World of side 4000 (16 million cells) under mobility "5", which also keeps the table of list
 // places: its peak memory beyond a 16 x 16 World's Run (the program itself) stays within 12

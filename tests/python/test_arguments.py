@@ -25,7 +25,7 @@ except ImportError:  # the property tests need hypothesis; the tables below do n
         (dict(seed=2**63), qv.BadSetting, "seed: 9223372036854775808 is outside 0..9223372036854775807"),
         (dict(seed=-(2**70)), qv.BadSetting, "seed: -1180591620717411303424 is outside 0.."),
         (dict(rule=2**64), qv.BadSetting, "rule: 18446744073709551616 is outside 0..19"),
-        (dict(frames=2**40), qv.BadSetting, "frames: 1099511627776 is outside 1..2147483647"),
+        (dict(frames=2**40), qv.BadSetting, "frames: 1099511627776 is outside 0..2147483647"),
         (dict(rule=1.0), TypeError, "rule: needs a whole number, not float"),
         (dict(preference="3"), TypeError, "preference: needs a whole number, not str"),
         (dict(shape=0), TypeError, "shape: needs a str, not int"),

@@ -17,7 +17,7 @@ BAD_SETTINGS = [
     ("rule", -1, "-1 is outside 0..19"),
     ("percent", (101, 0, 0, 0), "101 is outside 0..100"),
     ("percent", (60, 50, 0, 0), "TOO MANY: the shares add up to 110, more than 100"),
-    ("frames", 0, "0 is outside 1..2147483647"),
+    ("frames", -1, "-1 is outside 0..2147483647"),
 ]
 
 

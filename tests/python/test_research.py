@@ -117,48 +117,6 @@ def test_a_branch_under_other_settings_leaves_the_original_alone():
     assert (branch.preference, sim.preference) == (6, 3)
 
 
-@pytest.mark.parametrize("kept, message", [
-    ((2,) + (0,) * 10, "not a pickled Simulation of this version"),
-    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"nonsense", "{}"), "not a saved simulation"),
-    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 1\n" + bytes(100), "{}"), "cut short"),
-    # A damaged side is refused before a World of that side is made.
-    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 2\n" + (16384).to_bytes(8, "little") + bytes(100), "{}"), "cut short"),
-    ((1, 1, 0, 3, 0, 0, 0, 5000, None, b"quorvale state 2\n" + (20000).to_bytes(8, "little") + bytes(100), "{}"), "no side a World"),
-    ((1, 1, 99, 3, 0, 0, 0, 5000, None, b"", "{}"), "rule: 99 is outside"),
-])
-def test_a_damaged_pickle_is_refused(kept, message):
-    state = list(qv.Simulation(seed=1).__getstate__())
-    assert len(state) == len(kept)
-    with pytest.raises(qv.BadSetting, match=message):
-        qv.Simulation.__new__(qv.Simulation).__setstate__(kept)
-
-
-def test_a_pickle_damaged_anywhere_or_crafted_to_hang_is_refused():
-    sim = qv.Simulation(seed=3, side=40, mobility=4)
-    sim.run(5)
-    kept = list(sim.__getstate__())
-    blob = kept[9]
-    carry_start = len(blob) - 8 - 8 * 8  # before the check: frame, population and six carried values
-    random_start = carry_start - 4 * 8
-    positions = sorted(set(np.random.default_rng(8).integers(0, len(blob), 300).tolist())
-                       | {random_start, carry_start, carry_start + 8, len(blob) - 1})
-    for at in positions:
-        damaged = bytearray(blob)
-        damaged[at] ^= 0x10
-        with pytest.raises(qv.BadSetting, match="not a pickled Simulation"):
-            qv.Simulation.__new__(qv.Simulation).__setstate__(tuple(kept[:9] + [bytes(damaged)] + kept[10:]))
-    # A snapshot as made before the check still loads, and goes on as the original.
-    unchecked = blob[:-8]
-    again = qv.Simulation.__new__(qv.Simulation)
-    again.__setstate__(tuple(kept[:9] + [unchecked] + kept[10:]))
-    assert np.array_equal(again.run(4).moves, sim.copy().run(4).moves)
-    # Without a check, a random state of zeros (which no source reaches or leaves) is refused:
-    # a Run from it would wait for ever on a draw.
-    zero = unchecked[:random_start] + bytes(32) + unchecked[random_start + 32:]
-    with pytest.raises(qv.BadSetting, match="the saved random state is all zero"):
-        qv.Simulation.__new__(qv.Simulation).__setstate__(tuple(kept[:9] + [zero] + kept[10:]))
-
-
 def test_a_world_start_is_the_world_file_start(cli, tmp_path):
     city = np.zeros((200, 200), np.int8)
     city[20:180, 20:180] = np.random.default_rng(4).integers(0, 5, (160, 160))

@@ -153,7 +153,7 @@ def test_an_assigned_or_painted_world_is_what_the_run_moves():
         (dict(preference=-1), "preference: -1 is outside 0..16"),
         (dict(mobility=10), "mobility: 10 is outside 0..9"),
         (dict(preset=4), "preset: 4 is outside 0..3"),
-        (dict(frames=0), "frames: 0 is outside 1.."),
+        (dict(frames=-1), "frames: -1 is outside 0.."),
         (dict(shape="hex"), 'shape: "hex" is none of moore, tong, vonneumann'),
         (dict(apply_to="both"), 'apply_to: "both" is none of destination, home'),
         (dict(percent=(40, 40, 30, 0)), "percent: TOO MANY: the shares add up to 110, more than 100"),
@@ -169,7 +169,7 @@ def test_bad_settings_raise_value_errors_naming_the_argument(settings, message):
 
 def test_bad_setting_assignments_leave_the_setting():
     sim = qv.Simulation(seed=1)
-    for name, value in [("rule", 20), ("preference", 17), ("mobility", -1), ("shape", "round"), ("apply_to", ""), ("frames", 0)]:
+    for name, value in [("rule", 20), ("preference", 17), ("mobility", -1), ("shape", "round"), ("apply_to", ""), ("frames", -1)]:
         before = getattr(sim, name)
         with pytest.raises(ValueError, match=name):
             setattr(sim, name, value)

@@ -57,7 +57,7 @@ def test_a_huge_range_of_seeds_is_never_listed():
         (dict(shape="moore,hex"), 'shape: "hex" is none of'),
         (dict(jobs=0), "jobs: 0 is outside 1..256"),
         (dict(shard=(4, 3)), "shard: 4 is outside 1..3"),
-        (dict(frames=0), "frames: 0 is outside"),
+        (dict(frames=-1), "frames: -1 is outside"),
     ],
 )
 def test_bad_sweep_arguments_raise_before_anything_runs(arguments, message):

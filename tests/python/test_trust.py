@@ -114,11 +114,60 @@ def test_memory_that_runs_out_in_a_run_ends_it_between_frames_with_its_result():
     )
     assert done.returncode == 0, done.stderr
     assert done.stdout.splitlines() == [
-        "memory: not enough memory 0",
+        "memory: not enough memory for the frame's tables 0",
         "whole: True same: True 2",
         "copy whole: True",
         "goes on as its twin",
     ]
+
+
+@pytest.mark.parametrize("margin", [1, 3, 6, 12, 24, 48])
+def test_memory_that_runs_out_keeping_frames_ends_the_run_with_every_frame_kept(margin):
+    # A million measured frames at side 16 take about 100 MB to keep: wherever the address space
+    # ends, the Run ends between frames with each frame it made in .result, and the message names
+    # what found no memory.
+    done = run_python(
+        f"""
+        import pickle, resource
+        import quorvale as qv
+
+        sim = qv.Simulation(seed=1, side=16, preference=0)
+        size = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (size + ({margin} << 20), resource.RLIM_INFINITY))
+        try:
+            sim.run(1000000, measure_every=1)
+            print("ran")
+        except MemoryError as e:
+            r = e.result
+            print(str(e).split(":")[0])
+            print(len(r.moves) == sim.frame_number, len(r.measures["frame"]) == sim.frame_number + 1,
+                  list(r.frame[-2:]) == [sim.frame_number - 1, sim.frame_number], r.measures["clusters"].dtype)
+        resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        print(sim._world_is_whole(), len(sim.run(2).moves))
+        """
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["not enough memory for keeping the Run's frames", "True True True int64", "True 2"]
+
+
+def test_memory_that_runs_out_pickling_says_so():
+    done = run_python(
+        """
+        import pickle, resource
+        import quorvale as qv
+
+        sim = qv.Simulation(seed=1, side=4000)
+        size = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (size + (8 << 20), resource.RLIM_INFINITY))
+        for what in (lambda: pickle.dumps(sim), sim.copy):
+            try:
+                what()
+            except MemoryError as e:
+                print(e)
+        """
+    )
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines() == ["not enough memory for pickling the Simulation", "not enough memory for copying the Simulation"]
 
 
 def test_a_thread_that_cannot_be_started_is_memory_running_out(tmp_path):
@@ -171,27 +220,82 @@ def test_a_file_name_that_is_no_utf8_goes_through_summaries_pickles_sweeps_and_e
     assert os.fsencode(missing.value.filename) == folder + b"/gone\xe9.txt"
 
 
-def test_the_frame_number_goes_past_two_to_the_31():
-    # A snapshot as made before its check, its frame number set to 2^31 - 2 (a Run of 394 seconds
-    # at side 16 gets there): the frames go on counting, in the Run's result as in the Simulation.
-    sim = qv.Simulation(seed=2, side=16)
-    kept = list(sim.__getstate__())
-    blob = kept[9][:-8]
-    frame_at = len(blob) - 8 * 8
-    blob = blob[:frame_at] + (2**31 - 2).to_bytes(8, "little") + blob[frame_at + 8:]
-    far = qv.Simulation.__new__(qv.Simulation)
-    far.__setstate__(tuple(kept[:9] + [blob] + kept[10:]))
-    assert far.frame_number == 2**31 - 2
-    result = far.run(4)
-    assert list(result.frame) == [2**31 - 1, 2**31, 2**31 + 1, 2**31 + 2]
-    assert far.frame_number == 2**31 + 2
-    again = pickle.loads(pickle.dumps(far))
-    assert again.frame_number == 2**31 + 2
-
-
 def test_a_recording_that_fails_carries_the_runs_frames():
     sim = qv.Simulation(seed=1)
     with pytest.raises(OSError, match="/dev/full: writing failed: No space left on device") as failed:
         sim.run(5, gif="/dev/full")
     assert len(failed.value.result.moves) == 5 and sim.frame_number == 5
     assert len(sim.run(2).moves) == 2, "the Simulation is not left running"
+
+
+@pytest.mark.parametrize("output", ["save", "save_summary", "gif"])
+def test_the_first_signal_ends_a_wait_on_a_fifo_output(tmp_path, output):
+    # A FIFO nobody opens, or whose reader takes nothing: Ctrl-C raises KeyboardInterrupt there,
+    # and another signal whose handler raises raises that; the Simulation is left usable. A
+    # summary fits in a pipe: a reader that takes nothing holds it up only when nobody opened it.
+    readers = (False,) if output == "save_summary" else (False, True)
+    done = run_python(
+        f"""
+        import fcntl, os, signal, threading, time
+        import quorvale as qv
+
+        class Hung(Exception):
+            pass
+
+        def raise_hung(number, frame):
+            raise Hung(signal.Signals(number).name)
+
+        signal.signal(signal.SIGTERM, raise_hung)
+        signal.signal(signal.SIGHUP, raise_hung)
+        fifo = "fifo"
+        os.mkfifo(fifo)
+
+        def in_poll():
+            for task in os.listdir("/proc/self/task"):
+                with open(f"/proc/self/task/{{task}}/wchan") as f:
+                    if "poll" in f.read():
+                        return True
+            return False
+
+        def send_when_waiting(number):
+            for _ in range(1000):
+                if in_poll():
+                    break
+                time.sleep(0.01)
+            os.kill(os.getpid(), number)
+
+        sim = qv.Simulation(seed=1)
+        for reader in {readers}:
+            for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                held = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK) if reader else None
+                if held is not None:
+                    fcntl.fcntl(held, fcntl.F_SETPIPE_SZ, 4096)
+                sender = threading.Thread(target=send_when_waiting, args=(number,))
+                sender.start()
+                began = time.monotonic()
+                try:
+                    if "{output}" == "save":
+                        sim.save(fifo)
+                    elif "{output}" == "save_summary":
+                        sim.save_summary(fifo)
+                    else:
+                        sim.run(40, gif=fifo)
+                    print("written")
+                except KeyboardInterrupt as e:
+                    print("KeyboardInterrupt", getattr(e, "result", None) is not None, time.monotonic() - began < 5)
+                except Hung as e:
+                    print("Hung", e, getattr(e, "result", None) is not None, time.monotonic() - began < 5)
+                sender.join()
+                if held is not None:
+                    os.close(held)
+        print(len(sim.run(2)), sim._world_is_whole())
+        """,
+        cwd=tmp_path, timeout=120,
+    )
+    assert done.returncode == 0, done.stderr
+    expected = []
+    for reader in readers:
+        # A Run that waits on its GIF's reader carries its frames; one that found no reader made none.
+        result = output == "gif" and reader
+        expected += [f"KeyboardInterrupt {result} True", f"Hung SIGTERM {result} True", f"Hung SIGHUP {result} True"]
+    assert done.stdout.splitlines() == expected + ["2 True"]

@@ -348,7 +348,7 @@ TEST(RunRecord, TheMeasuresChoiceAndTheStartsAreReadBackTheSame)
             EXPECT_EQ(run.measuredSpans, measured.Spans());
             EXPECT_TRUE(MeasuredFrames(run.measuredSpans).Measured(3)) << "the start of the measured Run";
             EXPECT_FALSE(MeasuredFrames(run.measuredSpans).Measured(2));
-            EXPECT_EQ(run.measuredSpans.back(), (MeasuredSpan { 60, 2, false })) << "its start was measured as the last frame before";
+            EXPECT_EQ(run.measuredSpans.back(), (MeasuredSpan { 60, 2, false, {} })) << "its start was measured as the last frame before";
         } else {
             EXPECT_TRUE(run.measureStart);
             EXPECT_EQ(run.measureEvery, 5);

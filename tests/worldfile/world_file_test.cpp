@@ -452,7 +452,7 @@ TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefuse
         { withHeader("(20, 20)", "(10, 10)"), "a side of 10: a world's side is 16 to 16384" },
         { withHeader("(20, 20)", "(400,)  "), "the array is not two-dimensional" },
         { badCode, "row 1, column 1: 6 is not a cell code (0 to 5)" },
-        { std::string("\x93NUMPY\x09\x00\x00\x00", 10), "an .npy format version (9) this program does not read" },
+        { std::string("\x93NUMPY\x09\x00\x00\x00", 10), "an .npy format version (9.0) this program does not read" },
     };
     for (const auto& r : refused) {
         auto parsed = ParseNpy(r.bytes);
