@@ -24,7 +24,8 @@ void GrowingColumn::MakeRoom(std::size_t count, const char* what)
     // Half as much again: a long Run's columns grow in few steps, and the step that finds no
     // memory asks for little more than the column holds.
     const std::size_t wanted = std::max({ size_ + count, capacity_ + capacity_ / 2, std::size_t(1024) });
-    void* grown = wanted > std::numeric_limits<std::size_t>::max() / sizeof(std::uint64_t) ? nullptr : std::realloc(data_, wanted * sizeof(std::uint64_t));
+    void* grown
+        = wanted > std::numeric_limits<std::size_t>::max() / sizeof(std::uint64_t) ? nullptr : std::realloc(data_, wanted * sizeof(std::uint64_t));
     if (!grown) throw OutOfMemoryFor(what);
     data_ = static_cast<std::uint64_t*>(grown);
     capacity_ = wanted;

@@ -51,7 +51,7 @@ void PythonRunObserver::Yield()
     if (failure) return;
     py::gil_scoped_acquire gil;
     if (stopAsked_) stopRequested_ = true;
-    if (PyErr_CheckSignals() != 0) Interrupt(py::error_already_set());
+    if (PyErr_CheckSignals() != 0) Fail(py::error_already_set(), true);
 }
 
 void PythonRunObserver::Finish(const SimState& state)

@@ -74,18 +74,16 @@ public:
 
 private:
     void Measured(const SimState& state, KeptFrame& frame) override;
-    void Fail(py::error_already_set e)
+    // Ctrl-C (KeyboardInterrupt, or another signal's exception seen at a yield) stops the Run;
+    // the reporters still report the frame it stops at, which is measured as every last frame
+    // is. A failure of their own or of the callback leaves them silent from then on.
+    void Fail(py::error_already_set e, bool signal = false)
     {
-        if (!failure) failure = std::move(e);
+        if (!failure) {
+            interrupted_ = signal || e.matches(PyExc_KeyboardInterrupt);
+            failure = std::move(e);
+        }
         stopRequested_ = true;
-    }
-    // Ctrl-C (or another signal's exception) stops the Run; the reporters still report the frame
-    // it stops at, which is measured as every last frame is. A failure of their own or of the
-    // callback leaves them silent from then on.
-    void Interrupt(py::error_already_set e)
-    {
-        Fail(std::move(e));
-        interrupted_ = true;
     }
     bool ReportersSilenced() const { return failure && !interrupted_; }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -73,7 +74,8 @@ TEST(Cli, RefusesEmptyValuesAndNumbersOutsideTheirRealBounds)
         { { "--frames", "3000000000" }, "--frames: 3000000000 is outside 0..2147483647" },
         { { "--preference", "1.5" }, "--preference: \"1.5\" is not a whole number" },
         { { "sweep", "--seeds", "1-99999999999999999999" }, "outside 0..9223372036854775807" },
-        { { "sweep", "--seeds", "0-9223372036854775807", "--rules", "0-2" }, "more than 18446744073709551615 runs" },
+        { { "sweep", "--seeds", "0-9223372036854775807", "--rules", "0-2" }, "quorvale-cli: sweep has more than 18446744073709551615 runs\n" },
+        { { "--measure-block", "5" }, "--measure-block: nothing is measured without --measures, --measure-every or --summary" },
         // Two lists of 2^63 seeds would count 2^64 runs, which wraps to 0 in 64 bits.
         { { "sweep", "--seeds", "0-9223372036854775807,0-9223372036854775807", "--frames", "1" }, "more than 2^63 values" },
         { { "--save", "--csv" }, "\"--csv\" is an option, not a file name" },
@@ -191,6 +193,58 @@ TEST(Cli, SummaryTellsHowTheRunEnded)
         EXPECT_EQ(summary["attempts_per_second"].get<double>() > 0, c.attempts) << "only attempts made are counted";
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, ASeedNotGivenComesFromTheSystemsEntropyAndIsRecorded)
+{
+    testing::TempDir dir;
+    // Runs started within one second are replicates, not copies, and each says its seed.
+    std::set<std::int64_t> seeds;
+    for (int k = 0; k < 3; ++k) {
+        const std::string summary = dir.File("run" + std::to_string(k) + ".json"), rows = dir.File("rows" + std::to_string(k) + ".csv");
+        ASSERT_EQ(RunCliWith({ "--frames", "2", "--csv", rows, "--summary", summary }).code, 0);
+        seeds.insert(nlohmann::json::parse(testing::ReadAll(summary))["seed"].get<std::int64_t>());
+        const Result again = RunCliWith({ "--replay", summary, "--csv", "-" });
+        EXPECT_EQ(again.out, testing::ReadAll(rows)) << "the recorded seed makes the same Run";
+    }
+    EXPECT_EQ(seeds.size(), 3u);
+}
+
+TEST(Cli, ARunOfNoFramesMeasuresItsStart)
+{
+    testing::TempDir dir;
+    const std::string world = dir.File("world.txt"), summary = dir.File("run.json");
+    ASSERT_EQ(RunCliWith({ "--seed", "3", "--frames", "4", "--save", world }).code, 0);
+    const Result r = RunCliWith({ "--open", world, "--frames", "0", "--measures", "--csv", "-", "--summary", summary });
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto opened = std::make_unique<SimState>();
+    ASSERT_FALSE(OpenWorld(*opened, world));
+    EXPECT_EQ(Lines(r.out),
+        (std::vector<std::string> { "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity",
+            "0,,,,,," + MeasureCsvColumns(MeasureWorld(opened->World.Grid())) }));
+    const auto recorded = nlohmann::json::parse(testing::ReadAll(summary));
+    EXPECT_EQ(recorded["frames"], 0);
+    EXPECT_EQ(recorded["end"], "limit");
+    EXPECT_EQ(recorded["settings"]["measure_start"], true);
+    EXPECT_EQ(RunCliWith({ "--replay", summary, "--csv", "-" }).out, r.out);
+}
+
+TEST(Cli, AQuotedPathIsCutAtOneBound)
+{
+    testing::TempDir dir;
+    const std::string longPath = dir.File(std::string(76000, 'x') + ".txt");
+    const Result opened = RunCliWith({ "--open", longPath, "--frames", "1" });
+    EXPECT_EQ(opened.code, 1);
+    EXPECT_LT(opened.err.size(), 400u) << opened.err.substr(0, 400);
+    EXPECT_NE(opened.err.find("...: cannot open it"), std::string::npos) << opened.err.substr(0, 400);
+    // A summary naming such a file says so in a line of its own size.
+    nlohmann::json summary = nlohmann::json::parse(RunCliWith({ "--seed", "1", "--frames", "1", "--summary", "-" }).out);
+    summary["settings"].erase("preset");
+    summary["settings"]["open"] = { { "path", longPath }, { "sha256", std::string(64, 'a') } };
+    const std::string recorded = dir.Write("run.json", summary.dump());
+    const Result replayed = RunCliWith({ "--replay", recorded });
+    EXPECT_EQ(replayed.code, 1);
+    EXPECT_LT(replayed.err.size(), 400u) << replayed.err.substr(0, 400);
 }
 
 TEST(Cli, PercentFillsInPercentageModeEvenAtTheStartPositions)

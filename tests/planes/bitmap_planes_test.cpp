@@ -237,6 +237,11 @@ TEST(BitmapPlanes, PixelDataThatDoesNotCoverThePictureIsRefused)
     testing::BmpSpec farOffset;
     farOffset.pixels = testing::StoredRows(200, 200, 24, [](int, int) { return 0xFFFFFFu; });
     farOffset.pixelOffset = 10'000'000;
+    // Pixels said to start inside the headers would be the headers' own bytes.
+    testing::BmpSpec intoHeaders = farOffset;
+    intoHeaders.pixelOffset = 38;
+    testing::BmpSpec intoFirstBytes = farOffset;
+    intoFirstBytes.pixelOffset = 1;
     const std::string white = testing::SolidBmp(0xFFFFFF);
     const struct {
         const char* name;
@@ -245,6 +250,8 @@ TEST(BitmapPlanes, PixelDataThatDoesNotCoverThePictureIsRefused)
     } cases[] = {
         { "rows cut off", white.substr(0, white.size() - 1000), "holds 198 of 200 rows" },
         { "pixel data past the end", testing::BmpFile(farOffset), "starts past the end of the file" },
+        { "pixel data inside the headers", testing::BmpFile(intoHeaders), "said to start at byte 38, inside its headers (which end at byte 54)" },
+        { "pixel data at the file's second byte", testing::BmpFile(intoFirstBytes), "said to start at byte 1, inside its headers" },
         { "run-length stream cut off", testing::BmpFile(cutStream), "ends before the picture does" },
         { "a run past its row", testing::BmpFile(longRun), "runs past the end of a row" },
         { "a delta past the picture", testing::BmpFile(farDelta), "delta moves past the picture" },

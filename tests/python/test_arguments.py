@@ -77,6 +77,10 @@ def test_numpy_integers_and_path_objects_are_taken_where_ints_and_paths_are(tmp_
         (lambda s: s.paint(1.5, 0, 1), TypeError, "x: needs a whole number, not float"),
         (lambda s: s.save(None), TypeError, "path: needs a path"),
         (lambda s: s.run(callback=5), TypeError, "callback: needs a callable"),
+        # True and False are no numbers, though Python counts them as ints.
+        (lambda s: s.run(1, measure_every=True), TypeError, "measure_every: needs a whole number, not bool"),
+        (lambda s: setattr(s, "rule", np.True_), TypeError, "rule: needs a whole number, not bool_"),
+        (lambda s: s.paint(False, 0, 1), TypeError, "x: needs a whole number, not bool"),
         (lambda s: s.run(gif_every=2), qv.BadSetting, "gif_every needs gif"),
         (lambda s: s.run(gif_scale=1), qv.BadSetting, "gif_scale needs gif"),
         (lambda s: s.run(png_every=2), qv.BadSetting, "png_every needs png_dir"),

@@ -196,3 +196,60 @@ def test_a_bitmap_goes_with_the_tasks_as_its_pixels(tmp_path):
         qv.sweep(bitmap=np.zeros((100, 100, 3), np.uint8), frames=1)
     with pytest.raises(qv.BadSetting, match="bitmap: needs a BMP's path, or its pixels"):
         qv.sweep(bitmap=np.zeros((200, 200), np.uint8), frames=1)
+
+
+class Giving:
+    """An executor whose futures give `result` whatever the chunk would have given."""
+
+    def __init__(self, result):
+        self.result = result
+
+    def submit(self, fn):
+        future = concurrent.futures.Future()
+        future.set_result(self.result)
+        return future
+
+
+@pytest.mark.parametrize("result, measured", [
+    ("a text", False), (None, False), ([{"seed": 1}], False), ([{"seed": 1}, "row"], False), ([{}, {}], True), (([{}, {}], "frames"), True),
+])
+def test_what_an_executor_gives_back_must_be_the_chunks_rows(result, measured):
+    arguments = dict(seeds=range(1, 5), frames=2, measure_every=1 if measured else None)
+    with pytest.raises(TypeError, match=r"the future of SweepChunk\(runs 0..1\) gave .*, not the rows of its 2 runs") as raised:
+        qv.sweep(executor=Giving(result), chunk=2, **arguments)
+    assert raised.value.rows == [] and raised.value.cut_off == [0, 1] and raised.value.not_started == [2, 3]
+
+
+def fails_at_seed_3(sim):
+    if sim.seed == 3 and sim.frame_number >= 2:
+        raise ValueError("seed 3")
+    return 1.0
+
+
+def test_a_failing_sweep_run_again_on_one_dask_client_names_its_failed_chunk(dask_client):
+    arguments = dict(seeds=range(1, 9), frames=4, measure_every=2, reporters={"r": fails_at_seed_3})
+    for _ in range(2):
+        with pytest.raises(ValueError, match="seed 3") as raised:
+            qv.sweep(executor=dask_client, chunk=2, **arguments)
+        stopped = raised.value
+        assert 2 in stopped.cut_off
+        seeds = [row["seed"] for row in stopped.rows]
+        assert sorted([s - 1 for s in seeds] + stopped.cut_off + stopped.not_started) == list(range(8))
+        if seeds:
+            assert stopped.rows == qv.sweep(jobs=1, seeds=seeds, frames=4, measure_every=2, reporters={"r": lambda sim: 1.0}).runs
+
+
+def test_ctrl_c_names_the_chunks_under_way_as_cut_off():
+    arguments = dict(seeds=range(1, 13), frames=300, preference=1)
+    with concurrent.futures.ProcessPoolExecutor(2) as pool:
+        def interrupt(row):
+            os.kill(os.getpid(), signal.SIGINT)
+
+        with pytest.raises(KeyboardInterrupt) as raised:
+            qv.sweep(executor=pool, chunk=1, callback=interrupt, **arguments)
+    stopped = raised.value
+    seeds = [row["seed"] for row in stopped.rows]
+    # A worker was still at its run when the first row came: that run was cut off, not unstarted,
+    # as are those the pool had handed on to its workers (a pool of 2 holds 3 beside those it runs).
+    assert 1 <= len(stopped.cut_off) <= 5 and not set(stopped.cut_off) & {s - 1 for s in seeds}
+    assert sorted([s - 1 for s in seeds] + stopped.cut_off + stopped.not_started) == list(range(12))

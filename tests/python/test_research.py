@@ -4,7 +4,9 @@ result holds however the Run ends."""
 import copy
 import hashlib
 import json
+import os
 import pickle
+import signal
 
 import numpy as np
 import pandas
@@ -12,7 +14,7 @@ import pytest
 
 import quorvale as qv
 from conftest import csv_records
-from quorvale._results import MEASURE_COLUMNS
+from quorvale._results import COLOR_SIMILAR_COLUMNS, MEASURE_COLUMNS
 
 
 @pytest.mark.parametrize(
@@ -76,6 +78,22 @@ def test_an_interruption_carries_the_finished_frames():
     plain = qv.Simulation(seed=9).run(4, measure_every=3)
     assert result.end == "stop" and result.records() == plain.records()
     assert sim.frame_number == 4
+
+
+@pytest.mark.parametrize("stop_at", [3, 7, 10])
+def test_reporters_report_the_frame_ctrl_c_stops_a_run_at(stop_at):
+    # Ctrl-C stops the Run after the frame it comes in, which is measured as every last frame is:
+    # the reporters report it too, as they do a failure of the callback's own.
+    def interrupt(sim, moves):
+        if sim.frame_number == stop_at:
+            os.kill(os.getpid(), signal.SIGINT)
+
+    sim = qv.Simulation(seed=9)
+    with pytest.raises(KeyboardInterrupt) as raised:
+        sim.run(50, callback=interrupt, measure_every=7, reporters={"population": lambda s: s.population})
+    measures = raised.value.result.measures
+    assert list(measures["frame"]) == sorted({0, *range(7, stop_at + 1, 7), stop_at})
+    assert list(measures["population"]) == [sim.population] * len(measures["frame"])
 
 
 def branch_point(rule):
@@ -214,6 +232,9 @@ def test_runs_in_several_calls_replay_as_one(cli, tmp_path, runs):
     ([("run", 12, 5), ("run", 12, 5)], [0, 5, 10, 12, 15, 20, 24]),
     ([("run", 100, 5), ("run", 100, None)], list(range(0, 101, 5))),
     ([("run", 7, None), ("step", 1), ("run", 20, 3), ("run", 5, 2)], [8, 9, 12, 15, 18, 21, 24, 27, 28, 30, 32, 33]),
+    # Runs that measured in other ways: each span is replayed with its own blocks and colors.
+    ([("run", 10, 5, dict(measure_block=4)), ("run", 10, 5, dict(measure_block=20, by_color=True))], [0, 5, 10, 15, 20]),
+    ([("run", 6, 3, dict(by_color=True)), ("step", 2), ("run", 6, 2, dict(measure_block=7))], [0, 3, 6, 8, 10, 12, 14]),
 ])
 def test_a_session_of_steps_and_measured_runs_replays_to_the_same_measured_rows(cli, tmp_path, calls, measured_frames):
     # Each Run measures where it starts, the frames K divides, counted from the start, and its own
@@ -222,24 +243,39 @@ def test_a_session_of_steps_and_measured_runs_replays_to_the_same_measured_rows(
     measured = {}
 
     def measures(row):
-        return {name: row[name] for name in MEASURE_COLUMNS}
+        return {name: row.get(name) for name in MEASURE_COLUMNS + COLOR_SIMILAR_COLUMNS}
 
     for k, call in enumerate(calls):
         if call[0] == "step":
             for _ in range(call[1]):
                 sim.step()
         else:
-            result = sim.run(call[1], measure_every=call[2])
-            measured.update({row["frame"]: measures(row) for row in result.records() if row.get("similar") is not None})
+            result = sim.run(call[1], measure_every=call[2], **(call[3] if len(call) > 3 else {}))
+            # The World a Run started from is the last frame's before it, measured as that Run did.
+            for row in result.records():
+                if row.get("similar") is not None:
+                    measured.setdefault(row["frame"], measures(row))
         if k == 0:
             sim = pickle.loads(pickle.dumps(sim))
     assert sorted(measured) == measured_frames
     sim.save_summary(tmp_path / "run.json")
+    assert "not_replayable" not in sim.summary()
     said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
     assert said.returncode == 0, said.stderr
-    # The World a Run started from is the last frame's before it: one row says both.
     assert {row["frame"]: measures(row) for row in rows if row.get("similar") is not None} == measured
     assert len([row for row in rows if row["all"] is not None]) == sim.frame_number
+
+
+def test_a_run_that_settles_where_it_starts_is_recorded_and_replayed_so(cli, tmp_path):
+    sim = qv.Simulation(seed=4)
+    result = sim.run(5, measure_every=1, until=lambda measures: True)
+    assert (sim.end, result.end, sim.frame_number) == ("settled", "settled", 0)
+    summary = sim.summary()
+    assert (summary["end"], summary["frames"]) == ("settled", 0)
+    sim.save_summary(tmp_path / "run.json")
+    said = cli("--replay", str(tmp_path / "run.json"), "--csv", str(tmp_path / "rows.csv"), "--summary", "-", "--quiet")
+    assert json.loads(said.stdout)["end"] == "settled"
+    assert csv_records((tmp_path / "rows.csv").read_text()) == result.records()
 
 
 def test_a_world_given_as_an_array_is_saved_beside_its_summary(cli, tmp_path):

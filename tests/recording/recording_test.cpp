@@ -393,6 +393,8 @@ TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
         { "an unknown shape", with("/settings/shape"_json_pointer, "hex"), "settings.shape: \"hex\"" },
         { "a negative seed", with("/seed"_json_pointer, -1), "seed: -1 is outside" },
         { "a seed past 64 bits", with("/seed"_json_pointer, 18446744073709551615ull), "seed: 18446744073709551615 is outside" },
+        { "a whole number past 64 bits", with("/settings/measure_every"_json_pointer, 1180591620717411303424.0),
+            "settings.measure_every: 1.1805916207174113e+21 is outside 1..2147483647" },
         { "two starts", with("/settings/percent"_json_pointer, { 1, 2, 3, 4 }), "exactly one of" },
         { "no start", without("preset"), "exactly one of" },
         { "a World put in place after no fill",

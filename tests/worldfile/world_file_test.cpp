@@ -453,6 +453,10 @@ TEST(WorldFile, AnNpyFileIsReadInEitherOrderAndAnythingButASquareOfCodesIsRefuse
         { withHeader("(20, 20)", "(400,)  "), "the array is not two-dimensional" },
         { badCode, "row 1, column 1: 6 is not a cell code (0 to 5)" },
         { std::string("\x93NUMPY\x09\x00\x00\x00", 10), "an .npy format version (9.0) this program does not read" },
+        // numpy reads the versions 1.0, 2.0 and 3.0 only, and a side as Python reads a number.
+        { std::string("\x93NUMPY\x01\x10\x00\x00", 10), "an .npy format version (1.16) this program does not read" },
+        { std::string("\x93NUMPY\x03\x04\x00\x00\x00\x00", 12), "an .npy format version (3.4) this program does not read" },
+        { withHeader("(20, 20)", "(20,020)"), "the array is not two-dimensional" },
     };
     for (const auto& r : refused) {
         auto parsed = ParseNpy(r.bytes);
