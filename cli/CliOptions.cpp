@@ -128,7 +128,7 @@ void AddMeasureChoiceOptions(
 {
     start = app.add_flag("--measure-start", measureStart, "Measure the World the Run starts from too, in a first row without moves");
     block = app.add_option("--measure-block", choice.block, kMeasureBlockSetting.help)->check(WholeNumber(kMeasureBlockSetting));
-    byColor = app.add_flag("--measures-by-color", choice.byColor, "Add similar_cyan,similar_magenta,similar_yellow,similar_silver to the measures");
+    byColor = app.add_flag("--measures-by-color", choice.byColor, "Add " + MeasureNameList(true) + " to the measures");
 }
 
 void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
@@ -163,7 +163,7 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     settings.push_back(named(kShapeSetting, t.shape));
     settings.push_back(named(kApplyToSetting, t.applyTo));
     settings.push_back(number(kFramesSetting, start.run.frames));
-    t.measures = app.add_flag("--measures", o.measures, "Add similar,interface,clusters,largest,unhappy,dissimilarity to the CSV rows");
+    t.measures = app.add_flag("--measures", o.measures, "Add " + MeasureNameList(false) + " to the CSV rows");
     t.measureEvery
         = app.add_option("--measure-every", o.measureEvery, "Measure every K frames and the last (blank columns between); implies --measures")
               ->check(WholeNumber(kMeasureEverySetting));

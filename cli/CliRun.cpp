@@ -226,7 +226,7 @@ private:
         if (f.measured) {
             row += ',' + MeasureCsvColumns(f.measures);
             // A replayed span measured without by-color columns leaves them empty.
-            if (columns.byColor && !f.measures.similarByColor) row += std::string(kColorSimilarNames.size(), ',');
+            if (columns.byColor && !f.measures.similarByColor) row += std::string(kColorMeasureCount, ',');
         } else if (o_.measures) {
             row += ',' + BlankMeasureColumns(columns);
         }

@@ -432,8 +432,17 @@ SegregationMeasures MeasureState(const SimState& state, const Settings& settings
 
 std::vector<const char*> MeasureNames(const MeasureChoice& choice)
 {
-    std::vector<const char*> names(kMeasureNames.begin(), kMeasureNames.end());
-    if (choice.byColor) names.insert(names.end(), kColorSimilarNames.begin(), kColorSimilarNames.end());
+    std::vector<const char*> names;
+    for (const MeasureColumn& c : kMeasureColumns)
+        if (Measured(c, choice)) names.push_back(c.name);
+    return names;
+}
+
+std::string MeasureNameList(bool byColor)
+{
+    std::string names;
+    for (const MeasureColumn& c : kMeasureColumns)
+        if (c.ByColor() == byColor) names += (names.empty() ? "" : ",") + std::string(c.name);
     return names;
 }
 

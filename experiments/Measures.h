@@ -10,7 +10,8 @@
 //   largest       — the share of all agents in the largest cluster (0 without agents);
 //   unhappy       — the share of agents whose own cell fails the test the settings' rule
 //                   applies to a Destination, or whose Home meets the rule's leave-home
-//                   condition (Contentment.h; 0 without agents);
+//                   condition (CellTally.h, and bit-parallel here for the threshold rules;
+//                   0 without agents);
 //   dissimilarity — the multigroup index of dissimilarity over square blocks of `block` cells a
 //                   side (the last ones narrower where the side is no multiple), over the agent
 //                   colors: sum over blocks and colors of |n_bc T - t_b T_c|, divided by
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "ClusterSweep.h"
+#include "MeasureTable.h"
 #include "core/Grid.h"
 #include "core/Settings.h"
 
@@ -35,29 +37,6 @@ namespace quorvale {
 
 class WorldCells;
 struct SimState;
-
-struct SegregationMeasures {
-    double similar = 0;
-    double interface = 0;
-    int clusters = 0;
-    double largest = 0;
-    double unhappy = 0;
-    double dissimilarity = 0;
-    std::optional<std::array<double, kAgentColorCount>> similarByColor; // cyan, magenta, yellow, silver; when asked for
-
-    friend bool operator==(const SegregationMeasures&, const SegregationMeasures&) = default;
-};
-
-// How a measuring is asked for beyond the World: the blocks' side and whether similar is also
-// given per color.
-struct MeasureChoice {
-    int block = 10;
-    bool byColor = false;
-    // The clusters are the dearest part: a view that shows only the other measures leaves them
-    // out (clusters and largest 0).
-    bool clusters = true;
-    friend bool operator==(const MeasureChoice&, const MeasureChoice&) = default;
-};
 
 inline constexpr int kMostBlock = kMaxSide;
 
@@ -102,36 +81,12 @@ SegregationMeasures MeasureWorld(const WorldGrid& world, const MeasureAsk& ask =
 // A simulation's World, with its own red plane (when it has planes) and the settings given.
 SegregationMeasures MeasureState(const SimState& state, const Settings& settings, const MeasureChoice& choice, MeasureScratch& scratch);
 
-// The measures' names in the order of every table that holds them (the CLI's CSV, the sweep's
-// rows, Python's dicts and results, the summary), the per-color ones after them when asked for,
-// and a frame's move columns before them.
-inline constexpr std::array<const char*, 6> kMeasureNames = { "similar", "interface", "clusters", "largest", "unhappy", "dissimilarity" };
-inline constexpr std::array<const char*, 4> kColorSimilarNames = { "similar_cyan", "similar_magenta", "similar_yellow", "similar_silver" };
-inline constexpr std::array<const char*, 6> kFrameMoveNames = { "frame", "cyan", "magenta", "yellow", "silver", "all" };
-
-// The measures' names for a choice: kMeasureNames, then kColorSimilarNames when by color.
-std::vector<const char*> MeasureNames(const MeasureChoice& choice);
-
 // Names joined by commas: a CSV header's columns.
 template <typename Names> std::string CsvNames(const Names& names)
 {
     std::string joined;
     for (const char* name : names) joined += (joined.empty() ? "" : ",") + std::string(name);
     return joined;
-}
-
-// Each measure with its name, in that order: put(name, value), value a double or an int; the
-// per-color ones only when measured.
-template <typename Put> void ForEachMeasure(const SegregationMeasures& m, Put&& put)
-{
-    put(kMeasureNames[0], m.similar);
-    put(kMeasureNames[1], m.interface);
-    put(kMeasureNames[2], m.clusters);
-    put(kMeasureNames[3], m.largest);
-    put(kMeasureNames[4], m.unhappy);
-    put(kMeasureNames[5], m.dissimilarity);
-    if (m.similarByColor)
-        for (std::size_t c = 0; c < kColorSimilarNames.size(); ++c) put(kColorSimilarNames[c], (*m.similarByColor)[c]);
 }
 
 // The shortest text that reads back as the same double (seventeen digits where the library cannot

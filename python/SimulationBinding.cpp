@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -58,6 +59,28 @@ py::object FileFailureOf(const FileFailure& e)
     return py::module_::import("quorvale._errors")
         .attr("file_failure")(e.what(), e.error ? py::object(py::int_(e.error)) : py::object(py::none()),
             e.path.empty() ? py::object(py::none()) : py::module_::import("os").attr("fsdecode")(py::bytes(e.path)));
+}
+
+// A docstring with the measures' names and help from their table in place of "{measures}" and
+// "{by color}" (the names), "{help}" and "{help by color}" (a line for each).
+const char* WithMeasures(const char* text)
+{
+    static std::deque<std::string> kept;
+    std::string doc = text;
+    const auto put = [&doc](const std::string& key, const std::string& value) {
+        for (std::size_t at = doc.find(key); at != std::string::npos; at = doc.find(key, at + value.size())) doc.replace(at, key.size(), value);
+    };
+    std::string help[2];
+    for (const MeasureColumn& c : kMeasureColumns) help[c.ByColor()] += std::string("    ") + c.name + ": " + c.help + "\n";
+    for (std::string& lines : help) lines.pop_back();
+    std::string names[2] = { MeasureNameList(false), MeasureNameList(true) };
+    for (std::string& list : names)
+        for (std::size_t at = list.find(','); at != std::string::npos; at = list.find(',', at + 2)) list.replace(at, 1, ", ");
+    put("{measures}", names[0]);
+    put("{by color}", names[1]);
+    put("{help}", help[0]);
+    put("{help by color}", help[1]);
+    return kept.emplace_back(std::move(doc)).c_str();
 }
 
 // The memory a Run holds back while its frames run (as much of it as there is), for what it must
@@ -746,6 +769,11 @@ PYBIND11_MODULE(_quorvale, m)
         colors.append(hex);
     }
     m.attr("CELL_COLORS") = py::tuple(colors);
+    // The measures' table, which the package's lists of columns and their types are made from.
+    py::list measureTable;
+    for (const MeasureColumn& c : kMeasureColumns)
+        measureTable.append(py::make_tuple(c.name, c.kind == MeasureKind::Count ? "count" : "share", c.help, c.ByColor()));
+    m.attr("MEASURES") = py::tuple(measureTable);
     // numpy is set up here, while the import holds the interpreter alone: set up at first use
     // instead, threads starting Simulations together would wait on each other for ever.
     py::module_::import("numpy");
@@ -825,17 +853,16 @@ is given none.)")
             py::arg("keep_moves") = true, py::arg("by_color") = false, py::arg("measure_block") = py::none(), py::arg("reporters") = py::none(),
             py::arg("until") = py::none(), py::arg("gif") = py::none(), py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(),
             py::arg("png_dir") = py::none(), py::arg("png_every") = py::none(),
-            R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
+            WithMeasures(R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
 without a move, or stop(), and returns a RunResult: it is the int64 array of moves (one row a
 frame: cyan, magenta, yellow, silver, all), and has .frame (the frames' numbers), .measures,
 .end, .records() and .to_frame() (a pandas DataFrame with quorvale-cli's CSV columns).
 
-`measure_every=K` measures the World (similar, interface, clusters, largest, unhappy,
-dissimilarity) where the Run starts, at the frames whose number K divides (counted from the
-start, so that Runs one after another measure as one long Run would) and at the Run's last
-frame, as `quorvale-cli --measure-every K --measure-start`. `by_color=True` adds similar_cyan,
-..., `measure_block` sets the dissimilarity's blocks (10 cells a side). `keep_moves=False` keeps
-only the measured frames and the last (for very long Runs).
+`measure_every=K` measures the World ({measures}) where the Run starts, at the frames whose
+number K divides (counted from the start, so that Runs one after another measure as one long
+Run would) and at the Run's last frame, as `quorvale-cli --measure-every K --measure-start`.
+`by_color=True` adds {by color}, `measure_block` sets the dissimilarity's blocks (10 cells a
+side). `keep_moves=False` keeps only the measured frames and the last (for very long Runs).
 
 `reporters={"name": f}` calls f(sim) at every measured frame, a number each, kept beside the
 measures. `until` ends the Run at the first measured frame where it holds (.end "settled"):
@@ -850,7 +877,7 @@ callback's) carries the finished frames as `.result`.
 Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the world view (the
 World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
 cell, or "1/K": a pixel a K x K block of cells, the code most of them hold); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
-pictures are closed whole, with the frames made so far, however the Run ends.)")
+pictures are closed whole, with the frames made so far, however the Run ends.)"))
         .def("copy", &PySimulation::Copy,
             "A branch of the simulation: the same World, settings, frame number and random state. Run\n"
             "the same way, the original and the copy make the same Worlds.")
@@ -861,10 +888,10 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def("step", &PySimulation::Step, "Runs one frame; returns its moves (cyan, magenta, yellow, silver, all).")
         .def("stop", &PySimulation::Stop, "Stops a Run at its next frame start, as the Stop button does.")
         .def("measures", &PySimulation::Measures, py::kw_only(), py::arg("by_color") = false, py::arg("measure_block") = py::none(),
-            "The segregation measures of the World, of any side, under the simulation's settings: similar,\n"
-            "interface, clusters, largest, unhappy (the share of agents whose cell fails their rule's test),\n"
-            "dissimilarity (over blocks of `measure_block` cells a side, 10 unless given); similar_cyan,\n"
-            "similar_magenta, similar_yellow and similar_silver with by_color=True.")
+            WithMeasures("The segregation measures of the World, of any side, under the simulation's settings:\n"
+                         "{help}\n"
+                         "and with by_color=True:\n"
+                         "{help by color}"))
         .def("summary", &PySimulation::Summary,
             "The summary quorvale-cli --summary writes for the same Run, as a dict: the version, the\n"
             "settings (with the files read and their SHA-256), the seed, the frames since the start,\n"

@@ -1,6 +1,8 @@
 #include "Settling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "SettingsSchema.h"
 
@@ -10,9 +12,9 @@ std::optional<std::string> SettledRuleProblem(const SettledRule& rule, const Mea
 {
     const std::vector<const char*> names = MeasureNames(choice);
     if (std::find_if(names.begin(), names.end(), [&](const char* name) { return rule.measure == name; }) == names.end()) {
-        const bool byColor = std::find_if(kColorSimilarNames.begin(), kColorSimilarNames.end(), [&](const char* name) {
-            return rule.measure == name;
-        }) != kColorSimilarNames.end();
+        const bool byColor = std::find_if(std::begin(kMeasureColumns), std::end(kMeasureColumns), [&](const MeasureColumn& c) {
+            return c.ByColor() && rule.measure == c.name;
+        }) != std::end(kMeasureColumns);
         if (byColor) return Quoted(rule.measure) + " is measured only by color";
         std::string all;
         for (const char* name : names) all += (all.empty() ? "" : ", ") + std::string(name);

@@ -11,13 +11,13 @@ import json
 
 from ._errors import BadSetting, FileFailure
 from ._results import RunResult, Settled, settled
-from ._quorvale import CELL_COLORS, RULES, Simulation, __version__, measures
+from ._quorvale import CELL_COLORS, MEASURES, RULES, Simulation, __version__, measures
 from ._quorvale import _build
 from ._sweeps import SweepResult, sweep
 from .distributed import SweepChunk, sweep_chunks
 
 __all__ = ["Simulation", "RunResult", "SweepResult", "SweepChunk", "Settled", "measures", "settled", "sweep", "sweep_chunks", "colormap",
-           "BadSetting", "FileFailure", "CELL_CODES", "CELL_COLORS", "RULES", "build", "__version__"]
+           "BadSetting", "FileFailure", "CELL_CODES", "CELL_COLORS", "MEASURES", "RULES", "build", "__version__"]
 
 # The World's cell codes; CELL_COLORS[code] is the window's color of each ("#rrggbb"), and
 # RULES[rule] the rule list's text.

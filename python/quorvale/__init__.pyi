@@ -37,6 +37,8 @@ class _Measures(_BaseMeasures, total=False):
 _Until = Union["Settled", Callable[[dict[str, Any]], Any]]
 _Reporters = Mapping[str, Callable[["Simulation"], Any]]
 
+# The measures' table: (name, "count" or "share", a line of help, whether by_color=True adds it).
+MEASURES: tuple[tuple[str, str, str, bool], ...]
 CELL_CODES: dict[str, int]
 CELL_COLORS: tuple[str, ...]
 RULES: tuple[str, ...]

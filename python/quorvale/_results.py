@@ -3,9 +3,13 @@
 import numpy as np
 from numpy.lib.mixins import NDArrayOperatorsMixin
 
+from ._quorvale import MEASURES
+
 MOVE_COLUMNS = ("cyan", "magenta", "yellow", "silver", "all")
-MEASURE_COLUMNS = ("similar", "interface", "clusters", "largest", "unhappy", "dissimilarity")
-COLOR_SIMILAR_COLUMNS = ("similar_cyan", "similar_magenta", "similar_yellow", "similar_silver")
+# The measures' columns, from the one table every door's are made of: those always measured, and
+# those measured with by_color=True.
+MEASURE_COLUMNS = tuple(name for name, _, _, by_color in MEASURES if not by_color)
+COLOR_SIMILAR_COLUMNS = tuple(name for name, _, _, by_color in MEASURES if by_color)
 
 
 class Settled:
@@ -43,9 +47,9 @@ class RunResult(NDArrayOperatorsMixin):
 
     - `moves`: that array; `frame`: the kept frames' numbers;
     - `measures`: None when the Run measured nothing, else a dict of arrays over the measured
-      frames, the World the Run started from first (`start` is its frame number): frame,
-      similar, interface, clusters, largest, unhappy, dissimilarity (then similar_cyan, ... with
-      by_color=True, and each reporter's numbers);
+      frames, the World the Run started from first (`start` is its frame number): frame, then
+      each of MEASURE_COLUMNS (then COLOR_SIMILAR_COLUMNS with by_color=True, and each
+      reporter's numbers), the counts as int64 and the shares as float64;
     - `end`: how the Run ended: "limit", "no-move", "stop" or "settled";
     - `records()`: one dict a kept frame, with quorvale-cli's CSV columns, after the start's row
       when measured (its moves None; measures None where a frame was not measured);

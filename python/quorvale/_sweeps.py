@@ -4,6 +4,7 @@ import sys
 
 from ._errors import BadSetting
 from ._quorvale import sweep as _sweep
+from ._results import COLOR_SIMILAR_COLUMNS, MEASURE_COLUMNS
 from .distributed import run_on_executor
 
 
@@ -57,9 +58,9 @@ def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settin
     """Runs every combination of the listed settings, each with every seed, on `jobs` threads
     (default: the number of cores), as `quorvale-cli sweep` does, and returns its rows as dicts
     in the sweep's order: side, rule, preference, mobility, shape, apply_to, preset (when every
-    start is a preset), start, seed, end, frames, last_moves, similar, interface, clusters,
-    largest, unhappy, dissimilarity (then similar_cyan, ... with by_color=True), population,
-    agents_cyan, agents_magenta, agents_yellow, agents_silver, and each reporter's number. With
+    start is a preset), start, seed, end, frames, last_moves, {measures} (then {by_color} with
+    by_color=True), population, agents_cyan, agents_magenta, agents_yellow, agents_silver, and
+    each reporter's number. With
     `as_frame=True`, a pandas DataFrame instead (pandas must be installed).
 
     Lists (side, rules, preference, mobility, preset, seeds) are an int, a range, an iterable of
@@ -128,3 +129,7 @@ def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settin
 
         return pandas.DataFrame(rows)
     return rows
+
+
+# The measures' names, from their table.
+sweep.__doc__ = (sweep.__doc__ or "").replace("{measures}", ", ".join(MEASURE_COLUMNS)).replace("{by_color}", ", ".join(COLOR_SIMILAR_COLUMNS))

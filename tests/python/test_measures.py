@@ -207,3 +207,52 @@ def test_a_measures_choice_is_refused_with_its_name(arguments, message):
         qv.Simulation(seed=1).run(3, measure_every=1, **arguments)
     with pytest.raises((qv.BadSetting, TypeError), match=message):
         qv.sweep(frames=1, **arguments)
+
+
+def stub_measures():
+    """The measures the type stub's TypedDicts list: name -> (type, whether by color)."""
+    import ast
+    import pathlib
+
+    stub = ast.parse((pathlib.Path(qv.__file__).with_name("__init__.pyi")).read_text())
+    listed = {}
+    for node in stub.body:
+        if isinstance(node, ast.ClassDef) and node.name in ("_BaseMeasures", "_Measures"):
+            for field in node.body:
+                if isinstance(field, ast.AnnAssign):
+                    listed[field.target.id] = (field.annotation.id, node.name == "_Measures")
+    return listed
+
+
+def test_every_door_gives_the_measures_of_the_one_table(cli):
+    table = [(name, kind, by_color) for name, kind, _, by_color in qv.MEASURES]
+    assert len({name for name, _, _ in table}) == len(table) and {kind for _, kind, _ in table} <= {"count", "share"}
+    plain = [name for name, _, by_color in table if not by_color]
+    colored = [name for name, _, by_color in table if by_color]
+    python_type = {"count": int, "share": float}
+    numpy_kind = {"count": "i", "share": "f"}
+    assert (MEASURE_COLUMNS, COLOR_SIMILAR_COLUMNS) == (tuple(plain), tuple(colored))
+    assert stub_measures() == {name: (python_type[kind].__name__, by_color) for name, kind, by_color in table}
+
+    sim = qv.Simulation(seed=2)
+    measured = sim.measures(by_color=True)
+    assert list(measured) == plain + colored
+    assert all(type(measured[name]) is python_type[kind] for name, kind, _ in table)
+    assert list(sim.measures()) == plain and list(qv.measures(sim.world)) == plain
+    result = sim.run(3, measure_every=1, by_color=True)
+    assert list(result.measures) == ["frame"] + plain + colored
+    assert all(result.measures[name].dtype.kind == numpy_kind[kind] for name, kind, _ in table)
+    assert sorted(sim.summary()["measures"]) == sorted(plain + colored)  # a JSON object, its keys in order of name
+    runs, frames = qv.sweep(frames=2, measure_every=1, by_color=True)
+    for row in (runs[0], frames[0]):
+        assert [name for name in row if name in measured] == plain + colored
+        assert all(type(row[name]) is python_type[kind] for name, kind, _ in table)
+    header = cli("--frames", "1", "--measures-by-color", "--csv", "-").stdout.splitlines()[0].split(",")
+    assert header == ["frame", "cyan", "magenta", "yellow", "silver", "all"] + plain + colored
+    sweep_header = cli("sweep", "--frames", "1", "--measures-by-color", "--quiet").stdout.splitlines()[0].split(",")
+    assert [name for name in sweep_header if name in measured] == plain + colored
+    # The help texts list each measure; Python's says what each is.
+    assert ",".join(plain) in cli("--help").stdout and ",".join(colored) in cli("--help").stdout
+    for name, _, help_text, _ in qv.MEASURES:
+        assert f"{name}: {help_text}" in qv.Simulation.measures.__doc__
+    assert ", ".join(plain) in qv.Simulation.run.__doc__ and ", ".join(plain) in qv.sweep.__doc__
