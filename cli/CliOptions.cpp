@@ -108,7 +108,10 @@ CLI::Option* PathOption(CLI::App& app, const char* name, std::string& value, con
 // The options of a single Run, into `o`; the shape and apply-to names, the percentages and the
 // --png-every pair are taken afterwards (TakeRunOptions).
 struct RunOptionTexts {
+    int presetIndex = 0;
     std::vector<int> percents;
+    std::string openPath, bitmapPath;
+    bool toWorld = false;
     std::string shape = kDefaultShape;
     std::string applyTo = kDefaultApplyTo;
     std::vector<std::string> pngEvery;
@@ -142,16 +145,16 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     };
     auto* seed = number(kSeedSetting, start.seed);
     auto* side = number(kSideSetting, start.side);
-    auto* preset = number(kPresetSetting, start.preset);
+    auto* preset = number(kPresetSetting, t.presetIndex);
     auto* percents = app.add_option(OptionName(kPercentSetting.name), t.percents, kPercentSetting.help)
                          ->delimiter(',')
                          ->expected(4)
                          ->check(WholeNumber(kPercentSetting));
-    auto* open = PathOption(app, "--open", start.openPath, "Start from a world file (text, or .npy) instead of a fill");
+    auto* open = PathOption(app, "--open", t.openPath, "Start from a world file (text, or .npy) instead of a fill");
     PathOption(app, "--save", o.savePath, "Write the world to FILE when the Run ends (as .npy for a name ending in .npy)");
-    auto* bitmap = PathOption(app, "--bitmap", start.bitmapPath,
+    auto* bitmap = PathOption(app, "--bitmap", t.bitmapPath,
         "Import a BMP's top-left side x side pixels (200 x 200 in the window's World) as the color planes before the Run");
-    auto* bitmapWorld = app.add_flag("--bitmap-world", start.bitmapWorld, "Turn the planes into the world, as \"BMP to Screen\"");
+    auto* bitmapWorld = app.add_flag("--bitmap-world", t.toWorld, "Turn the planes into the world, as \"BMP to Screen\"");
     t.preset = preset;
     t.percent = percents;
     t.open = open;
@@ -241,31 +244,16 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
     return sweep;
 }
 
-// Four shares "C,M,Y,S" within the percent setting's range that add up to at most 100.
-std::variant<std::array<int, 4>, std::string> PercentShares(const std::string& text)
-{
-    std::array<int, 4> shares {};
-    std::size_t from = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t comma = text.find(',', from);
-        if ((k < 3) == (comma == std::string::npos)) return "\"" + text + "\" is not four shares C,M,Y,S";
-        std::string item = text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
-        if (const std::string problem = WholeNumber(kPercentSetting)(item); !problem.empty()) return "\"" + text + "\": " + problem;
-        shares[k] = std::stoi(item);
-        from = comma + 1;
-    }
-    if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100) return TooManyMessage(sum);
-    return shares;
-}
-
 // The sweep's lists and shard read from their texts; the problem, said with its option, or
 // nothing.
 std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
 {
-    GivenStarts given;
-    given.bitmap = !sw.bitmapPath.empty();
-    given.bitmapWorld = sw.bitmapWorld;
-    if (auto refused = CheckStarts(given, [](const char* name) { return OptionName(name); })) return *refused;
+    GivenStart given;
+    given.bitmapName = "--bitmap";
+    if (!sw.bitmapPath.empty()) given.bitmap.emplace("--bitmap", BitmapStart { sw.bitmapPath, false });
+    if (sw.bitmapWorld) given.toWorld = "--bitmap-world";
+    const auto checked = StartFrom(given);
+    if (auto* refused = std::get_if<std::string>(&checked)) return *refused;
     std::string error;
     const auto list = [&](const char* option, const std::string& text, std::int64_t min, std::int64_t max) {
         if (!error.empty()) return NumberList {};
@@ -288,13 +276,13 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     sw.spec.starts.clear();
     if (SweepStartsWithPresets(t.preset->count() > 0, !t.percents.empty() || !sw.openPaths.empty())) {
         const NumberList presets = list("--preset", t.presets, kPresetSetting.min, kPresetSetting.max);
-        for (std::uint64_t k = 0; k < presets.Count(); ++k) sw.spec.starts.push_back(SweepStart::Preset(int(presets.At(k))));
+        for (std::uint64_t k = 0; k < presets.Count(); ++k) sw.spec.starts.push_back(SweepStart::Filled(PresetFill { int(presets.At(k)) }));
     }
     for (const std::string& text : t.percents) {
         if (!error.empty()) break;
-        const auto shares = PercentShares(text);
+        const auto shares = ReadShares(text);
         if (auto* problem = std::get_if<std::string>(&shares)) error = "--percent: " + *problem;
-        else sw.spec.starts.push_back(SweepStart::Percent(std::get<std::array<int, 4>>(shares)));
+        else sw.spec.starts.push_back(SweepStart::Filled(PercentFill { std::get<std::array<int, 4>>(shares) }));
     }
     sw.spec.seeds = list("--seeds", t.seeds, kSeedSetting.min, kSeedSetting.max);
     // The names given on a command line are far fewer than a list can hold.
@@ -306,7 +294,7 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     if (error.empty()) {
         // A world file's start is named by its path as given.
         SweepSpec named = sw.spec;
-        for (const std::string& path : sw.openPaths) named.starts.push_back(SweepStart::World(path, WorldGrid(0)));
+        for (const std::string& path : sw.openPaths) named.starts.push_back(SweepStart::Given(path, WorldGrid(0)));
         error = SweepStartsProblem(named);
     }
     if (error.empty()) error = SameOutputTwice({ { "--out", &sw.outPath }, { "--frames-out", &sw.framesOutPath } });
@@ -333,10 +321,17 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     RunStart& start = o.start;
     start.run.shape = IndexOf(kShapeSetting, t.shape);
     start.run.applyTo = IndexOf(kApplyToSetting, t.applyTo);
-    const GivenStarts given { t.preset->count() > 0, t.percent->count() > 0, t.open->count() > 0, false, t.bitmap->count() > 0,
-        t.bitmapWorld->count() > 0 };
-    if (auto refused = CheckStarts(given, [](const char* name) { return OptionName(name); })) return *refused;
-    if (!t.percents.empty()) start.percent = std::array<int, 4> { t.percents[0], t.percents[1], t.percents[2], t.percents[3] };
+    GivenStart given;
+    given.bitmapName = "--bitmap";
+    if (t.preset->count() > 0) given.fills.emplace_back("--preset", PresetFill { t.presetIndex });
+    if (t.percent->count() > 0) given.fills.emplace_back("--percent", PercentFill { { t.percents[0], t.percents[1], t.percents[2], t.percents[3] } });
+    if (t.open->count() > 0) given.worlds.emplace_back("--open", OpenedWorld { t.openPath, std::nullopt });
+    if (t.bitmap->count() > 0) given.bitmap.emplace("--bitmap", BitmapStart { t.bitmapPath, false });
+    if (t.bitmapWorld->count() > 0) given.toWorld = "--bitmap-world";
+    auto parts = StartFrom(given);
+    if (auto* refused = std::get_if<std::string>(&parts)) return *refused;
+    start.world = std::get<StartParts>(parts).world;
+    start.bitmap = std::get<StartParts>(parts).bitmap;
     o.measuresGiven = t.measures->count() > 0 || t.measureEvery->count() > 0 || t.measureStart->count() > 0 || t.byColor->count() > 0
         || t.measureBlock->count() > 0;
     if (t.measureEvery->count() > 0) o.measures = true; // --measure-every 1 too

@@ -22,15 +22,27 @@ std::string Full(const std::string& path)
 
 const char* const kSettingNames[] = { "rule", "preference", "mobility", "shape", "apply_to" };
 
+// The cells of a World given as cells; none for the other starts.
+const WorldGrid* GivenCells(const RunStart& start)
+{
+    const auto* given = std::get_if<GivenWorld>(&start.world);
+    return given ? given->cells.get() : nullptr;
+}
+
 } // namespace
 
 Provenance::Provenance(const RunStart& start, const StartDigests& digests)
     : start_(start)
     , digests_(digests)
 {
-    start_.openPath = Full(start.openPath);
-    start_.bitmapPath = Full(start.bitmapPath);
-    if (start_.world) digests_.open = Sha256Of(WorldText(*start_.world));
+    // Full paths, so that the record still names the files from another folder.
+    std::visit(Overloaded {
+                   [](FilledWorld&) {},
+                   [](OpenedWorld& w) { w.path = Full(w.path); },
+                   [&](GivenWorld& w) { digests_.open = Sha256Of(WorldText(*w.cells)); },
+               },
+        start_.world);
+    if (start_.bitmap) start_.bitmap->path = Full(start_.bitmap->path);
 }
 
 void Provenance::Started(const SimState& state) { startWorld_ = std::make_shared<const WorldGrid>(state.World.Grid()); }
@@ -46,11 +58,11 @@ RunStart Provenance::StartWithWorldOf(const SimState& state, StartDigests& diges
     if (!startWorld_ || state.World.Grid() == *startWorld_) return start;
     // The fill (if the start made one) still draws from the random source; then these cells take
     // its place. Made after the planes, the World no longer comes from them.
-    start.afterFill = start_.afterFill || (!start_.world && start_.openPath.empty());
-    start.world = std::make_shared<const WorldGrid>(state.World.Grid());
-    start.openPath.clear();
-    start.bitmapWorld = false;
-    digests.open = Sha256Of(WorldText(*start.world));
+    auto cells = std::make_shared<const WorldGrid>(state.World.Grid());
+    const Fill* fill = FillOf(start_.world);
+    start.world = GivenWorld { cells, fill ? std::optional<Fill>(*fill) : std::nullopt };
+    if (start.bitmap) start.bitmap->toWorld = false;
+    digests.open = Sha256Of(WorldText(*cells));
     return start;
 }
 
@@ -103,9 +115,9 @@ FileError Provenance::SaveSummary(const std::string& path, const SimState& state
     nlohmann::json summary = Summary(state, settings);
     StartDigests digests;
     const RunStart start = FramesMade(state) ? start_ : StartWithWorldOf(state, digests);
-    if (start.world) {
+    if (const WorldGrid* cells = GivenCells(start)) {
         const std::string beside = WorldFileBeside(path);
-        if (FileError error = SaveWorld(*start.world, beside)) return error;
+        if (FileError error = SaveWorld(*cells, beside)) return error;
         SetPath(summary["settings"]["open"], Full(beside));
     }
     auto opened = OutputFile::Open(path);
@@ -127,7 +139,7 @@ std::string Provenance::Kept() const
     nlohmann::json kept = {
         { "settings", SettingsJson(start_, digests_, measured_, choice_) },
         { "seed", start_.seed },
-        { "world", start_.world ? nlohmann::json(WorldText(*start_.world)) : nlohmann::json(nullptr) },
+        { "world", GivenCells(start_) ? nlohmann::json(WorldText(*GivenCells(start_))) : nlohmann::json(nullptr) },
         { "start_world", startWorld_ ? nlohmann::json(WorldText(*startWorld_)) : nlohmann::json(nullptr) },
         { "totals", { totals_.frames, totals_.moves, totals_.attempts, totals_.seconds, RunEndName(totals_.end), totals_.notReplayable } },
     };
@@ -139,12 +151,17 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
     const nlohmann::json kept = nlohmann::json::parse(text, nullptr, false);
     if (kept.is_discarded() || !kept.is_object()) return std::nullopt;
     try {
-        // The settings are read as a summary's are; a World given as cells has no file yet.
+        // The settings are read as a summary's are; a World given as cells has no file yet, and
+        // comes with them.
         nlohmann::json summary
             = { { "settings", kept.at("settings") }, { "seed", kept.at("seed") }, { "frames", kept.at("totals").at(0) }, { "end", "stop" } };
-        const bool world = !kept.at("world").is_null();
-        if (world) summary["settings"]["open"]["path"] = "-";
-        auto read = ReadRecordedRun(summary);
+        std::optional<WorldGrid> given;
+        if (!kept.at("world").is_null()) {
+            auto cells = ParseWorldText(kept.at("world").get<std::string>(), WorldSide::FromFile());
+            if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
+            given = std::move(std::get<WorldGrid>(cells));
+        }
+        auto read = ReadRecordedRun(summary, given ? &*given : nullptr);
         if (!std::holds_alternative<RecordedRun>(read)) return std::nullopt;
         RecordedRun& run = std::get<RecordedRun>(read);
         Provenance p;
@@ -154,12 +171,6 @@ std::optional<Provenance> Provenance::FromKept(const std::string& text)
         else if (run.frames > 0 || run.measureStart)
             p.measured_.RunEnded(run.frames, run.measureEvery.value_or(0), run.measureStart, run.measureChoice);
         p.choice_ = run.measureChoice;
-        if (world) {
-            auto cells = ParseWorldText(kept.at("world").get<std::string>(), WorldSide::FromFile());
-            if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;
-            p.start_.openPath.clear();
-            p.start_.world = std::make_shared<const WorldGrid>(std::get<WorldGrid>(cells));
-        }
         if (!kept.at("start_world").is_null()) {
             auto cells = ParseWorldText(kept.at("start_world").get<std::string>(), WorldSide::FromFile());
             if (!std::holds_alternative<WorldGrid>(cells)) return std::nullopt;

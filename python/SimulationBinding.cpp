@@ -38,6 +38,7 @@
 #include "worldfile/WorldFile.h"
 #include "Arguments.h"
 #include "InterruptibleWaits.h"
+#include "Keywords.h"
 #include "Measuring.h"
 #include "PythonRunObserver.h"
 #include "Provenance.h"
@@ -107,28 +108,49 @@ py::error_already_set MemoryErrorOf(const std::string& message)
 
 class PySimulation {
 public:
-    PySimulation(const py::object& seed, const py::object& preset, const py::object& percent, const py::object& rule, const py::object& preference,
-        const py::object& mobility, const py::object& shape, const py::object& applyTo, const py::object& frames, const py::object& open,
-        const py::object& world, const py::object& bitmap, const py::object& bitmapWorld, const py::object& side)
+    // Simulation(...)'s keywords, each of its own type: made in any other order, they fail to
+    // compile.
+    struct Start {
+        Keyword<"seed"> seed;
+        Keyword<"preset"> preset;
+        Keyword<"percent"> percent;
+        Keyword<"rule"> rule;
+        Keyword<"preference"> preference;
+        Keyword<"mobility"> mobility;
+        Keyword<"shape"> shape;
+        Keyword<"apply_to"> applyTo;
+        Keyword<"frames"> frames;
+        Keyword<"open"> open;
+        Keyword<"world"> world;
+        Keyword<"bitmap"> bitmap;
+        Keyword<"bitmap_world"> bitmapWorld;
+        Keyword<"side"> side;
+    };
+
+    explicit PySimulation(const Start& a)
         : owned_(std::make_unique<SimState>())
         , state_(owned_.get())
         , scratch_(std::make_unique<MeasureScratch>())
     {
         RunStart start;
-        start.run
-            = { SettingArgument(rule, kRuleSetting), SettingArgument(preference, kPreferenceSetting), SettingArgument(mobility, kMobilitySetting),
-                  NamedArgument(shape, kShapeSetting), NamedArgument(applyTo, kApplyToSetting), SettingArgument(frames, kFramesSetting) };
-        start.seed = seed_ = seed.is_none() ? EntropySeed() : WholeSettingArgument(seed, kSeedSetting);
-        const GivenStarts given { !preset.is_none(), !percent.is_none(), !open.is_none(), !world.is_none(), !bitmap.is_none(),
-            !bitmapWorld.is_none() && BoolArgument(bitmapWorld, "bitmap_world") };
-        if (auto refused = CheckStarts(given, [](const char* name) { return std::string(name); })) throw BadSetting(*refused);
-        if (!side.is_none()) start.side = SettingArgument(side, kSideSetting);
-        if (!world.is_none()) start.world = std::make_shared<const WorldGrid>(GridFromArray(world, "world", start.side));
-        start.preset = preset.is_none() ? 0 : SettingArgument(preset, kPresetSetting);
-        if (!percent.is_none()) start.percent = PercentArgument(percent);
-        start.openPath = OptionalPath(open, "open").value_or("");
-        start.bitmapPath = OptionalPath(bitmap, "bitmap").value_or("");
-        start.bitmapWorld = BoolArgument(bitmapWorld, "bitmap_world");
+        start.run = { SettingArgument(*a.rule, kRuleSetting), SettingArgument(*a.preference, kPreferenceSetting),
+            SettingArgument(*a.mobility, kMobilitySetting), NamedArgument(*a.shape, kShapeSetting), NamedArgument(*a.applyTo, kApplyToSetting),
+            SettingArgument(*a.frames, kFramesSetting) };
+        start.seed = seed_ = a.seed->is_none() ? EntropySeed() : WholeSettingArgument(*a.seed, kSeedSetting);
+        if (!a.side->is_none()) start.side = SettingArgument(*a.side, kSideSetting);
+        GivenStart given;
+        if (!a.preset->is_none()) given.fills.emplace_back(a.preset.name, PresetFill { SettingArgument(*a.preset, kPresetSetting) });
+        if (!a.percent->is_none()) given.fills.emplace_back(a.percent.name, PercentFill { PercentArgument(*a.percent) });
+        if (!a.open->is_none()) given.worlds.emplace_back(a.open.name, OpenedWorld { PathArgument(*a.open, a.open.name), std::nullopt });
+        if (!a.world->is_none())
+            given.worlds.emplace_back(
+                a.world.name, GivenWorld { std::make_shared<const WorldGrid>(GridFromArray(*a.world, a.world.name, start.side)), std::nullopt });
+        if (!a.bitmap->is_none()) given.bitmap.emplace(a.bitmap.name, BitmapStart { PathArgument(*a.bitmap, a.bitmap.name), false });
+        if (BoolArgument(*a.bitmapWorld, a.bitmapWorld.name)) given.toWorld = a.bitmapWorld.name;
+        auto parts = StartFrom(given);
+        if (const auto* refused = std::get_if<std::string>(&parts)) throw BadSetting(*refused);
+        start.world = std::get<StartParts>(parts).world;
+        start.bitmap = std::get<StartParts>(parts).bitmap;
         settings_ = start.run;
         StartDigests digests;
         InterruptibleWaits waits;
@@ -139,7 +161,7 @@ public:
         }
         waits.RaiseIfInterrupted();
         if (failure && failure->kind == StartFailure::TooMany) throw BadSetting("percent: " + failure->message);
-        if (failure) throw FileFailure(failure->message, { start.openPath, start.bitmapPath });
+        if (failure) throw FileFailure(failure->message, FilesOf(start));
         provenance_ = Provenance(start, digests);
         provenance_.Started(*state_);
     }
@@ -799,7 +821,8 @@ PYBIND11_MODULE(_quorvale, m)
         }
     });
 
-    py::class_<PySimulation>(m, "Simulation", R"(A square torus of cyan, magenta, yellow and silver agents, empty cells and barriers: 200 x 200
+    py::class_<PySimulation> simulation(
+        m, "Simulation", R"(A square torus of cyan, magenta, yellow and silver agents, empty cells and barriers: 200 x 200
 as in the window, or of any `side` from 16 to 16384.
 
 The keywords are quorvale-cli's options: the World is filled from `preset` (0..3) or from
@@ -809,51 +832,52 @@ World's); `bitmap` imports a BMP as the color planes, `bitmap_world` turns them 
 `seed` makes runs repeatable: the same seed and settings give the same World, byte for byte, as
 quorvale-cli. Without one, the seed comes from the system's entropy (sim.seed tells it), so that
 Simulations made one after another are replicates. `frames` is the frame limit of run() when it
-is given none.)")
-        .def(py::init<const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                 const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&, const py::object&,
-                 const py::object&>(),
-            py::kw_only(), py::arg("seed") = py::none(), py::arg("preset") = py::none(), py::arg("percent") = py::none(),
-            py::arg("rule") = Settings {}.rule, py::arg("preference") = Settings {}.preference, py::arg("mobility") = Settings {}.mobility,
-            py::arg("shape") = kDefaultShape, py::arg("apply_to") = kDefaultApplyTo, py::arg("frames") = Settings {}.frames,
-            py::arg("open") = py::none(), py::arg("world") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false,
-            py::arg("side") = py::none())
-        .def(
-            "run",
-            [](py::object self, const py::object& frames, const py::object& callback, const py::object& measureEvery, const py::object& keepMoves,
-                const py::object& byColor, const py::object& block, const py::object& reporters, const py::object& until, const py::object& gif,
-                const py::object& gifEvery, const py::object& gifScale, const py::object& pngFolder, const py::object& pngEvery) {
-                PythonRunObserver::Keeping keeping;
-                if (!measureEvery.is_none()) keeping.measureEvery = SettingArgument(measureEvery, kMeasureEverySetting);
-                keeping.keepMoves = BoolArgument(keepMoves, "keep_moves");
-                std::vector<std::string> taken { "frame" };
-                for (const char* name : kFrameMoveNames) taken.emplace_back(name);
-                const PythonMeasuring measuring = MeasuringArguments(byColor, block, reporters, until, taken);
-                // What is measured at the measured frames needs frames to measure.
-                for (const auto& [given, name] : { std::pair { measuring.Reports(), "reporters" }, std::pair { !until.is_none(), "until" } })
-                    if (given && measureEvery.is_none()) throw BadSetting(std::string(name) + " needs measure_every");
-                RecordingOptions recording;
-                recording.gifPath = OptionalPath(gif, "gif").value_or("");
-                recording.pngFolder = OptionalPath(pngFolder, "png_dir").value_or("");
-                // Recording choices without their recording are refused, as quorvale-cli does.
-                if (gif.is_none() && !(gifEvery.is_none() && gifScale.is_none()))
-                    throw BadSetting(std::string(gifEvery.is_none() ? "gif_scale" : "gif_every") + " needs gif");
-                if (pngFolder.is_none() && !pngEvery.is_none()) throw BadSetting("png_every needs png_dir");
-                if (!gifEvery.is_none()) recording.gifEvery = SettingArgument(gifEvery, kGifEverySetting);
-                if (py::isinstance<py::str>(gifScale)) {
-                    if (const std::string problem = ReadGifScale(gifScale.cast<std::string>(), recording); !problem.empty())
-                        throw BadSetting("gif_scale: " + problem);
-                } else if (!gifScale.is_none()) {
-                    recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
-                }
-                if (!pngEvery.is_none()) recording.pngEvery = IntArgument(pngEvery, 1, INT_MAX, "png_every");
-                return self.cast<PySimulation&>().Run(self, frames, callback, keeping, measuring, recording);
-            },
-            py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only(), py::arg("measure_every") = py::none(),
-            py::arg("keep_moves") = true, py::arg("by_color") = false, py::arg("measure_block") = py::none(), py::arg("reporters") = py::none(),
-            py::arg("until") = py::none(), py::arg("gif") = py::none(), py::arg("gif_every") = py::none(), py::arg("gif_scale") = py::none(),
-            py::arg("png_dir") = py::none(), py::arg("png_every") = py::none(),
-            WithMeasures(R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
+is given none.)");
+    WithKeywords(
+        [](Keyword<"seed"> seed, Keyword<"preset"> preset, Keyword<"percent"> percent, Keyword<"rule"> rule, Keyword<"preference"> preference,
+            Keyword<"mobility"> mobility, Keyword<"shape"> shape, Keyword<"apply_to"> applyTo, Keyword<"frames"> frames, Keyword<"open"> open,
+            Keyword<"world"> world, Keyword<"bitmap"> bitmap, Keyword<"bitmap_world"> bitmapWorld, Keyword<"side"> side) {
+            return std::make_unique<PySimulation>(PySimulation::Start {
+                seed, preset, percent, rule, preference, mobility, shape, applyTo, frames, open, world, bitmap, bitmapWorld, side });
+        },
+        [&](auto&& make, auto&&... arguments) { simulation.def(py::init(make), arguments...); }, py::kw_only());
+    WithKeywords(
+        [](py::object self, const py::object& frames, const py::object& callback, Keyword<"measure_every"> measureEveryKeyword,
+            Keyword<"keep_moves"> keepMovesKeyword, Keyword<"by_color"> byColorKeyword, Keyword<"measure_block"> blockKeyword,
+            Keyword<"reporters"> reportersKeyword, Keyword<"until"> untilKeyword, Keyword<"gif"> gifKeyword, Keyword<"gif_every"> gifEveryKeyword,
+            Keyword<"gif_scale"> gifScaleKeyword, Keyword<"png_dir"> pngFolderKeyword, Keyword<"png_every"> pngEveryKeyword) {
+            const py::object &measureEvery = *measureEveryKeyword, &keepMoves = *keepMovesKeyword, &byColor = *byColorKeyword, &block = *blockKeyword,
+                             &reporters = *reportersKeyword, &until = *untilKeyword, &gif = *gifKeyword, &gifEvery = *gifEveryKeyword,
+                             &gifScale = *gifScaleKeyword, &pngFolder = *pngFolderKeyword, &pngEvery = *pngEveryKeyword;
+            PythonRunObserver::Keeping keeping;
+            if (!measureEvery.is_none()) keeping.measureEvery = SettingArgument(measureEvery, kMeasureEverySetting);
+            keeping.keepMoves = BoolArgument(keepMoves, "keep_moves");
+            std::vector<std::string> taken { "frame" };
+            for (const char* name : kFrameMoveNames) taken.emplace_back(name);
+            const PythonMeasuring measuring = MeasuringArguments(byColor, block, reporters, until, taken);
+            // What is measured at the measured frames needs frames to measure.
+            for (const auto& [given, name] : { std::pair { measuring.Reports(), "reporters" }, std::pair { !until.is_none(), "until" } })
+                if (given && measureEvery.is_none()) throw BadSetting(std::string(name) + " needs measure_every");
+            RecordingOptions recording;
+            recording.gifPath = OptionalPath(gif, "gif").value_or("");
+            recording.pngFolder = OptionalPath(pngFolder, "png_dir").value_or("");
+            // Recording choices without their recording are refused, as quorvale-cli does.
+            if (gif.is_none() && !(gifEvery.is_none() && gifScale.is_none()))
+                throw BadSetting(std::string(gifEvery.is_none() ? "gif_scale" : "gif_every") + " needs gif");
+            if (pngFolder.is_none() && !pngEvery.is_none()) throw BadSetting("png_every needs png_dir");
+            if (!gifEvery.is_none()) recording.gifEvery = SettingArgument(gifEvery, kGifEverySetting);
+            if (py::isinstance<py::str>(gifScale)) {
+                if (const std::string problem = ReadGifScale(gifScale.cast<std::string>(), recording); !problem.empty())
+                    throw BadSetting("gif_scale: " + problem);
+            } else if (!gifScale.is_none()) {
+                recording.gifScale = IntArgument(gifScale, 1, 2, "gif_scale");
+            }
+            if (!pngEvery.is_none()) recording.pngEvery = IntArgument(pngEvery, 1, INT_MAX, "png_every");
+            return self.cast<PySimulation&>().Run(self, frames, callback, keeping, measuring, recording);
+        },
+        [&](auto&& run, auto&&... arguments) {
+            simulation.def(
+                "run", run, arguments..., WithMeasures(R"(Runs frames until the frame limit (`frames`, default the `frames` setting), a frame
 without a move, or stop(), and returns a RunResult: it is the int64 array of moves (one row a
 frame: cyan, magenta, yellow, silver, all), and has .frame (the frames' numbers), .measures,
 .end, .records() and .to_frame() (a pandas DataFrame with quorvale-cli's CSV columns).
@@ -877,7 +901,10 @@ callback's) carries the finished frames as `.result`.
 Recording, as quorvale-cli's options do: `gif` writes an animated GIF of the world view (the
 World at the start, every `gif_every`-th frame, the last frame; `gif_scale` 1 or 2 pixels a
 cell, or "1/K": a pixel a K x K block of cells, the code most of them hold); `png_dir` gets frame-000000.png, ... every `png_every` frames (made when missing). The
-pictures are closed whole, with the frames made so far, however the Run ends.)"))
+pictures are closed whole, with the frames made so far, however the Run ends.)"));
+        },
+        py::arg("frames") = py::none(), py::arg("callback") = py::none(), py::kw_only());
+    simulation
         .def("copy", &PySimulation::Copy,
             "A branch of the simulation: the same World, settings, frame number and random state. Run\n"
             "the same way, the original and the copy make the same Worlds.")

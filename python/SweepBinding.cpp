@@ -106,7 +106,7 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
     d["shape"] = kShapeNames[std::size_t(s.shape)];
     d["apply_to"] = kApplyToNames[std::size_t(s.applyTo)];
     const SweepStart& start = spec.starts[run.start];
-    if (StartsArePresets(spec)) d["preset"] = start.preset;
+    if (StartsArePresets(spec)) d["preset"] = *start.Preset();
     // A start from a file is named by its path, which may be any bytes: named as Python names
     // files (os.fsdecode), so that os.fsencode gives the path back.
     d["start"] = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefaultAndSize(start.name.data(), py::ssize_t(start.name.size())));
@@ -212,7 +212,7 @@ std::vector<SweepStart> FillStarts(
     std::vector<SweepStart> starts;
     if (SweepStartsWithPresets(!preset.is_none(), !percent.is_none() || !open.is_none() || !worlds.is_none())) {
         const NumberList presets = ListOf(preset.is_none() ? py::int_(0) : preset, kPresetSetting.min, kPresetSetting.max, "preset");
-        for (std::uint64_t k = 0; k < presets.Count(); ++k) starts.push_back(SweepStart::Preset(int(presets.At(k))));
+        for (std::uint64_t k = 0; k < presets.Count(); ++k) starts.push_back(SweepStart::Filled(PresetFill { int(presets.At(k)) }));
     }
     if (!percent.is_none()) {
         // One set of four shares, or a list of such sets.
@@ -221,9 +221,8 @@ std::vector<SweepStart> FillStarts(
         const py::list sets = one ? py::list(py::make_tuple(percent)) : py::list(percent);
         for (const py::handle set : sets) {
             const std::array<int, 4> shares = PercentArgument(py::reinterpret_borrow<py::object>(set));
-            if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100)
-                throw BadSetting(std::string(kPercentSetting.name) + ": " + TooManyMessage(sum));
-            starts.push_back(SweepStart::Percent(shares));
+            if (auto problem = SharesProblem(shares)) throw BadSetting(std::string(kPercentSetting.name) + ": " + *problem);
+            starts.push_back(SweepStart::Filled(PercentFill { shares }));
         }
         if (sets.empty()) throw BadSetting("percent: the list is empty");
     }
@@ -245,13 +244,13 @@ void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds, c
         if (py::isinstance<py::dict>(worlds)) {
             for (const auto& [name, cells] : worlds.cast<py::dict>())
                 starts.push_back(
-                    SweepStart::World(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
+                    SweepStart::Given(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
         } else if (py::isinstance<py::array>(worlds) && worlds.cast<py::array>().ndim() == 2) {
-            starts.push_back(SweepStart::World("0", GridFromArray(worlds, "worlds", side)));
+            starts.push_back(SweepStart::Given("0", GridFromArray(worlds, "worlds", side)));
         } else if (py::isinstance<py::iterable>(worlds) && !py::isinstance<py::str>(worlds)) {
             int k = 0;
             for (const py::handle cells : worlds)
-                starts.push_back(SweepStart::World(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
+                starts.push_back(SweepStart::Given(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
         } else {
             throw py::type_error("worlds: needs a dict of names to square arrays of cell codes, or a list of such arrays, not " + KindOf(worlds));
         }
@@ -438,10 +437,11 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     const bool bitmapPixels = py::isinstance<py::array>(bitmap);
     const std::string bitmapPath = bitmapPixels ? std::string() : OptionalPath(bitmap, "bitmap").value_or("");
     const bool toWorld = BoolArgument(bitmapWorld, "bitmap_world");
-    GivenStarts planes;
-    planes.bitmap = !bitmapPath.empty() || bitmapPixels;
-    planes.bitmapWorld = toWorld;
-    if (auto refused = CheckStarts(planes, [](const char* name) { return std::string(name); })) throw BadSetting(*refused);
+    GivenStart planes;
+    if (!bitmapPath.empty() || bitmapPixels) planes.bitmap.emplace("bitmap", BitmapStart { bitmapPath, toWorld });
+    if (toWorld) planes.toWorld = "bitmap_world";
+    const auto checked = StartFrom(planes);
+    if (const auto* refused = std::get_if<std::string>(&checked)) throw BadSetting(*refused);
     for (const auto& [given, name] : { std::pair { &callback, "callback" }, std::pair { &progress, "progress" } })
         if (!given->is_none() && !PyCallable_Check(given->ptr()))
             throw py::type_error(std::string(name) + ": needs a callable or None, not " + KindOf(*given));
@@ -461,7 +461,7 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
     py::list fileWorlds;
     if (plan)
         for (const SweepStart& start : spec.starts)
-            if (start.world) fileWorlds.append(py::make_tuple(StartName(start), ArrayOf(*start.world)));
+            if (start.Cells()) fileWorlds.append(py::make_tuple(StartName(start), ArrayOf(*start.Cells())));
     // The starts in the order promised: fills, world files, arrays.
     spec.starts.insert(spec.starts.end(), arrays.begin(), arrays.end());
     if (const std::string problem = SweepSideProblem(spec); !problem.empty()) throw BadSetting(problem);

@@ -1,6 +1,8 @@
 #include "RunRecord.h"
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 #include <filesystem>
 #include <limits>
 
@@ -120,6 +122,107 @@ private:
     std::string error_;
 };
 
+// How each kind of World start is recorded, and read back: a fill by "preset" or "percent", a
+// world file by "open" (its path and digest), cells by "open" with no path until they are saved
+// beside the summary; a World put in place of a fill says "after_fill" and records the fill too.
+void RecordFill(json& settings, const Fill& fill)
+{
+    std::visit(Overloaded {
+                   [&](const PresetFill& p) { settings[kPresetSetting.name] = p.preset; },
+                   [&](const PercentFill& p) { settings[kPercentSetting.name] = p.shares; },
+               },
+        fill);
+}
+
+void RecordReplaced(json& settings, const std::optional<Fill>& replacing)
+{
+    if (!replacing) return;
+    settings["open"]["after_fill"] = true;
+    RecordFill(settings, *replacing);
+}
+
+void RecordWorld(json& settings, const FilledWorld& world, const StartDigests&) { RecordFill(settings, world.fill); }
+
+void RecordWorld(json& settings, const OpenedWorld& world, const StartDigests& digests)
+{
+    settings["open"] = FileJson(world.path, digests.open);
+    RecordReplaced(settings, world.replacing);
+}
+
+void RecordWorld(json& settings, const GivenWorld& world, const StartDigests& digests)
+{
+    settings["open"] = { { "path", nullptr }, { "sha256", OrNull(digests.open) } };
+    RecordReplaced(settings, world.replacing);
+}
+
+template <typename T> using Kind = std::type_identity<T>;
+
+// The one fill the settings record, or why they do not record exactly one.
+std::optional<Fill> ReadFill(Reader& read, const json& s, const char* exactlyOne)
+{
+    const int fills = int(s.contains(kPresetSetting.name)) + int(s.contains(kPercentSetting.name));
+    if (fills != 1) return read.Fail(exactlyOne), std::nullopt;
+    if (s.contains(kPresetSetting.name)) return PresetFill { read.Setting(kPresetSetting.name, int(kPresetSetting.min), int(kPresetSetting.max)) };
+    const json& p = read.Field(kPercentSetting.name);
+    if (!p.is_array() || p.size() != 4) return read.Fail("settings.percent: not four numbers"), std::nullopt;
+    PercentFill percent;
+    for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k)
+        percent.shares[k] = int(read.Number(p[k], "settings.percent", kPercentSetting.min, kPercentSetting.max));
+    return percent;
+}
+
+constexpr const char* kOneStart = "settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made";
+constexpr const char* kOneReplacedFill = "settings: a world opened after the fill needs exactly one of \"preset\" and \"percent\"";
+
+bool AfterFill(const json& s) { return s.contains("open") && s["open"].is_object() && s["open"].value("after_fill", false) == true; }
+bool NamesNoPath(const json& s)
+{
+    return s["open"].is_object() && s["open"].contains("path") && s["open"]["path"].is_null() && !s["open"].contains("path_bytes");
+}
+
+// Each kind read when the settings record it; `cells` stand for a World given as cells, which a
+// summary names by its digest alone.
+void ReadWorld(Kind<FilledWorld>, Reader& read, const json& s, const WorldGrid*, StartDigests&, std::optional<WorldStart>& world)
+{
+    if (s.contains("open")) return;
+    if (auto fill = ReadFill(read, s, kOneStart)) world = FilledWorld { *fill };
+}
+
+void ReadWorld(Kind<OpenedWorld>, Reader& read, const json& s, const WorldGrid* cells, StartDigests& digests, std::optional<WorldStart>& world)
+{
+    if (!s.contains("open") || (cells && NamesNoPath(s))) return;
+    std::optional<Fill> replacing;
+    if (AfterFill(s)) replacing = ReadFill(read, s, kOneReplacedFill);
+    else if (s.contains(kPresetSetting.name) || s.contains(kPercentSetting.name)) return read.Fail(kOneStart);
+    const std::string path = read.File("open", digests.open);
+    if (read.Error().empty()) world = OpenedWorld { path, replacing };
+}
+
+void ReadWorld(Kind<GivenWorld>, Reader& read, const json& s, const WorldGrid* cells, StartDigests& digests, std::optional<WorldStart>& world)
+{
+    if (!s.contains("open") || !cells || !NamesNoPath(s)) return;
+    std::optional<Fill> replacing;
+    if (AfterFill(s)) replacing = ReadFill(read, s, kOneReplacedFill);
+    else if (s.contains(kPresetSetting.name) || s.contains(kPercentSetting.name)) return read.Fail(kOneStart);
+    const json sha = s["open"].value("sha256", json(nullptr));
+    if (sha.is_string()) digests.open = sha.get<std::string>();
+    if (read.Error().empty()) world = GivenWorld { std::make_shared<const WorldGrid>(*cells), replacing };
+}
+
+// The World start the settings record: each kind of WorldStart is tried in turn, so that a kind
+// that cannot be read back fails to compile.
+std::optional<WorldStart> ReadWorldStart(Reader& read, const json& s, const WorldGrid* cells, StartDigests& digests)
+{
+    std::optional<WorldStart> world;
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        ((world || !read.Error().empty() ? void() : ReadWorld(Kind<std::variant_alternative_t<I, WorldStart>> {}, read, s, cells, digests, world)),
+            ...);
+    }
+    (std::make_index_sequence<std::variant_size_v<WorldStart>>());
+    return world;
+}
+
 } // namespace
 
 void SetPath(json& file, const std::string& path)
@@ -173,16 +276,9 @@ json SettingsJson(const RunStart& start, const StartDigests& digests, const Meas
         { kApplyToSetting.name, kApplyToNames[std::size_t(start.run.applyTo)] },
         { kFramesSetting.name, start.run.frames },
     };
-    if (!start.openPath.empty()) settings["open"] = FileJson(start.openPath, digests.open);
-    else if (start.world) settings["open"] = { { "path", nullptr }, { "sha256", OrNull(digests.open) } };
-    const bool opened = settings.contains("open");
-    if (opened && start.afterFill) settings["open"]["after_fill"] = true;
-    if (!opened || start.afterFill) {
-        if (start.percent) settings["percent"] = *start.percent;
-        else settings["preset"] = start.preset;
-    }
-    settings["bitmap"] = start.bitmapPath.empty() ? json(nullptr) : FileJson(start.bitmapPath, digests.bitmap);
-    if (!start.bitmapPath.empty()) settings["bitmap"]["world"] = start.bitmapWorld;
+    std::visit([&](const auto& world) { RecordWorld(settings, world, digests); }, start.world);
+    settings["bitmap"] = start.bitmap ? FileJson(start.bitmap->path, digests.bitmap) : json(nullptr);
+    if (start.bitmap) settings["bitmap"]["world"] = start.bitmap->toWorld;
     const std::optional<int> every = measured.Every();
     settings["measure_every"] = every ? json(*every) : json(nullptr);
     settings["measure_start"] = measured.EveryStarts();
@@ -229,7 +325,7 @@ json RunSummaryJson(const RunStart& start, const StartDigests& digests, const Me
     return summary;
 }
 
-std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
+std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary, const WorldGrid* givenCells)
 {
     if (!summary.is_object() || !summary.contains("settings") || !summary["settings"].is_object())
         return std::string("holds no \"settings\"; only summaries that record them can be replayed");
@@ -248,32 +344,17 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary)
     r.start.run.applyTo = read.Choice(kApplyToSetting);
     r.start.run.frames = number(kFramesSetting);
     if (s.contains(kSideSetting.name)) r.start.side = number(kSideSetting);
-    // A world file opened after the fill ("after_fill") comes with the fill it replaced.
-    const bool afterFill = s.contains("open") && s["open"].is_object() && s["open"].value("after_fill", false) == true;
-    const int fills = int(s.contains("percent")) + int(s.contains("preset"));
-    if (afterFill ? fills != 1 : fills + int(s.contains("open")) != 1)
-        read.Fail(afterFill ? "settings: a world opened after the fill needs exactly one of \"preset\" and \"percent\""
-                            : "settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made");
-    if (s.contains("open")) {
-        r.start.openPath = read.File("open", r.digests.open);
-        r.start.afterFill = afterFill;
-    }
-    if (s.contains("percent")) {
-        const json& p = read.Field("percent");
-        if (!p.is_array() || p.size() != 4) read.Fail("settings.percent: not four numbers");
-        std::array<int, 4> shares {};
-        for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k)
-            shares[k] = int(read.Number(p[k], "settings.percent", kPercentSetting.min, kPercentSetting.max));
-        r.start.percent = shares;
-    } else if (s.contains("preset")) {
-        r.start.preset = number(kPresetSetting);
+    if (read.Error().empty()) {
+        const auto world = ReadWorldStart(read, s, givenCells, r.digests);
+        if (world) r.start.world = *world;
     }
     const json& bitmap = read.Field("bitmap");
     if (read.Error().empty() && !bitmap.is_null()) {
-        r.start.bitmapPath = read.File("bitmap", r.digests.bitmap);
+        BitmapStart planes { read.File("bitmap", r.digests.bitmap) };
         if (read.Error().empty() && !(bitmap.contains("world") && bitmap["world"].is_boolean()))
             read.Fail("settings.bitmap.world: not true or false");
-        if (read.Error().empty()) r.start.bitmapWorld = bitmap["world"].get<bool>();
+        if (read.Error().empty()) planes.toWorld = bitmap["world"].get<bool>();
+        r.start.bitmap = planes;
     }
     const json& every = read.Field("measure_every");
     if (read.Error().empty() && !every.is_null())

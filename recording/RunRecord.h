@@ -68,6 +68,8 @@ struct RecordedRun {
 };
 
 // The Run a summary describes, or what makes the summary unusable ("settings.rule: ...").
-std::variant<RecordedRun, std::string> ReadRecordedRun(const nlohmann::json& summary);
+// `givenCells`, when given, are the cells of a World given as cells, which the record names by its
+// digest alone (a Python simulation's own record; a summary names them once saved beside it).
+std::variant<RecordedRun, std::string> ReadRecordedRun(const nlohmann::json& summary, const WorldGrid* givenCells = nullptr);
 
 } // namespace quorvale

@@ -1,7 +1,5 @@
 #include "RunStart.h"
 
-#include <random>
-
 #include "FileDigest.h"
 #include "core/SimState.h"
 #include "SettingsSchema.h"
@@ -27,6 +25,22 @@ std::optional<StartFailure> Digest(const std::string& path, const std::optional<
     return std::nullopt;
 }
 
+// Makes `fill` in `state`; the refusal of shares that add up to more than 100.
+std::optional<StartFailure> MakeFill(SimState& state, const Fill& fill)
+{
+    const bool filled = std::visit(Overloaded {
+                                       [&](const PresetFill& p) { return FillWithPreset(state, p.preset), true; },
+                                       [&](const PercentFill& p) { return FillWithPercentages(state, p.shares); },
+                                   },
+        fill);
+    if (!filled) {
+        const auto& p = std::get<PercentFill>(fill).shares;
+        return StartFailure { StartFailure::TooMany, TooManyMessage(p[0] + p[1] + p[2] + p[3]) };
+    }
+    CountPopulation(state);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<StartFailure> StartSimulation(
@@ -36,66 +50,51 @@ std::optional<StartFailure> StartSimulation(
     const bool digest = options.digests || options.expected;
     // The World to put in place, read first: it may tell the side.
     const WorldSide side = start.side ? WorldSide::Given(*start.side) : WorldSide::FromFile();
-    std::unique_ptr<WorldGrid> opened;
-    if (start.world) {
-        if (start.side && start.world->Side() != *start.side)
-            return StartFailure { StartFailure::File,
-                "the World given is of side " + std::to_string(start.world->Side()) + ", not of side " + std::to_string(*start.side) };
-    } else if (!start.openPath.empty()) {
-        if (digest) {
-            if (auto failure = Digest(start.openPath, options.expected ? &options.expected->open : nullptr, found.open)) return failure;
-        }
-        opened = std::make_unique<WorldGrid>(0);
-        if (FileError error = ReadWorldFile(start.openPath, *opened, Waiting::Allowed, side)) return StartFailure { StartFailure::File, *error };
-    }
-    const int worldSide = start.world ? start.world->Side() : opened ? opened->Side() : start.side.value_or(kWorldSide);
+    std::shared_ptr<const WorldGrid> placed;
+    const auto failure = std::visit(
+        Overloaded {
+            [](const FilledWorld&) -> std::optional<StartFailure> { return std::nullopt; },
+            [&](const OpenedWorld& w) -> std::optional<StartFailure> {
+                if (digest) {
+                    if (auto failed = Digest(w.path, options.expected ? &options.expected->open : nullptr, found.open)) return failed;
+                }
+                auto opened = std::make_shared<WorldGrid>(0);
+                if (FileError error = ReadWorldFile(w.path, *opened, Waiting::Allowed, side)) return StartFailure { StartFailure::File, *error };
+                placed = std::move(opened);
+                return std::nullopt;
+            },
+            [&](const GivenWorld& w) -> std::optional<StartFailure> {
+                if (start.side && w.cells->Side() != *start.side)
+                    return StartFailure { StartFailure::File,
+                        "the World given is of side " + std::to_string(w.cells->Side()) + ", not of side " + std::to_string(*start.side) };
+                placed = w.cells;
+                return std::nullopt;
+            },
+        },
+        start.world);
+    if (failure) return failure;
+    const int worldSide = placed ? placed->Side() : start.side.value_or(kWorldSide);
     if (state.Side() != worldSide) state = SimState(worldSide);
 
     state.Random.Seed(std::uint64_t(start.seed));
     state.FrameNumber = 0;
-    if (start.afterFill || (!start.world && start.openPath.empty())) {
-        const bool filled = start.percent ? FillWithPercentages(state, *start.percent) : (FillWithPreset(state, start.preset), true);
-        if (!filled) {
-            const auto& p = *start.percent;
-            return StartFailure { StartFailure::TooMany, TooManyMessage(p[0] + p[1] + p[2] + p[3]) };
-        }
+    if (const Fill* fill = FillOf(start.world))
+        if (auto refused = MakeFill(state, *fill)) return refused;
+    if (placed) {
+        state.World.Assign(*placed);
         CountPopulation(state);
     }
-    if (start.world || opened) {
-        state.World.Assign(start.world ? *start.world : *opened);
-        CountPopulation(state);
-    }
-    if (!start.bitmapPath.empty()) {
+    if (start.bitmap) {
         if (digest) {
-            if (auto failure = Digest(start.bitmapPath, options.expected ? &options.expected->bitmap : nullptr, found.bitmap)) return failure;
+            if (auto failed = Digest(start.bitmap->path, options.expected ? &options.expected->bitmap : nullptr, found.bitmap)) return failed;
         }
-        if (FileError error = ImportBitmap(state, bitmap, start.bitmapPath)) return StartFailure { StartFailure::File, *error };
-        if (start.bitmapWorld) PlanesToWorld(state);
+        if (FileError error = ImportBitmap(state, bitmap, start.bitmap->path)) return StartFailure { StartFailure::File, *error };
+        if (start.bitmap->toWorld) PlanesToWorld(state);
     }
     // As the speed button's click would: the shape is in force at once, also for what rule 4
     // leaves to silver.
     state.Carry.NeighborhoodShape = start.run.shape;
     if (digests) *digests = found;
-    return std::nullopt;
-}
-
-std::int64_t EntropySeed()
-{
-    std::random_device entropy;
-    const std::uint64_t bits = std::uint64_t(entropy()) << 32 | entropy();
-    return std::int64_t(bits % std::uint64_t(kSeedSetting.max));
-}
-
-std::optional<std::string> CheckStarts(const GivenStarts& given, const std::function<std::string(const char*)>& name)
-{
-    const auto excludes = [&name](const char* one, const char* other) { return name(one) + " excludes " + name(other); };
-    if (given.preset && given.percent) return excludes("preset", "percent");
-    for (const auto& [from, what] : { std::pair { given.open, "open" }, std::pair { given.world, "world" } }) {
-        if (from && given.preset) return excludes(what, "preset");
-        if (from && given.percent) return excludes(what, "percent");
-    }
-    if (given.open && given.world) return excludes("open", "world");
-    if (given.bitmapWorld && !given.bitmap) return name("bitmap_world") + " needs " + name("bitmap");
     return std::nullopt;
 }
 

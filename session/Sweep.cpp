@@ -145,29 +145,28 @@ std::pair<std::uint64_t, std::uint64_t> ShardOf(std::uint64_t total, std::uint64
     return { std::uint64_t(Wide(total) * (index - 1) / count), std::uint64_t(Wide(total) * index / count) };
 }
 
-SweepStart SweepStart::Preset(int preset)
+SweepStart SweepStart::Filled(const Fill& fill) { return { FillLabel(fill), FilledWorld { fill } }; }
+
+SweepStart SweepStart::Given(std::string name, WorldGrid cells)
 {
-    SweepStart start;
-    start.name = "preset " + std::to_string(preset);
-    start.preset = preset;
-    return start;
+    return { std::move(name), GivenWorld { std::make_shared<const WorldGrid>(std::move(cells)), std::nullopt } };
 }
 
-SweepStart SweepStart::Percent(const std::array<int, 4>& shares)
+std::optional<int> SweepStart::Preset() const
 {
-    SweepStart start;
-    start.name = "percent " + std::to_string(shares[0]) + ':' + std::to_string(shares[1]) + ':' + std::to_string(shares[2]) + ':'
-        + std::to_string(shares[3]);
-    start.percent = shares;
-    return start;
+    const auto* filled = std::get_if<FilledWorld>(&world);
+    const auto* preset = filled ? std::get_if<PresetFill>(&filled->fill) : nullptr;
+    return preset ? std::optional<int>(preset->preset) : std::nullopt;
 }
 
-SweepStart SweepStart::World(std::string name, WorldGrid cells)
+const WorldGrid* SweepStart::Cells() const
 {
-    SweepStart start;
-    start.name = std::move(name);
-    start.world = std::make_shared<const WorldGrid>(cells);
-    return start;
+    return std::visit(Overloaded {
+                          [](const FilledWorld&) -> const WorldGrid* { return nullptr; },
+                          [](const OpenedWorld&) -> const WorldGrid* { return nullptr; },
+                          [](const GivenWorld& w) -> const WorldGrid* { return w.cells.get(); },
+                      },
+        world);
 }
 
 FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldFiles, const std::string& bitmapPath, bool bitmapWorld, bool sideGiven)
@@ -180,7 +179,7 @@ FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldF
             spec.sides = NumberList { cells.Side() };
             side = WorldSide::Given(cells.Side());
         }
-        spec.starts.push_back(SweepStart::World(path, cells));
+        spec.starts.push_back(SweepStart::Given(path, cells));
     }
     if (bitmapPath.empty()) return std::nullopt;
     auto planes = std::make_shared<SweepPlanes>();
@@ -196,8 +195,8 @@ FileError LoadSweepFiles(SweepSpec& spec, const std::vector<std::string>& worldF
 std::string SweepSideProblem(const SweepSpec& spec)
 {
     for (const SweepStart& start : spec.starts) {
-        if (!start.world) continue;
-        const int side = start.world->Side();
+        if (!start.Cells()) continue;
+        const int side = start.Cells()->Side();
         if (spec.sides.Count() > 1)
             return "side: a sweep that starts from a World (" + start.name + ", of side " + std::to_string(side) + ") runs at that side only, not at "
                 + std::to_string(spec.sides.Count()) + " sides";
@@ -211,7 +210,7 @@ bool SweepNamesSides(const SweepSpec& spec) { return spec.sides.Count() != 1 || 
 
 bool StartsArePresets(const SweepSpec& spec)
 {
-    return std::all_of(spec.starts.begin(), spec.starts.end(), [](const SweepStart& s) { return !s.percent && !s.world; });
+    return std::all_of(spec.starts.begin(), spec.starts.end(), [](const SweepStart& s) { return s.Preset().has_value(); });
 }
 
 std::string SweepStartsProblem(const SweepSpec& spec)
@@ -320,7 +319,7 @@ std::string RunColumns(const SweepSpec& spec, const SweepRun& run)
     const SweepStart& start = spec.starts[run.start];
     return (SweepNamesSides(spec) ? std::to_string(run.side) + ',' : std::string()) + std::to_string(s.rule) + ',' + std::to_string(s.preference)
         + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ',' + kApplyToNames[s.applyTo] + ','
-        + (StartsArePresets(spec) ? std::to_string(start.preset) : CsvField(start.name)) + ',' + std::to_string(run.seed);
+        + (StartsArePresets(spec) ? std::to_string(*start.Preset()) : CsvField(start.name)) + ',' + std::to_string(run.seed);
 }
 
 std::string RunHeader(const SweepSpec& spec)
@@ -342,8 +341,6 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     RunStart start;
     start.side = run.side;
     start.seed = run.seed;
-    start.preset = from.preset;
-    start.percent = from.percent;
     start.world = from.world;
     start.run = run.settings;
     LoadedBitmap noBitmap;

@@ -20,6 +20,7 @@
 #include "core/Grid.h"
 #include "core/RunFrame.h"
 #include "core/Settings.h"
+#include "RunStart.h"
 #include "Settling.h"
 #include "experiments/Measures.h"
 #include "files/FileReader.h"
@@ -53,13 +54,16 @@ std::optional<NumberList> ParseNumberList(std::string_view text, std::int64_t mi
 // cells, read once before the sweep, or an array's), as a single Run would start from them.
 struct SweepStart {
     std::string name; // how the rows name it
-    int preset = 0;
-    std::optional<std::array<int, 4>> percent; // shares that add up to at most 100
-    std::shared_ptr<const WorldGrid> world;
+    WorldStart world; // a FilledWorld or a GivenWorld: nothing is read while the sweep runs
 
-    static SweepStart Preset(int preset);
-    static SweepStart Percent(const std::array<int, 4>& shares);
-    static SweepStart World(std::string name, WorldGrid cells);
+    // A fill, named as FillLabel names it.
+    static SweepStart Filled(const Fill& fill);
+    // Cells, named by the file's path or the array's name.
+    static SweepStart Given(std::string name, WorldGrid cells);
+    // The cells when the start is a World's; none for a fill.
+    const WorldGrid* Cells() const;
+    // The preset's number when the start is a preset's fill.
+    std::optional<int> Preset() const;
 };
 
 // A bitmap's top-left pixels, as many as the sweep's widest World needs, imported into the color
@@ -96,7 +100,7 @@ struct SweepSpec {
     NumberList mobilities { 0 };
     NumberList shapes { 0 };
     NumberList applyTos { 0 };
-    std::vector<SweepStart> starts { SweepStart::Preset(0) };
+    std::vector<SweepStart> starts { SweepStart::Filled(PresetFill {}) };
     NumberList seeds { 1 };
     int frames = 5000;
     std::shared_ptr<const SweepPlanes> planes; // none: no bitmap

@@ -28,6 +28,7 @@
 #include "form/PlaneButtons.h"
 #include "form/FillButtons.h"
 #include "form/NibPainting.h"
+#include "session/RunStart.h"
 #include "session/SettingsSchema.h"
 #include "experiments/Measures.h"
 #include "form/OpenButton.h"
@@ -91,7 +92,7 @@ struct WebForm {
     std::vector<double> series;
     int cleared = 0;
     MeasureScratch scratch;
-    bool presetGiven = false, percentGiven = false;
+    GivenStart addressStart; // the fills the address gave
 };
 
 WebForm* form = nullptr;
@@ -371,33 +372,26 @@ std::string TakeSetting(const std::string& name, const std::string& value)
         }
         if (std::to_string(kRunToFrames[std::size_t(f.RadioGroupRunToIndex)]) != value) problem = Quoted(shown) + " is none of " + items;
     } else if (name == "preset" || name == "percent") {
-        const bool preset = name == "preset";
-        if (preset ? form->percentGiven : form->presetGiven) return preset ? "excludes ?percent=, which is used" : "excludes ?preset=, which is used";
-        if (preset) {
-            if ((problem = number(kPresetSetting.min, kPresetSetting.max, k)).empty()) {
-                SelectFillPreset(sim, int(k));
-                form->presetGiven = true;
-            }
+        // The address's fills go together as every door's starts do: one at most.
+        std::optional<Fill> fill;
+        if (name == "preset") {
+            if ((problem = number(kPresetSetting.min, kPresetSetting.max, k)).empty()) fill = PresetFill { int(k) };
         } else {
-            std::array<int, 4> shares {};
-            std::size_t from = 0;
-            for (std::size_t c = 0; c < 4 && problem.empty(); ++c) {
-                const std::size_t comma = value.find(',', from);
-                if ((c < 3) == (comma == std::string::npos)) problem = Quoted(shown) + " is not four shares C,M,Y,S";
-                else {
-                    const auto parsed = ParseWholeNumber(value.substr(from, comma - from), kPercentSetting.min, kPercentSetting.max);
-                    if (const auto* p = std::get_if<std::string>(&parsed)) problem = *p;
-                    else shares[c] = int(std::get<std::int64_t>(parsed));
-                    from = comma + 1;
-                }
-            }
-            const int sum = shares[0] + shares[1] + shares[2] + shares[3];
-            if (problem.empty() && sum > 100) problem = TooManyMessage(sum);
-            if (problem.empty()) {
-                SetFillPercentages(sim, shares[0], shares[1], shares[2], shares[3]);
-                form->percentGiven = true;
-            }
+            const auto shares = ReadShares(value);
+            if (const auto* p = std::get_if<std::string>(&shares)) problem = *p;
+            else fill = PercentFill { std::get<std::array<int, 4>>(shares) };
         }
+        if (!fill) return problem + "; the default is used";
+        GivenStart given = form->addressStart;
+        given.fills.emplace_back("?" + name + "=", *fill);
+        const auto parts = StartFrom(given);
+        if (std::holds_alternative<std::string>(parts)) return "excludes " + form->addressStart.fills[0].first + ", which is used";
+        form->addressStart = given;
+        std::visit(Overloaded {
+                       [&](const PresetFill& p) { SelectFillPreset(sim, p.preset); },
+                       [&](const PercentFill& p) { SetFillPercentages(sim, p.shares[0], p.shares[1], p.shares[2], p.shares[3]); },
+                   },
+            *fill);
     } else {
         return {}; // another page's, or another tool's: not this page's to refuse
     }

@@ -348,7 +348,7 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
     auto filled = std::make_unique<SimState>();
     RunStart start;
     start.seed = 8;
-    start.preset = 3;
+    start.world = FilledWorld { PresetFill { 3 } };
     LoadedBitmap none;
     ASSERT_FALSE(StartSimulation(*filled, none, start));
     EXPECT_EQ(started[1], "0,,,,," + std::string(",") + MeasureCsvColumns(MeasureWorld(filled->World.Grid(), byColor)));

@@ -40,8 +40,7 @@ TEST(Determinism, FixedSeedGivesAKnownWorld)
         // The command line's and Python's way: a start and a headless Run.
         RunStart start;
         start.seed = 2026;
-        start.preset = c.preset;
-        if (c.percent[0] > 0) start.percent = c.percent;
+        start.world = FilledWorld { c.percent[0] > 0 ? Fill(PercentFill { c.percent }) : Fill(PresetFill { c.preset }) };
         start.run.mobility = c.mobility;
         start.run.frames = 40;
         SimState state;

@@ -156,6 +156,49 @@ def test_a_world_start_is_the_world_file_start(cli, tmp_path):
         qv.Simulation(world=np.full((200, 200), 7))
 
 
+def start_kinds(folder):
+    """Every way a Simulation can start, each with the arguments that make it."""
+    from conftest import bmp_24
+
+    city = np.random.default_rng(4).integers(0, 6, (40, 40)).astype(np.uint8)
+    qv.Simulation(seed=1, world=city).save(folder / "city.txt")
+    qv.Simulation(seed=1, world=city).save(folder / "city.npy")
+    bmp_24(folder / "map.bmp", lambda x, y: (255, 255, 255) if x == 60 else (0, 255, 255) if (x + y) % 3 == 0 else (200, 10, 0))
+
+    def put_in_place(sim):
+        sim.world = city
+
+    return [
+        ("preset", dict(preset=2, side=40), None),
+        ("percent", dict(percent=(20, 20, 10, 5), side=40), None),
+        ("world file", dict(open=folder / "city.txt"), None),
+        ("numpy world file", dict(open=folder / "city.npy"), None),
+        ("array", dict(world=city), None),
+        ("array put in place of a fill", dict(preset=1, side=40), put_in_place),
+        ("array put in place of a world file", dict(open=folder / "city.txt"), lambda sim: sim.paint(3, 4, 5, 2)),
+        ("bitmap", dict(preset=3, bitmap=folder / "map.bmp", rule=18), None),
+        ("bitmap's World", dict(bitmap=folder / "map.bmp", bitmap_world=True, rule=1), None),
+    ]
+
+
+@pytest.mark.parametrize("kind", range(9), ids=lambda k: ["preset", "percent", "file", "npy", "array", "array-fill", "array-file", "bitmap",
+                                                          "bitmap-world"][k])
+def test_every_kind_of_start_replays_from_its_summary(cli, tmp_path, kind):
+    name, arguments, before_the_first_frame = start_kinds(tmp_path)[kind]
+    sim = qv.Simulation(seed=6, **arguments)
+    if before_the_first_frame:
+        before_the_first_frame(sim)
+    result = sim.run(6, measure_every=3)
+    sim.save_summary(tmp_path / "run.json")
+    assert "not_replayable" not in sim.summary(), name
+    said, rows = replayed(cli, tmp_path / "run.json", tmp_path)
+    assert said.returncode == 0, said.stderr
+    assert rows == result.records(), name
+    # A pickle's record of the start says the same.
+    again = pickle.loads(pickle.dumps(sim))
+    assert again.summary()["settings"] == sim.summary()["settings"], name
+
+
 def test_any_worlds_measures_are_the_simulations():
     sim = qv.Simulation(seed=12, preset=2)
     sim.run(25)

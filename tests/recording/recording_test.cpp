@@ -6,6 +6,7 @@
 #include <QImage>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "support/RunObservers.h"
 #include "core/Colors.h"
@@ -87,7 +88,7 @@ RunStart Fill(std::int64_t seed, int frames, std::optional<std::array<int, 4>> p
 {
     RunStart start;
     start.seed = seed;
-    start.percent = percent;
+    if (percent) start.world = FilledWorld { PercentFill { *percent } };
     start.run.frames = frames;
     return start;
 }
@@ -280,16 +281,20 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         s.run = { 13, 5, 6, 2, 1, 777 };
         return s;
     };
-    RunStart preset = settings({}), percent = settings({}), opened = settings({}), painted = settings({}), replaced = settings({});
-    preset.preset = 2;
-    replaced.preset = 1;
-    replaced.openPath = world;
-    replaced.afterFill = true;
-    percent.percent = std::array { 10, 20, 30, 5 };
-    opened.openPath = world;
-    painted.openPath = world;
-    painted.bitmapPath = picture;
-    painted.bitmapWorld = true;
+    RunStart preset = settings({}), percent = settings({}), opened = settings({}), painted = settings({}), replaced = settings({}),
+             given = settings({}), givenReplacing = settings({});
+    preset.world = FilledWorld { PresetFill { 2 } };
+    replaced.world = OpenedWorld { world, PresetFill { 1 } };
+    percent.world = FilledWorld { PercentFill { { 10, 20, 30, 5 } } };
+    opened.world = OpenedWorld { world, std::nullopt };
+    painted.world = OpenedWorld { world, std::nullopt };
+    painted.bitmap = BitmapStart { picture, true };
+    auto grid = std::make_shared<WorldGrid>(40);
+    for (std::size_t k = 0; k < grid->size(); ++k) (*grid)[k] = std::uint8_t(k * 7 % 6);
+    const std::shared_ptr<const WorldGrid> cells = grid;
+    given.world = GivenWorld { cells, std::nullopt };
+    givenReplacing.world = GivenWorld { cells, PercentFill { { 1, 2, 3, 4 } } };
+    const std::string cellsSha(64, 'c');
     const struct {
         const char* name;
         RunStart start;
@@ -297,6 +302,11 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         std::optional<int> measureEvery;
         json fields; // beside rule, preference, mobility, shape, apply_to, frames
     } cases[] = {
+        { "cells given", given, { cellsSha, std::nullopt }, std::nullopt,
+            { { "open", { { "path", nullptr }, { "sha256", cellsSha } } }, { "bitmap", nullptr }, { "measure_every", nullptr } } },
+        { "cells put in place after the fill", givenReplacing, { cellsSha, std::nullopt }, std::nullopt,
+            { { "percent", { 1, 2, 3, 4 } }, { "open", { { "path", nullptr }, { "sha256", cellsSha }, { "after_fill", true } } },
+                { "bitmap", nullptr }, { "measure_every", nullptr } } },
         { "a preset", preset, {}, std::nullopt, { { "preset", 2 }, { "bitmap", nullptr }, { "measure_every", nullptr } } },
         { "percentages", percent, {}, 5, { { "percent", { 10, 20, 30, 5 } }, { "bitmap", nullptr }, { "measure_every", 5 } } },
         { "a world file", opened, { worldSha, std::nullopt }, 1,
@@ -315,14 +325,26 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
         const json recorded = SettingsJson(c.start, c.digests, MeasuredOf(c.measureEvery));
         EXPECT_EQ(recorded, expected) << c.name << ": " << recorded.dump();
 
-        const auto back = ReadRecordedRun({ { "seed", 42 }, { "frames", 12 }, { "end", "stop" }, { "settings", recorded } });
+        // Cells are named by their digest alone: they come back with the cells the record keeps beside it.
+        const WorldGrid* keptCells = std::holds_alternative<GivenWorld>(c.start.world) ? cells.get() : nullptr;
+        const auto back = ReadRecordedRun({ { "seed", 42 }, { "frames", 12 }, { "end", "stop" }, { "settings", recorded } }, keptCells);
         ASSERT_TRUE(std::holds_alternative<RecordedRun>(back)) << c.name << ": " << std::get<std::string>(back);
         const RecordedRun& run = std::get<RecordedRun>(back);
+        EXPECT_EQ(run.start.world, c.start.world) << c.name;
+        EXPECT_EQ(run.start.bitmap, c.start.bitmap) << c.name;
         EXPECT_EQ(SettingsJson(run.start, run.digests, MeasuredOf(run.measureEvery)), recorded) << c.name;
         EXPECT_EQ(run.start.seed, 42);
         EXPECT_EQ(run.frames, 12);
         EXPECT_TRUE(run.stopped);
+        if (keptCells) {
+            const auto without = ReadRecordedRun({ { "seed", 42 }, { "frames", 12 }, { "end", "stop" }, { "settings", recorded } });
+            EXPECT_EQ(std::get<std::string>(without), "settings.open.path: missing") << "a summary names its cells once saved beside it";
+        }
     }
+    // Every kind of start is among the cases.
+    std::set<std::size_t> kinds;
+    for (const auto& c : cases) kinds.insert(c.start.world.index());
+    EXPECT_EQ(kinds.size(), std::variant_size_v<WorldStart>);
 }
 
 // What was measured and from where is read back as it was written, and summaries written before
@@ -444,8 +466,7 @@ TEST(RunStart, AFileThatChangedSinceTheRecordIsRefusedBeforeItIsUsed)
     const std::string picture = dir.Write("picture.bmp", testing::SolidBmp(0xFFFFFF));
     RunStart start;
     start.seed = 3;
-    start.bitmapPath = picture;
-    start.bitmapWorld = true;
+    start.bitmap = BitmapStart { picture, true };
     StartDigests digests;
     SimState first;
     LoadedBitmap bitmap;
@@ -464,7 +485,7 @@ TEST(RunStart, AFileThatChangedSinceTheRecordIsRefusedBeforeItIsUsed)
     EXPECT_NE(failure->message.find(picture + ": the file has changed since the Run was recorded"), std::string::npos) << failure->message;
     SimState fillOnly;
     RunStart fill = start;
-    fill.bitmapPath.clear();
+    fill.bitmap.reset();
     ASSERT_FALSE(StartSimulation(fillOnly, bitmap, fill));
     EXPECT_TRUE(changed.World == fillOnly.World.Grid()) << "the changed picture was never turned into the World";
     EXPECT_EQ(std::count(first.World.begin(), first.World.end(), CellBarrier), kCellCount) << "white pixels are barriers";

@@ -26,7 +26,7 @@ RunStart StartOf(std::int64_t seed, int preset, const Settings& settings = {})
 {
     RunStart start;
     start.seed = seed;
-    start.preset = preset;
+    start.world = FilledWorld { PresetFill { preset } };
     start.run = settings;
     return start;
 }

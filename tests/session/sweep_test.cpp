@@ -256,7 +256,8 @@ TEST(Sweep, EachStartRunsAsASingleRunFromIt)
     for (std::size_t i = 0; i < city.size(); ++i)
         city[i] = std::uint8_t(i % 7 == 0 ? int(CellBarrier) : i % 3 == 0 ? int(CellEmpty) : int(1 + i % 4));
     SweepSpec spec;
-    spec.starts = { SweepStart::Preset(2), SweepStart::Percent({ 10, 20, 30, 5 }), SweepStart::World("city, old", city) };
+    spec.starts
+        = { SweepStart::Filled(PresetFill { 2 }), SweepStart::Filled(PercentFill { { 10, 20, 30, 5 } }), SweepStart::Given("city, old", city) };
     spec.rules = { 0, 13 };
     spec.seeds = { 4, 5 };
     spec.frames = 7;
@@ -268,8 +269,6 @@ TEST(Sweep, EachStartRunsAsASingleRunFromIt)
         const SweepRow row = RunOne(spec, run, never);
         RunStart start;
         start.seed = run.seed;
-        start.preset = spec.starts[run.start].preset;
-        start.percent = spec.starts[run.start].percent;
         start.world = spec.starts[run.start].world;
         start.run = run.settings;
         const std::vector<SweepFrame> alone = MeasuredAlone(start, 3);
@@ -316,8 +315,7 @@ TEST(Sweep, EachSideRunsAsASingleRunOfThatSide)
         start.side = run.side;
         start.seed = run.seed;
         start.run = run.settings;
-        start.bitmapPath = bmp;
-        start.bitmapWorld = true;
+        start.bitmap = BitmapStart { bmp, true };
         auto state = std::make_unique<SimState>();
         LoadedBitmap loaded;
         ASSERT_FALSE(StartSimulation(*state, loaded, start)) << "run " << i;
@@ -345,7 +343,7 @@ TEST(Sweep, EachSideRunsAsASingleRunOfThatSide)
 TEST(Sweep, AWorldToStartFromRunsAtItsSideOnly)
 {
     SweepSpec spec;
-    spec.starts = { SweepStart::Preset(0), SweepStart::World("town", WorldGrid(48)) };
+    spec.starts = { SweepStart::Filled(PresetFill {}), SweepStart::Given("town", WorldGrid(48)) };
     spec.sides = { 48 };
     EXPECT_EQ(SweepSideProblem(spec), "");
     spec.sides = { 200 };
