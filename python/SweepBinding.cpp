@@ -15,6 +15,7 @@
 #include "session/SettingsSchema.h"
 #include "session/Sweep.h"
 #include "Arguments.h"
+#include "Keywords.h"
 #include "Measuring.h"
 
 namespace py = pybind11;
@@ -402,12 +403,21 @@ std::shared_ptr<const SweepPlanes> PlanesFromPixels(const py::array& given, int 
     return planes;
 }
 
-py::object Sweep(const py::object& side, const py::object& rules, const py::object& preference, const py::object& mobility, const py::object& shape,
-    const py::object& applyTo, const py::object& preset, const py::object& percent, const py::object& open, const py::object& worlds,
-    const py::object& bitmap, const py::object& bitmapWorld, const py::object& seeds, const py::object& frames, const py::object& measureEvery,
-    const py::object& byColor, const py::object& block, const py::object& reporters, const py::object& until, const py::object& jobs,
-    const py::object& shard, const py::object& callback, const py::object& progress, const py::object& runs, bool plan)
+py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Keyword<"preference"> preferenceKeyword,
+    Keyword<"mobility"> mobilityKeyword, Keyword<"shape"> shapeKeyword, Keyword<"apply_to"> applyToKeyword, Keyword<"preset"> presetKeyword,
+    Keyword<"percent"> percentKeyword, Keyword<"open"> openKeyword, Keyword<"worlds"> worldsKeyword, Keyword<"bitmap"> bitmapKeyword,
+    Keyword<"bitmap_world"> bitmapWorldKeyword, Keyword<"seeds"> seedsKeyword, Keyword<"frames"> framesKeyword,
+    Keyword<"measure_every"> measureEveryKeyword, Keyword<"by_color"> byColorKeyword, Keyword<"measure_block"> blockKeyword,
+    Keyword<"reporters"> reportersKeyword, Keyword<"until"> untilKeyword, Keyword<"jobs"> jobsKeyword, Keyword<"shard"> shardKeyword,
+    Keyword<"callback"> callbackKeyword, Keyword<"progress"> progressKeyword, Keyword<"_runs"> runsKeyword, Keyword<"_plan"> planKeyword)
 {
+    const py::object &side = *sideKeyword, &rules = *rulesKeyword, &preference = *preferenceKeyword, &mobility = *mobilityKeyword,
+                     &shape = *shapeKeyword, &applyTo = *applyToKeyword, &preset = *presetKeyword, &percent = *percentKeyword, &open = *openKeyword,
+                     &worlds = *worldsKeyword, &bitmap = *bitmapKeyword, &bitmapWorld = *bitmapWorldKeyword, &seeds = *seedsKeyword,
+                     &frames = *framesKeyword, &measureEvery = *measureEveryKeyword, &byColor = *byColorKeyword, &block = *blockKeyword,
+                     &reporters = *reportersKeyword, &until = *untilKeyword, &jobs = *jobsKeyword, &shard = *shardKeyword,
+                     &callback = *callbackKeyword, &progress = *progressKeyword, &runs = *runsKeyword;
+    const bool plan = BoolArgument(*planKeyword, planKeyword.name);
     SweepSpec spec;
     spec.sides = ListOf(side.is_none() ? py::int_(kWorldSide) : side, kMinSide, kMaxSide, "side");
     spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
@@ -485,12 +495,7 @@ py::object Sweep(const py::object& side, const py::object& rules, const py::obje
 
 void BindSweep(py::module_& m)
 {
-    m.def("sweep", &Sweep, py::kw_only(), py::arg("side") = py::none(), py::arg("rules") = Settings {}.rule,
-        py::arg("preference") = Settings {}.preference, py::arg("mobility") = Settings {}.mobility, py::arg("shape") = kDefaultShape,
-        py::arg("apply_to") = kDefaultApplyTo, py::arg("preset") = py::none(), py::arg("percent") = py::none(), py::arg("open") = py::none(),
-        py::arg("worlds") = py::none(), py::arg("bitmap") = py::none(), py::arg("bitmap_world") = false, py::arg("seeds") = 1,
-        py::arg("frames") = Settings {}.frames, py::arg("measure_every") = py::none(), py::arg("by_color") = false,
-        py::arg("measure_block") = py::none(), py::arg("reporters") = py::none(), py::arg("until") = py::none(), py::arg("jobs") = py::none(),
-        py::arg("shard") = py::none(), py::arg("callback") = py::none(), py::arg("progress") = py::none(), py::arg("_runs") = py::none(),
-        py::arg("_plan") = false, "The sweep itself; quorvale.sweep documents it.");
+    WithKeywords(
+        &Sweep, [&](auto&& sweep, auto&&... arguments) { m.def("sweep", sweep, arguments..., "The sweep itself; quorvale.sweep documents it."); },
+        py::kw_only());
 }
