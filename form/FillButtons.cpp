@@ -28,7 +28,7 @@ void FillFromPreset(FormSimulation& sim)
         FillWithPreset(sim.State, preset);
     }
     // The sliders moved above switched to percentage fills; a preset fill stays a preset fill.
-    sim.FillFromTrackBars = 0;
+    sim.FillFromTrackBars = false;
 }
 
 // False when the shares add up to more than 100 and the fill was refused.
@@ -55,7 +55,7 @@ void FillWorld(FormSimulation& sim)
 {
     SeedRandom(sim);
     ResetFrameNumber(sim);
-    if (sim.FillFromTrackBars == 0) FillFromPreset(sim);
+    if (!sim.FillFromTrackBars) FillFromPreset(sim);
     else if (!FillFromPercentages(sim)) return;
     CountPopulation(sim);
     ShowAgentCounts(sim);
@@ -75,15 +75,23 @@ void ButtonFillWorldClick(FormSimulation& sim)
 {
     FillWorld(sim);
     RenderWorld(sim);
+    PanelStartsAgain(sim);
 }
 
 void ButtonEmptyWorldClick(FormSimulation& sim)
 {
     EmptyWorld(sim);
     RenderWorld(sim);
+    PanelStartsAgain(sim);
 }
 
-void ComboBoxFillChange(FormSimulation& sim) { sim.FillFromTrackBars = 0; }
+void FormShowFill(FormSimulation& sim)
+{
+    FillWorld(sim);
+    PanelStartsAgain(sim);
+}
+
+void ComboBoxFillChange(FormSimulation& sim) { sim.FillFromTrackBars = false; }
 
 void SelectFillPreset(FormSimulation& sim, int itemIndex)
 {
@@ -102,7 +110,7 @@ void SetFillPercentages(FormSimulation& sim, int cyan, int magenta, int yellow, 
     MoveSlider(sim, f.TrackBarSilverPop, silver);
     // As if the user had moved them: shares equal to the present positions still ask for a
     // percentage fill.
-    sim.FillFromTrackBars = 1;
+    sim.FillFromTrackBars = true;
 }
 
 } // namespace quorvale

@@ -16,8 +16,11 @@ void FillWorld(FormSimulation& sim);
 // Every cell empty, frame number 0, population recounted. Draws nothing.
 void EmptyWorld(FormSimulation& sim);
 
+// Fill and Kill: the World drawn anew, and the measures panel started again from it.
 void ButtonFillWorldClick(FormSimulation& sim);
 void ButtonEmptyWorldClick(FormSimulation& sim);
+// The first showing's fill (FormShow), which starts the measures panel.
+void FormShowFill(FormSimulation& sim);
 
 // The fill preset chosen or edited: the next fill uses the preset.
 void ComboBoxFillChange(FormSimulation& sim);

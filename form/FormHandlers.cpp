@@ -35,7 +35,7 @@ void MoveSlider(FormSimulation& sim, Slider& slider, int position)
 
 void TrackBarPreferenceChange(FormSimulation& sim) { sim.Form.EditDestinationNeighbors = std::to_string(sim.Form.TrackBarPreference.Position); }
 
-void PopulationSliderChange(FormSimulation& sim) { sim.FillFromTrackBars = 1; }
+void PopulationSliderChange(FormSimulation& sim) { sim.FillFromTrackBars = true; }
 
 void TrackBarNibChange(FormSimulation& sim)
 {

@@ -23,7 +23,7 @@ public:
         sim_.MovesByType = stats.movesByType;
         sim_.MovesAll = stats.movesAll;
         ShowFrameMoves(sim_);
-        if (sim_.FrameShown) sim_.FrameShown(state, stats);
+        PanelFrameShown(sim_, state, stats);
     }
 
 private:
@@ -72,9 +72,12 @@ RunEnd RunFrames(FormSimulation& sim)
 bool ButtonRunRandomCellClick(FormSimulation& sim)
 {
     if (sim.RunsUnderway >= kMostRunsUnderway) return false;
+    // The measures panel follows the outermost Run: a nested one adds its frames to it.
+    if (sim.RunsUnderway == 0) PanelRunStarts(sim);
     ++sim.RunsUnderway;
     RunFrames(sim);
     --sim.RunsUnderway;
+    if (sim.RunsUnderway == 0) MeasurePanelNow(sim);
     return true;
 }
 

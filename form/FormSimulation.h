@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "FormModel.h"
+#include "MeasuresPanel.h"
 #include "core/RunFrame.h"
 #include "core/SimState.h"
 
@@ -31,7 +32,7 @@ struct FormSimulation {
     std::array<int, kAgentColorCount> MovesByType {}; // cyan, magenta, yellow, silver
     int MovesAll = 0;
 
-    int FillFromTrackBars = 0;
+    bool FillFromTrackBars = false;
 
     int NibCode = CellBarrier;
     Rgb NibColor = clBlack;
@@ -45,9 +46,9 @@ struct FormSimulation {
 
     // The Run's yield: lets the window handle its pending events once per frame.
     std::function<void()> ProcessMessages;
-    // After each frame of a Run is shown, with the state it left: what the page's measures follow;
-    // none in the window.
-    std::function<void(const SimState&, const FrameStats&)> FrameShown;
+
+    // The measures panel under the form.
+    MeasuresPanel Panel;
 };
 
 } // namespace quorvale

@@ -19,6 +19,7 @@ FileError OpenWorld(FormSimulation& sim, const std::optional<std::string>& path,
     }
     CountPopulation(sim);
     ShowAgentCounts(sim);
+    PanelStartsAgain(sim);
     return error;
 }
 

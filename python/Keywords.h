@@ -34,10 +34,13 @@ py::object KeywordDefault(std::string_view name);
 
 namespace detail {
 
-template <typename T> struct IsKeyword : std::false_type { };
-template <KeywordName K> struct IsKeyword<Keyword<K>> : std::true_type { };
+template <typename T> struct IsKeyword : std::false_type {
+};
+template <KeywordName K> struct IsKeyword<Keyword<K>> : std::true_type {
+};
 
-template <typename F> struct Parameters : Parameters<decltype(&F::operator())> { };
+template <typename F> struct Parameters : Parameters<decltype(&F::operator())> {
+};
 template <typename C, typename R, typename... A> struct Parameters<R (C::*)(A...) const> {
     using Types = std::tuple<std::decay_t<A>...>;
 };
@@ -53,14 +56,16 @@ template <typename R, typename... A> struct Parameters<R (*)(A...)> {
 template <typename F, typename Bind, typename... Before> void WithKeywords(F&& f, Bind&& bind, Before&&... before)
 {
     using Types = typename detail::Parameters<std::decay_t<F>>::Types;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         const auto keywords = std::tuple_cat([] {
             using T = std::tuple_element_t<I, Types>;
             if constexpr (detail::IsKeyword<T>::value) return std::make_tuple(py::arg_v(T::name, KeywordDefault(T::name)));
             else return std::tuple<>();
         }()...);
         std::apply([&](const auto&... keyword) { bind(std::forward<F>(f), std::forward<Before>(before)..., keyword...); }, keywords);
-    }(std::make_index_sequence<std::tuple_size_v<Types>>());
+    }
+    (std::make_index_sequence<std::tuple_size_v<Types>>());
 }
 
 } // namespace quorvale

@@ -62,7 +62,8 @@ std::variant<StartParts, std::string> StartFrom(const GivenStart& given)
 std::optional<std::string> SharesProblem(const std::array<int, 4>& shares)
 {
     for (const int share : shares)
-        if (share < kPercentSetting.min || share > kPercentSetting.max) return OutsideMessage(std::to_string(share), kPercentSetting.min, kPercentSetting.max);
+        if (share < kPercentSetting.min || share > kPercentSetting.max)
+            return OutsideMessage(std::to_string(share), kPercentSetting.min, kPercentSetting.max);
     if (const int sum = shares[0] + shares[1] + shares[2] + shares[3]; sum > 100) return TooManyMessage(sum);
     return std::nullopt;
 }

@@ -84,14 +84,6 @@ struct WebForm {
     // date over the rectangles drawn.
     std::vector<std::uint32_t> canvas[2];
     int runDepth = 0;
-    // The measures panel's points since the last Fill, Kill or Open, four numbers each: the
-    // frame, similar, unhappy, and the share of agents that moved (-1 for the World a Run
-    // started from, which no frame made). Measuring takes about what a frame takes: a Run's
-    // frames get theirs when the page shows a picture (NaN until then), and its last frame when
-    // it ends. `cleared` counts the times the panel was emptied.
-    std::vector<double> series;
-    int cleared = 0;
-    MeasureScratch scratch;
     GivenStart addressStart; // the fills the address gave
 };
 
@@ -129,58 +121,6 @@ void Report(const FileError& error)
     if (error) form->message = *error;
 }
 
-// The panel's measures: all but the clusters, which it does not show, under the settings the
-// controls show.
-SegregationMeasures PanelMeasures()
-{
-    MeasureChoice choice;
-    choice.clusters = false;
-    return MeasureState(form->sim.State, FormSettings(form->sim), choice, form->scratch);
-}
-
-void AddPoint(std::int64_t frame, double moved)
-{
-    const SegregationMeasures m = PanelMeasures();
-    form->series.insert(form->series.end(), { double(frame), m.similar, m.unhappy, moved });
-}
-
-// A frame of a Run, shown: the panel's point, with the share of agents that moved; its measures
-// come when the page shows it.
-void FramePoint(const SimState& state, const FrameStats& stats)
-{
-    const double unmeasured = std::numeric_limits<double>::quiet_NaN();
-    form->series.insert(form->series.end(),
-        { double(stats.frame), unmeasured, unmeasured, state.Population > 0 ? double(stats.movesAll) / double(state.Population) : 0.0 });
-}
-
-// The measures of the panel's last point, when it is the World now and was not measured.
-void MeasureLastPoint()
-{
-    auto& s = form->series;
-    if (s.empty() || s[s.size() - 4] != double(form->sim.State.FrameNumber) || !std::isnan(s[s.size() - 3])) return;
-    const SegregationMeasures m = PanelMeasures();
-    s[s.size() - 3] = m.similar;
-    s[s.size() - 2] = m.unhappy;
-}
-
-// The panel starts again from the World as it is.
-void ClearSeries()
-{
-    form->series.clear();
-    ++form->cleared;
-    AddPoint(form->sim.State.FrameNumber, -1);
-}
-
-// A Run starts from the World as it is now: the panel's last point, when it is of this frame
-// (painting may have changed the World since), or a new one.
-void SeriesStartsRun()
-{
-    const std::int64_t frame = form->sim.State.FrameNumber;
-    auto& s = form->series;
-    if (!s.empty() && s[s.size() - 4] == double(frame)) s.resize(s.size() - 4);
-    AddPoint(frame, -1);
-}
-
 // A file the user chose reaches the module as "K/NAME": its bytes in a folder of its own, so that
 // files chosen one after another never meet. `use` gets NAME, the name the user knows, with the
 // folder as the working one; the copy is removed afterwards, whatever became of it.
@@ -211,7 +151,7 @@ void Dispatch(int kind, int a, int b);
 void Yield()
 {
     if (!web_turn_due()) return;
-    MeasureLastPoint();
+    MeasurePanelNow(form->sim);
     web_show_model();
     web_yield();
     int a = 0, b = 0;
@@ -229,11 +169,9 @@ void Dispatch(int kind, int a, int b)
     FormModel& f = sim.Form;
     switch (kind) {
     case EventRun:
-        if (form->runDepth == 0) SeriesStartsRun();
         ++form->runDepth;
         if (!ButtonRunRandomCellClick(sim)) Report(std::string(kTooManyRuns));
         --form->runDepth;
-        if (form->runDepth == 0) MeasureLastPoint();
         break;
     case EventStop: ButtonStopClick(sim); break;
     case EventRunTo: SelectRunTo(sim, a); break;
@@ -253,14 +191,8 @@ void Dispatch(int kind, int a, int b)
         ComboBoxFillChange(sim);
         break;
     }
-    case EventFill:
-        ButtonFillWorldClick(sim);
-        ClearSeries();
-        break;
-    case EventKill:
-        ButtonEmptyWorldClick(sim);
-        ClearSeries();
-        break;
+    case EventFill: ButtonFillWorldClick(sim); break;
+    case EventKill: ButtonEmptyWorldClick(sim); break;
     case EventSlider:
         if (Slider* slider = SliderAt(a)) MoveSlider(sim, *slider, b);
         break;
@@ -284,7 +216,6 @@ void Dispatch(int kind, int a, int b)
     case EventOpen:
         if (form->eventText.empty()) Report(OpenWorld(sim, std::nullopt));
         else WithChosenFile(form->eventText, [&](const std::string& name) { Report(OpenWorld(sim, name)); });
-        ClearSeries();
         break;
     case EventSave: Report(SaveWorld(sim.State.World, form->eventText)); break;
     case EventImport:
@@ -414,7 +345,6 @@ EMSCRIPTEN_KEEPALIVE void web_start()
     form = new WebForm();
     // The Run's yield is this function's only lambda: the page's build names it to Asyncify.
     form->sim.ProcessMessages = [] { Yield(); };
-    form->sim.FrameShown = FramePoint;
 }
 
 // One setting of the page's address (?seed=, ?preset= or ?percent=, ?rule=, ?preference=,
@@ -432,11 +362,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_setting(const char* name, const char* value
 }
 
 // Fills the World, as the window's first showing does, and starts the measures panel from it.
-EMSCRIPTEN_KEEPALIVE void web_first_fill()
-{
-    FillWorld(form->sim);
-    ClearSeries();
-}
+EMSCRIPTEN_KEEPALIVE void web_first_fill() { FormShowFill(form->sim); }
 
 // A short Run of a scratch World, never shown: the browser compiles the module's code quickly
 // and optimises only what has run a while, and a Run's loop is entered once and kept, so the
@@ -510,16 +436,31 @@ EMSCRIPTEN_KEEPALIVE const char* web_state()
 
 // The measures panel's points: how many, and where their numbers lie (four a point); and how many
 // times the panel was cleared, so that the page knows when to start its plot again.
-EMSCRIPTEN_KEEPALIVE int web_series_points() { return int(form->series.size() / 4); }
-EMSCRIPTEN_KEEPALIVE const double* web_series() { return form->series.data(); }
-EMSCRIPTEN_KEEPALIVE int web_series_cleared() { return form->cleared; }
+EMSCRIPTEN_KEEPALIVE int web_series_points() { return int(form->sim.Panel.Count()); }
+EMSCRIPTEN_KEEPALIVE const double* web_series() { return form->sim.Panel.Points().data(); }
+EMSCRIPTEN_KEEPALIVE int web_series_cleared() { return form->sim.Panel.Cleared(); }
+// The panel's numbers a point, by name ("frame,similar,unhappy,moved"), and its text.
+EMSCRIPTEN_KEEPALIVE const char* web_series_columns()
+{
+    static std::string columns;
+    columns.clear();
+    for (const std::string& name : MeasuresPanel::Columns()) columns += (columns.empty() ? "" : ",") + name;
+    return columns.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* web_series_text()
+{
+    static std::string text;
+    text = form->sim.Panel.Text();
+    return text.c_str();
+}
 
 // Every measure of the World now, under the settings the controls show, as JSON: the numbers
 // quorvale.measures gives for the same World and settings.
 EMSCRIPTEN_KEEPALIVE const char* web_measures()
 {
     static std::string json;
-    const SegregationMeasures m = MeasureState(form->sim.State, FormSettings(form->sim), {}, form->scratch);
+    MeasureScratch scratch;
+    const SegregationMeasures m = MeasureState(form->sim.State, FormSettings(form->sim), {}, scratch);
     json = "{";
     ForEachMeasure(m, [&](const char* name, auto value) { json += "\"" + std::string(name) + "\":" + ExactText(double(value)) + ","; });
     json.back() = '}';

@@ -1,10 +1,14 @@
 // The main window's events and how it shows the model.
 #include "TForm1.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QFileDialog>
@@ -18,6 +22,7 @@
 #include <QWindow>
 
 #include "FormLook.h"
+#include "MeasuresView.h"
 #include "PixelView.h"
 #include "RadioGroup.h"
 #include "ShapeSwatch.h"
@@ -268,13 +273,50 @@ void TForm1::ShowModel()
 
     PaintBox->Refresh();
     PaintBoxStats->Refresh();
+    MeasuresPlot->Refresh();
     if (f.WorldFrameDrawn) update(PaintBox->geometry().adjusted(-1, -1, 1, 1));
 }
 
 void TForm1::Yield()
 {
+    // The panel's measures cost about a frame: taken ten times a second at most, as the World is
+    // shown.
+    if (!sincePanelMeasured_.isValid() || sincePanelMeasured_.elapsed() >= 100) {
+        MeasurePanelNow(sim_);
+        sincePanelMeasured_.restart();
+    }
     ShowModel();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TForm1::PanelPlace TForm1::PanelPlaceFor(QSize room)
+{
+    constexpr int kBelowHeight = 190, kBesideWidth = 320;
+    if (room.width() >= kFormSize.width() && room.height() >= kFormSize.height() + kBelowHeight) return PanelPlace::Below;
+    if (room.width() >= kFormSize.width() + kBesideWidth && room.height() >= kFormSize.height()) return PanelPlace::Beside;
+    return PanelPlace::None;
+}
+
+void TForm1::FitTheScreen(QRect available, QMargins frame)
+{
+    const QSize room = available.size().shrunkBy(frame);
+    const PanelPlace place = PanelPlaceFor(room);
+    QSize size = kFormSize;
+    if (place == PanelPlace::Below) {
+        MeasuresPlot->setGeometry(0, kFormSize.height(), kFormSize.width(), std::min(room.height() - kFormSize.height(), 190));
+        size.rheight() += MeasuresPlot->height();
+    } else if (place == PanelPlace::Beside) {
+        MeasuresPlot->setGeometry(kFormSize.width(), 0, std::min(room.width() - kFormSize.width(), 320), kFormSize.height());
+        size.rwidth() += MeasuresPlot->width();
+    }
+    MeasuresPlot->setVisible(place != PanelPlace::None);
+    resize(size);
+    // The designed place when the whole window fits there; otherwise as near it as the screen
+    // allows, the title bar never above the screen's top.
+    const QSize whole = size.grownBy(frame);
+    const int x = std::max(available.left(), std::min(available.left() + 100, available.right() + 1 - whole.width()));
+    const int y = std::max(available.top(), std::min(available.top() + 50, available.bottom() + 1 - whole.height()));
+    move(x, y);
 }
 
 void TForm1::showEvent(QShowEvent* event)
@@ -287,8 +329,13 @@ void TForm1::showEvent(QShowEvent* event)
     if (windowHandle()) windowHandle()->installEventFilter(this);
     // The window starts with the first control of the tab order focused.
     if (firstTabStop_) firstTabStop_->setFocus(Qt::TabFocusReason);
+    // The screen the window opens on is known now, and how much of the window its frame takes.
+    if (QScreen* on = screen()) {
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        FitTheScreen(on->availableGeometry(), frame.isNull() ? QMargins(4, 30, 4, 4) : frame);
+    }
     // The first showing fills the world; the paint that follows draws it.
-    Handle([this] { FillWorld(sim_); });
+    Handle([this] { FormShowFill(sim_); });
 }
 
 void TForm1::paintEvent(QPaintEvent* event)
@@ -314,6 +361,7 @@ void TForm1::PaintForm()
     FormPaint(sim_);
     PaintBox->Refresh();
     PaintBoxStats->Refresh();
+    MeasuresPlot->Refresh();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)

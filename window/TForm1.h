@@ -3,6 +3,7 @@
 // event sent to the handler of the same name. Handlers change the model; ShowModel() then
 // brings the widgets up to date without raising their events again.
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -23,6 +24,7 @@ namespace quorvale {
 
 struct FormSimulation;
 struct Slider;
+class MeasuresView;
 class PixelView;
 class RadioGroup;
 class ShapeSwatch;
@@ -46,6 +48,16 @@ public:
     std::function<void(const QString&)> ShowError;
 
     const LoadedBitmap& Bitmap() const { return loadedBitmap_; }
+
+    // The designed form's size; the window is that, and the measures panel where it fits.
+    static constexpr QSize kFormSize { 887, 566 };
+    // Where the measures panel goes, for the room a screen leaves a window's contents: below the
+    // form when it fits there, else beside it, else nowhere (the designed form alone).
+    enum class PanelPlace { Below, Beside, None };
+    static PanelPlace PanelPlaceFor(QSize room);
+    // Lays the window out for the screen it opens on: the panel where it fits, and the whole
+    // window on that screen, at the designed place (100, 50) when there is room for it.
+    void FitTheScreen(QRect available, QMargins frame);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -91,6 +103,7 @@ private:
     LoadedBitmap loadedBitmap_;
     int runDepth_ = 0;
     bool shown_ = false;
+    QElapsedTimer sincePanelMeasured_;
     std::map<QWidget*, std::vector<std::pair<int, QWidget*>>> tabs_;
     QWidget* firstTabStop_ = nullptr;
 
@@ -100,6 +113,7 @@ public:
     QLabel* LabelErrorY = nullptr;
     QLabel* LabelErrorR = nullptr;
     PixelView* PaintBoxStats = nullptr;
+    MeasuresView* MeasuresPlot = nullptr; // the measures panel, under or beside the designed form
     QGroupBox* GroupBoxControl = nullptr;
     QGroupBox* GroupBoxPopulation = nullptr;
     QGroupBox* GroupBoxRules = nullptr;

@@ -11,6 +11,7 @@
 
 #include "FormLook.h"
 #include "GroupBox.h"
+#include "MeasuresView.h"
 #include "PixelView.h"
 #include "RadioGroup.h"
 #include "ShapeGlyphs.h"
@@ -166,6 +167,10 @@ TForm1::TForm1(FormSimulation& sim, QWidget* parent)
     PaintBoxStats = new PixelView(f.PaintBoxStats, PixelView::SecondPress::IsADoubleClick, this);
     PaintBoxStats->setObjectName("PaintBoxStats");
     PaintBoxStats->move(16, 432);
+
+    // Outside the designed form, which keeps its size: placed when the screen is known.
+    MeasuresPlot = new MeasuresView(sim_.Panel, this);
+    MeasuresPlot->hide();
 
     GroupBoxControl = NewGroupBox("GroupBoxControl", " Control ", this, { 439, 8, 440, 92 }, true, 2);
     GroupBoxPopulation = NewGroupBox("GroupBoxPopulation", " Initial Population ", this, { 439, 106, 440, 162 }, true, 1);

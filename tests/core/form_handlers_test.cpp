@@ -14,10 +14,10 @@ TEST(MoveSlider, RaisesTheChangeEventOnlyWhenThePositionChanges)
 {
     auto sim = NewSimulation();
     MoveSlider(*sim, sim->Form.TrackBarCyanPop, 0);
-    EXPECT_EQ(sim->FillFromTrackBars, 0) << "same position, no event";
+    EXPECT_FALSE(sim->FillFromTrackBars) << "same position, no event";
     MoveSlider(*sim, sim->Form.TrackBarEmptyPop, 250);
     EXPECT_EQ(sim->Form.TrackBarEmptyPop.Position, 100) << "clamped to the range";
-    EXPECT_EQ(sim->FillFromTrackBars, 1);
+    EXPECT_TRUE(sim->FillFromTrackBars);
 
     MoveSlider(*sim, sim->Form.TrackBarPreference, 3);
     EXPECT_EQ(sim->Form.EditDestinationNeighbors.Writes(), 0u) << "the slider starts at 3: no event";

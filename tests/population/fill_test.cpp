@@ -34,7 +34,7 @@ TEST(FillWorld, PresetsFillTheirRatiosAndShowThem)
         SelectFillPreset(*sim, c.preset);
         FillWorld(*sim);
         EXPECT_EQ(PopulationPositions(sim->Form), c.positions) << "preset " << c.preset;
-        EXPECT_EQ(sim->FillFromTrackBars, 0) << "a preset fill stays a preset fill";
+        EXPECT_FALSE(sim->FillFromTrackBars) << "a preset fill stays a preset fill";
         const auto counts = testing::CodeCounts(*sim);
         for (int code = 0; code < kCodeCount; ++code)
             EXPECT_NEAR(counts[code] / double(kCellCount), c.shares[code], 0.01) << "preset " << c.preset << " code " << code;
@@ -123,13 +123,13 @@ TEST(FillWorld, MovingOneSliderAfterAPresetFillKeepsTheOtherShares)
     auto sim = NewSimulation();
     FillWorld(*sim);
     MoveSlider(*sim, sim->Form.TrackBarCyanPop, 30);
-    EXPECT_EQ(sim->FillFromTrackBars, 1);
+    EXPECT_TRUE(sim->FillFromTrackBars);
     FillWorld(*sim);
     EXPECT_EQ(PopulationPositions(sim->Form), (std::array<int, 5> { 30, 25, 25, 0, 20 }));
     EXPECT_NEAR(testing::CodeCounts(*sim)[CellCyan] / double(kCellCount), 0.30, 0.01);
 
     SelectFillPreset(*sim, 2);
-    EXPECT_EQ(sim->FillFromTrackBars, 0) << "choosing a preset switches back";
+    EXPECT_FALSE(sim->FillFromTrackBars) << "choosing a preset switches back";
 }
 
 TEST(FillWorld, NoPresetSelectedChangesNoCellButStillResets)

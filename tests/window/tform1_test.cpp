@@ -23,6 +23,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "experiments/Measures.h"
 #include "files/Output.h"
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
@@ -30,6 +31,7 @@
 #include "support/BytesRead.h"
 #include "support/TempDir.h"
 #include "support/Worlds.h"
+#include "window/MeasuresView.h"
 #include "window/AppIcon.h"
 #include "window/PixelView.h"
 #include "window/RadioGroup.h"
@@ -131,6 +133,9 @@ private slots:
     void groupBoxesAreDrawnAsDesigned();
     void theFillListShowsEveryItemFromItsStart();
     void historiesThroughTheButtonsKeepTheWorldWhole();
+    void theMeasuresPanelGoesWhereTheScreenHasRoom_data();
+    void theMeasuresPanelGoesWhereTheScreenHasRoom();
+    void theMeasuresPanelShowsTheWorldsMeasures();
 };
 
 void TForm1Test::initTestCase()
@@ -972,7 +977,7 @@ void TForm1Test::slidersTakeTheDesignsKeys()
     // The population sliders the same way: they switch to percentage fills.
     QTest::keyClick(f.TrackBarSilverPop, Qt::Key_PageDown);
     QCOMPARE(f.TrackBarSilverPop->value(), 2);
-    QCOMPARE(w.sim->FillFromTrackBars, 1);
+    QCOMPARE(w.sim->FillFromTrackBars, true);
 }
 
 void TForm1Test::theStripsLastRowShowsTheForm()
@@ -1117,6 +1122,81 @@ void TForm1Test::historiesThroughTheButtonsKeepTheWorldWhole()
             }
         }
     }
+}
+
+void TForm1Test::theMeasuresPanelGoesWhereTheScreenHasRoom_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<int>("place");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("a desktop: below") << QRect(0, 0, 1920, 1040) << int(TForm1::PanelPlace::Below) << QSize(887, 756) << QPoint(100, 50);
+    QTest::newRow("a laptop: beside") << QRect(0, 0, 1366, 728) << int(TForm1::PanelPlace::Beside) << QSize(1207, 566) << QPoint(100, 50);
+    QTest::newRow("1024 x 600: the form alone, at the top")
+        << QRect(0, 0, 1024, 600) << int(TForm1::PanelPlace::None) << QSize(887, 566) << QPoint(100, 0);
+    QTest::newRow("scale 2 on 1920 x 1200: the form alone, moved in")
+        << QRect(0, 0, 960, 600) << int(TForm1::PanelPlace::None) << QSize(887, 566) << QPoint(65, 0);
+    QTest::newRow("a second screen to the right") << QRect(1920, 0, 1366, 728) << int(TForm1::PanelPlace::Beside) << QSize(1207, 566)
+                                                  << QPoint(2020, 50);
+}
+
+void TForm1Test::theMeasuresPanelGoesWhereTheScreenHasRoom()
+{
+    QFETCH(QRect, available);
+    QFETCH(int, place);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, at);
+    Window w;
+    TForm1& f = *w.form;
+    const QMargins frame(4, 30, 4, 4);
+    QCOMPARE(int(TForm1::PanelPlaceFor(available.size().shrunkBy(frame))), place);
+    f.FitTheScreen(available, frame);
+    QCOMPARE(f.size(), size);
+    QCOMPARE(f.pos(), at);
+    QVERIFY(available.contains(QRect(f.pos(), f.size().grownBy(frame))));
+    QCOMPARE(f.MeasuresPlot->isVisible(), place != int(TForm1::PanelPlace::None));
+    // The designed controls keep their places and sizes; the panel is outside them.
+    QCOMPARE(f.PaintBox->geometry(), QRect(17, 8, 400, 400));
+    QCOMPARE(f.GroupBoxTotalNumbers->geometry(), QRect(439, 509, 440, 49));
+    if (f.MeasuresPlot->isVisible()) QVERIFY(!f.MeasuresPlot->geometry().intersects(QRect(QPoint(), TForm1::kFormSize)));
+}
+
+void TForm1Test::theMeasuresPanelShowsTheWorldsMeasures()
+{
+    Window w;
+    TForm1& f = *w.form;
+    f.FitTheScreen(QRect(0, 0, 1920, 1040), QMargins(4, 30, 4, 4));
+    const MeasuresPanel& panel = w.sim->Panel;
+    QCOMPARE(panel.Count(), std::size_t(1));
+    const auto shownAre = [&](const WorldGrid& grid) {
+        MeasureAsk ask;
+        ask.settings = FormSettings(*w.sim);
+        const SegregationMeasures m = MeasureWorld(grid, ask);
+        const std::vector<double>& p = panel.Points();
+        const std::size_t last = (panel.Count() - 1) * MeasuresPanel::kStride;
+        QCOMPARE(p[last], double(w.sim->State.FrameNumber));
+        QCOMPARE(p[last + 1], m.similar);
+        QCOMPARE(p[last + 2], m.unhappy);
+    };
+    shownAre(w.sim->State.World.Grid());
+    w.sim->FrameLimit = 30;
+    Click(f.ButtonRunRandomCell);
+    QCOMPARE(w.sim->State.FrameNumber, std::int64_t(30));
+    // A point for the start and each frame; the last one measured, as quorvale.measures measures
+    // the window's World under its settings.
+    QCOMPARE(panel.Count(), std::size_t(31));
+    shownAre(w.sim->State.World.Grid());
+    QVERIFY(f.MeasuresPlot->Text().startsWith("Frame 30: similar 0."));
+    QCOMPARE(f.MeasuresPlot->Text(), QString::fromStdString(panel.Text()));
+    // Fill, Kill and Open start it again from the World they leave.
+    for (QPushButton* button : { f.ButtonFillWorld, f.ButtonEmptyWorld }) {
+        const int cleared = panel.Cleared();
+        Click(button);
+        QCOMPARE(panel.Cleared(), cleared + 1);
+        QCOMPARE(panel.Count(), std::size_t(1));
+        shownAre(w.sim->State.World.Grid());
+    }
+    QVERIFY(f.MeasuresPlot->Text().endsWith("moved (no frame yet)"));
 }
 
 QTEST_MAIN(TForm1Test)

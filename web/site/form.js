@@ -861,12 +861,16 @@ function buildBelow(ui) {
     if (query !== location.search) history.replaceState(history.state, '', query + location.hash);
   }
 
-  // The points as the module keeps them, four numbers each, read in place in its memory.
+  // The points as the module keeps them, read in place in its memory: each point's numbers are
+  // the columns the module names (the frame, the panel's measures, the share that moved).
   const colors = { similar: '#1f5fa8', unhappy: '#c0392b', moved: '#6b6b6b' };
+  const columns = Module.UTF8ToString(Module._web_series_columns()).split(',');
+  const stride = columns.length;
+  const series = columns.slice(1);
   function points() {
     const count = Module._web_series_points();
     const at = Module._web_series() >> 3;
-    return { count, numbers: Module.HEAPF64.subarray(at, at + 4 * count) };
+    return { count, numbers: Module.HEAPF64.subarray(at, at + stride * count) };
   }
   // Drawn anew when points came, during a Run eight times a second: the plot is redrawn whole
   // (its frames' scale grows with the Run), time the Run's frames would wait for.
@@ -899,7 +903,7 @@ function buildBelow(ui) {
       g.stroke();
     }
     if (count === 0) return;
-    const first = numbers[0], last = numbers[4 * (count - 1)];
+    const first = numbers[0], last = numbers[stride * (count - 1)];
     const span = Math.max(last - first, 10);
     const x = frame => left + (frame - first) / span * (right - left);
     g.textAlign = 'center';
@@ -907,15 +911,16 @@ function buildBelow(ui) {
     g.fillText('frame ' + first, left, bottom + 6);
     g.fillText(String(first + span), right, bottom + 6);
     // One point a pixel column at most: the last of the points that fall in it.
-    [['similar', 1], ['unhappy', 2], ['moved', 3]].forEach(([name, k], row) => {
-      g.strokeStyle = colors[name];
+    series.forEach((name, row) => {
+      const k = row + 1;
+      g.strokeStyle = colors[name] || '#000';
       g.lineWidth = 1.5;
       g.beginPath();
       let started = false, column = -1;
       for (let i = 0; i < count; i++) {
-        const v = numbers[4 * i + k];
+        const v = numbers[stride * i + k];
         if (!(v >= 0)) continue; // not measured (NaN), or no frame made it (-1)
-        const px = x(numbers[4 * i]), c = Math.floor(px);
+        const px = x(numbers[stride * i]), c = Math.floor(px);
         if (c === column && i + 1 < count) continue;
         column = c;
         const py = bottom - v * (bottom - top);
@@ -931,23 +936,22 @@ function buildBelow(ui) {
       g.textBaseline = 'middle';
       g.fillText(name, right + 34, top + 10 + 20 * row);
     });
-    // The last measured point's measures, and the last frame's moves.
-    let m = count - 1;
-    while (m > 0 && Number.isNaN(numbers[4 * m + 1])) m--;
-    const moved = numbers[4 * (count - 1) + 3];
-    now.textContent = 'Frame ' + numbers[4 * m] + ': similar ' + numbers[4 * m + 1].toFixed(3) + ', unhappy ' + numbers[4 * m + 2].toFixed(3) +
-      ', moved ' + (moved < 0 ? '(no frame yet)' : moved.toFixed(3));
+    // The last measured point's measures, and the last frame's moves, as the module says them.
+    now.textContent = Module.UTF8ToString(Module._web_series_text());
   }
   function panel() {
     const { count, numbers } = points();
     const list = [];
     for (let i = 0; i < count; i++) {
-      const moved = numbers[4 * i + 3];
-      const measured = !Number.isNaN(numbers[4 * i + 1]);
-      list.push({ frame: numbers[4 * i], similar: measured ? numbers[4 * i + 1] : null, unhappy: measured ? numbers[4 * i + 2] : null,
-        moved: moved < 0 ? null : moved });
+      const point = { frame: numbers[stride * i] };
+      const measured = !Number.isNaN(numbers[stride * i + 1]);
+      series.forEach((name, k) => {
+        const v = numbers[stride * i + 1 + k];
+        point[name] = name === 'moved' ? (v < 0 ? null : v) : measured ? v : null;
+      });
+      list.push(point);
     }
-    return { points: list, now: list[list.length - 1], text: now.textContent, cleared: Module._web_series_cleared() };
+    return { points: list, now: list[list.length - 1], text: now.textContent, cleared: Module._web_series_cleared(), columns };
   }
 
   return { followAddress, drawMeasures, panel };
