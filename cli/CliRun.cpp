@@ -185,7 +185,7 @@ public:
         , recorder_(recorder)
         , err_(err)
         , showProgress_(showProgress)
-        , keeper_({ o.measures ? o.measureEvery : 0, &o.measuredSpans, o.measureStart, o.measureChoice }, o.start.run, *scratch)
+        , keeper_({ o.measures ? o.measureEvery : 0, &o.measuredSpans, o.measureStart, o.measureChoice }, o.start.run, *scratch_)
     {
     }
 
@@ -208,7 +208,6 @@ public:
     bool StopRequested() override { return stop_; }
 
     long long frames = 0, moves = 0, attempts = 0;
-    std::unique_ptr<MeasureScratch> scratch = std::make_unique<MeasureScratch>();
 
     // The last row, once the Run has ended.
     void FinishCsv(const SimState& state)
@@ -251,6 +250,8 @@ private:
     std::ostream& err_;
     const bool showProgress_;
     bool stop_ = false;
+    // Made before the keeper, which measures with it.
+    std::unique_ptr<MeasureScratch> scratch_ = std::make_unique<MeasureScratch>();
     FrameKeeper keeper_;
     Clock::time_point lastProgress_ = Clock::now();
     long long framesAtLastProgress_ = 0;

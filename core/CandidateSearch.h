@@ -54,9 +54,6 @@ template <class Cells> bool FindCandidatePair(FrameRunOf<Cells>& run);
 // holds for the frame.
 template <class Cells> bool WholeWorldSearchNeverGivesUp(FrameRunOf<Cells>& run);
 
-// Draws the Destination from Home by the mobility table; a mobility outside the table keeps it.
-template <class Cells> void PickDestination(FrameRunOf<Cells>& run);
-
 // One offset of a radius item: each axis uniformly over -r .. n-1-r. Inline: a radius search
 // draws one for every pair it tries.
 [[gnu::always_inline]] inline Cell DrawOffset(RandomSource& random, const MobilityRadius& radius)

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+#include "CandidateSearch.h"
 #include "Mobility.h"
 #include "Random.h"
 #include "WorldCells.h"
@@ -64,9 +65,7 @@ private:
         Hit& hit = ring_[(head_ + count_) % kEntriesAhead];
         hit.before = scout_.State();
         hit.start = int(scout_.Below(listSize_));
-        const std::uint64_t bits = scout_.Next64();
-        const auto n = std::uint32_t(radius_.n);
-        hit.offset = { int(scout_.Below(n, std::uint32_t(bits >> 32))) - radius_.r, int(scout_.Below(n, std::uint32_t(bits))) - radius_.r };
+        hit.offset = DrawOffset(scout_, radius_);
         hit.otherPlace = nullptr;
         __builtin_prefetch(fromEmpty_ ? w_.EmptyEntry(hit.start) : w_.AgentEntry(hit.start));
         ++count_;

@@ -344,31 +344,26 @@ template <int R, bool DrawsMoves> void ApplyRuleToFetchedWholeWorldPairs(FrameRu
     constexpr int kEntriesAhead = 32, kCellsAhead = 12;
     // The block and ring censuses reach two columns each way, the near census one.
     constexpr int kReach = R == 13 || R == 14 || R == 15 ? 2 : 1;
-    struct Pair {
-        int agent, empty;
-    };
-    std::array<Pair, kEntriesAhead> ahead {};
+    std::array<WholeWorldDraw, kEntriesAhead> ahead {};
     const AnyWorldCells& w = run.World;
     const auto agents = std::uint32_t(w.AgentCount()), empties = std::uint32_t(w.EmptyCount());
     const int stride = w.Stride();
     RandomSource random = run.Random;
     const auto draw = [&](int a) {
-        const std::uint64_t bits = random.Next64();
-        const int agent = int(random.Below(agents, std::uint32_t(bits >> 32)));
-        const int empty = int(random.Below(empties, std::uint32_t(bits)));
-        ahead[std::size_t(a % kEntriesAhead)] = { agent, empty };
-        __builtin_prefetch(w.AgentEntry(agent));
-        __builtin_prefetch(w.EmptyEntry(empty));
+        const WholeWorldDraw drawn = DrawWholeWorldPlaces(random, agents, empties);
+        ahead[std::size_t(a % kEntriesAhead)] = drawn;
+        __builtin_prefetch(w.AgentEntry(drawn.agent));
+        __builtin_prefetch(w.EmptyEntry(drawn.empty));
     };
     for (int a = 0; a < std::min(attempts, kEntriesAhead); ++a) draw(a);
     for (int a = 0; a < attempts; ++a) {
         if (a + kCellsAhead < attempts) {
-            const Pair& next = ahead[std::size_t((a + kCellsAhead) % kEntriesAhead)];
+            const WholeWorldDraw& next = ahead[std::size_t((a + kCellsAhead) % kEntriesAhead)];
             __builtin_prefetch(w.Around(AnyWorldCells::CellOf(*w.AgentEntry(next.agent))));
             const CellCode* d = w.Around(AnyWorldCells::CellOf(*w.EmptyEntry(next.empty)));
             for (int dx = -kReach; dx <= kReach; ++dx) __builtin_prefetch(d + dx * stride);
         }
-        const Pair pair = ahead[std::size_t(a % kEntriesAhead)];
+        const WholeWorldDraw pair = ahead[std::size_t(a % kEntriesAhead)];
         SetPair(run, w.AgentCell(pair.agent), pair.agent, w.EmptyCell(pair.empty), pair.empty);
         ApplyRuleOf<R, DrawsMoves>(run);
         if (a + kEntriesAhead < attempts) draw(a + kEntriesAhead);

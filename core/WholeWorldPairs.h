@@ -17,13 +17,22 @@ template <class Run> [[gnu::always_inline]] inline void SetPair(Run& run, Cell h
     run.MoverType = run.World.At(home);
 }
 
+// The places in the lists of an attempt's agent and empty cell: the one draw of the whole-world
+// search, which the loops that fetch ahead make too.
+struct WholeWorldDraw {
+    int agent, empty;
+};
+[[gnu::always_inline]] inline WholeWorldDraw DrawWholeWorldPlaces(RandomSource& random, std::uint32_t agents, std::uint32_t empties)
+{
+    const std::uint64_t bits = random.Next64();
+    return { int(random.Below(agents, std::uint32_t(bits >> 32))), int(random.Below(empties, std::uint32_t(bits))) };
+}
+
 // Draws from `random`, which is run.Random or a copy of it that the caller puts back.
 template <class Run> [[gnu::always_inline]] inline void DrawWholeWorldPair(Run& run, RandomSource& random)
 {
     const auto& w = run.World;
-    const std::uint64_t bits = random.Next64();
-    const int agent = int(random.Below(std::uint32_t(w.AgentCount()), std::uint32_t(bits >> 32)));
-    const int empty = int(random.Below(std::uint32_t(w.EmptyCount()), std::uint32_t(bits)));
+    const auto [agent, empty] = DrawWholeWorldPlaces(random, std::uint32_t(w.AgentCount()), std::uint32_t(w.EmptyCount()));
     SetPair(run, w.AgentCell(agent), agent, w.EmptyCell(empty), empty);
 }
 

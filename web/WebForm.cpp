@@ -286,11 +286,12 @@ std::string TakeSetting(const std::string& name, const std::string& value)
         if ((problem = number(kPreferenceSetting.min, kPreferenceSetting.max, k)).empty()) MoveSlider(sim, f.TrackBarPreference, int(k));
     } else if (name == "mobility") {
         if ((problem = number(kMobilitySetting.min, kMobilitySetting.max, k)).empty()) f.RadioGroup1Index = int(k);
-    } else if (name == "shape" || name == "apply") {
+    } else if (name == "shape" || name == kApplyToSetting.name || name == "apply") {
+        // "apply" is how the page's first links said apply_to, every other door's name for it.
         const NamedSetting& setting = name == "shape" ? kShapeSetting : kApplyToSetting;
         const auto index = IndexOfName(setting, value);
         if (const auto* none = std::get_if<std::string>(&index)) problem = *none;
-        else if (name == "apply") f.RadioGroupApplyToIndex = std::get<int>(index);
+        else if (name != "shape") f.RadioGroupApplyToIndex = std::get<int>(index);
         else {
             constexpr void (*clicks[])(FormSimulation&) = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
             clicks[std::get<int>(index)](sim);
@@ -348,7 +349,7 @@ EMSCRIPTEN_KEEPALIVE void web_start()
 }
 
 // One setting of the page's address (?seed=, ?preset= or ?percent=, ?rule=, ?preference=,
-// ?mobility=, ?shape=, ?apply=, ?frames=), as its control would take it: seed and the fill's
+// ?mobility=, ?shape=, ?apply_to= (or ?apply=, as the first links said), ?frames=), as its control would take it: seed and the fill's
 // settings as quorvale-cli's options take them, so that the first fill is the CLI's World for
 // them. A value that is none is said in a message (the setting keeps its default); the message,
 // or "", is returned too. Names of no setting are left to whoever put them there.

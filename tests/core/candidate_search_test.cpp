@@ -23,16 +23,29 @@ int Offset(int from, int to)
     return d;
 }
 
-TEST(PickDestination, EachMobilityItemReachesItsOffsets)
+// A World of empty cells but one cyan agent at `home`: every pair the search finds has that Home,
+// and its Destination is wherever the mobility item's offsets reach. With so few valid pairs the
+// search gives up now and then, as designed (about one search in twelve): the tests look at the
+// pairs it finds.
+std::unique_ptr<TestFrame> LoneAgentAt(Cell home, int mobility, std::int64_t seed)
 {
-    auto sim = NewFrame(3);
+    auto sim = NewFrame(seed);
+    WorldGrid cells {};
+    cells[std::size_t(CellIndex(home.x, home.y))] = CellCyan;
+    sim->World.Assign(cells);
+    sim->MobilityIndex = mobility;
+    return sim;
+}
+
+TEST(FindCandidatePair, EachMobilityItemReachesItsOffsets)
+{
     for (int item = 1; item < kMobilityItemCount; ++item) {
         const MobilityRadius m = kMobilityTable[item];
-        sim->MobilityIndex = item;
+        auto sim = LoneAgentAt({ 0, 199 }, item, 3);
         std::set<int> xs, ys;
         for (int i = 0; i < 20000; ++i) {
-            sim->Home = { 0, 199 };
-            PickDestination(*sim);
+            if (!FindCandidatePair(*sim)) continue;
+            ASSERT_EQ(sim->Home, (Cell { 0, 199 }));
             ASSERT_GE(sim->Destination.x, 0);
             ASSERT_LT(sim->Destination.x, kWorldSide);
             ASSERT_GE(sim->Destination.y, 0);
@@ -41,23 +54,25 @@ TEST(PickDestination, EachMobilityItemReachesItsOffsets)
             ys.insert(Offset(199, sim->Destination.y));
         }
         std::set<int> expected;
-        for (int o = -m.r; o < m.n - m.r; ++o) expected.insert(o);
+        for (int o = -m.r; o < m.n - m.r; ++o)
+            if (o != 0) expected.insert(o); // the Home itself is no empty cell
+        xs.erase(0);
+        ys.erase(0);
         EXPECT_EQ(xs, expected) << kMobilityItems[item];
         EXPECT_EQ(ys, expected) << kMobilityItems[item];
     }
 }
 
-TEST(PickDestination, WholeWorldItemsReachEveryCoordinateEvenly)
+TEST(FindCandidatePair, WholeWorldItemsReachEveryCoordinateEvenly)
 {
-    auto sim = NewFrame(4);
     for (int item : { 0, 1 }) {
-        sim->MobilityIndex = item;
+        auto sim = LoneAgentAt({ 37, 150 }, item, 4);
         std::array<int, kWorldSide> hits {};
         const int draws = 400000;
-        for (int i = 0; i < draws; ++i) {
-            sim->Home = { 37, 150 };
-            PickDestination(*sim);
+        for (int found = 0; found < draws;) {
+            if (!FindCandidatePair(*sim)) continue;
             ++hits[std::size_t(sim->Destination.x)];
+            ++found;
         }
         for (int h : hits) {
             EXPECT_GT(h, draws / 200 * 8 / 10) << "item " << item;
@@ -66,14 +81,12 @@ TEST(PickDestination, WholeWorldItemsReachEveryCoordinateEvenly)
     }
 }
 
-TEST(PickDestination, NearbyItemsStayAroundHomeAcrossTheEdge)
+TEST(FindCandidatePair, NearbyItemsStayAroundHomeAcrossTheEdge)
 {
-    auto sim = NewFrame(5);
-    sim->MobilityIndex = 9; // "1"
+    auto sim = LoneAgentAt({ 0, 5 }, 9, 5); // "1"
     std::set<int> xs, ys;
     for (int i = 0; i < 2000; ++i) {
-        sim->Home = { 0, 5 };
-        PickDestination(*sim);
+        if (!FindCandidatePair(*sim)) continue;
         xs.insert(sim->Destination.x);
         ys.insert(sim->Destination.y);
     }
@@ -81,18 +94,17 @@ TEST(PickDestination, NearbyItemsStayAroundHomeAcrossTheEdge)
     EXPECT_EQ(ys, (std::set<int> { 4, 5, 6 }));
 }
 
-TEST(PickDestination, AMobilityOutsideTheTableKeepsTheDestination)
+TEST(FindCandidatePair, AMobilityOutsideTheTableKeepsTheDestination)
 {
-    auto sim = NewFrame();
     for (int item : { -1, 10, 255 }) {
-        sim->MobilityIndex = item;
+        auto sim = LoneAgentAt({ 3, 3 }, item, 6);
         sim->Destination = { 12, 34 };
-        const RandomSource before = sim->Random;
-        PickDestination(*sim);
+        ASSERT_TRUE(FindCandidatePair(*sim));
+        EXPECT_EQ(sim->Home, (Cell { 3, 3 }));
         EXPECT_EQ(sim->Destination, (Cell { 12, 34 }));
-        RandomSource after = sim->Random;
-        RandomSource expected = before;
-        EXPECT_EQ(after.Next64(), expected.Next64()) << "no number is drawn";
+        // An occupied kept Destination gives up at once.
+        sim->Destination = { 3, 3 };
+        EXPECT_FALSE(FindCandidatePair(*sim));
     }
 }
 

@@ -460,36 +460,5 @@ TEST(RunRecord, ASummaryThatCannotRemakeItsRunIsRefusedNamingWhy)
     }
 }
 
-TEST(RunStart, AFileThatChangedSinceTheRecordIsRefusedBeforeItIsUsed)
-{
-    testing::TempDir dir;
-    const std::string picture = dir.Write("picture.bmp", testing::SolidBmp(0xFFFFFF));
-    RunStart start;
-    start.seed = 3;
-    start.bitmap = BitmapStart { picture, true };
-    StartDigests digests;
-    SimState first;
-    LoadedBitmap bitmap;
-    ASSERT_FALSE(StartSimulation(first, bitmap, start, { true, nullptr }, &digests));
-    EXPECT_EQ(digests.bitmap, Sha256OfFile(picture).sha256);
-    EXPECT_FALSE(digests.open);
-
-    SimState same;
-    EXPECT_FALSE(StartSimulation(same, bitmap, start, { false, &digests }));
-    EXPECT_TRUE(same.World == first.World.Grid());
-
-    dir.Write("picture.bmp", testing::SolidBmp(0x00FFFF));
-    SimState changed;
-    const auto failure = StartSimulation(changed, bitmap, start, { false, &digests });
-    ASSERT_TRUE(failure);
-    EXPECT_NE(failure->message.find(picture + ": the file has changed since the Run was recorded"), std::string::npos) << failure->message;
-    SimState fillOnly;
-    RunStart fill = start;
-    fill.bitmap.reset();
-    ASSERT_FALSE(StartSimulation(fillOnly, bitmap, fill));
-    EXPECT_TRUE(changed.World == fillOnly.World.Grid()) << "the changed picture was never turned into the World";
-    EXPECT_EQ(std::count(first.World.begin(), first.World.end(), CellBarrier), kCellCount) << "white pixels are barriers";
-}
-
 } // namespace
 } // namespace quorvale

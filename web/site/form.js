@@ -849,12 +849,13 @@ function buildBelow(ui) {
   });
 
   // The address follows the settings, without a reload: copied, it opens the same setup.
-  const ours = ['seed', 'preset', 'percent', 'rule', 'preference', 'mobility', 'shape', 'apply', 'frames'];
+  const ours = ['seed', 'preset', 'percent', 'rule', 'preference', 'mobility', 'shape', 'apply_to', 'frames'];
+  const older = ['apply']; // read as apply_to, and written as it
   function followAddress() {
     const s = JSON.parse(Module.UTF8ToString(Module._web_settings()));
     const values = { seed: s.seed, preset: s.preset, percent: s.percent && s.percent.join(','), rule: s.rule, preference: s.preference,
-      mobility: s.mobility, shape: s.shape, apply: s.apply_to, frames: s.frames };
-    const others = [...new URLSearchParams(location.search)].filter(([name]) => !ours.includes(name));
+      mobility: s.mobility, shape: s.shape, apply_to: s.apply_to, frames: s.frames };
+    const others = [...new URLSearchParams(location.search)].filter(([name]) => !ours.includes(name) && !older.includes(name));
     const parts = ours.filter(name => values[name] !== undefined).map(name => name + '=' + values[name])
       .concat(others.map(([name, value]) => encodeURIComponent(name) + '=' + encodeURIComponent(value)));
     const query = '?' + parts.join('&');

@@ -22,7 +22,7 @@ test('a link with every setting opens with those controls and the CLI\'s World f
     { query: 'seed=77&percent=20,30,10,15&rule=14&preference=5&mobility=6&shape=tong&apply=home&frames=200',
       cli: ['--seed', '77', '--percent', '20,30,10,15'],
       controls: { rule: 14, preference: 5, mobility: 6, shape: 1, apply: 1, runTo: 1, sliders: [20, 30, 10, 15] } },
-    { query: 'seed=9007199254740993&preset=2&rule=0&preference=0&mobility=9&shape=vonneumann&apply=destination&frames=5000',
+    { query: 'seed=9007199254740993&preset=2&rule=0&preference=0&mobility=9&shape=vonneumann&apply_to=destination&frames=5000',
       cli: ['--seed', '9007199254740993', '--preset', '2'],
       controls: { rule: 0, preference: 0, mobility: 9, shape: 2, apply: 0, runTo: 5, fill: 'C1:M2:Y4:E3' } },
   ];
@@ -49,9 +49,11 @@ test('a link with every setting opens with those controls and the CLI\'s World f
     assert.equal(settings.shape, ['moore', 'tong', 'vonneumann'][c.controls.shape]);
     assert.equal(settings.apply_to, ['destination', 'home'][c.controls.apply]);
     assert.equal(String(settings.seed), new URLSearchParams(c.query).get('seed'));
-    // The address names the same setup.
+    // The address names the same setup; `apply`, as the first links said it, is written as
+    // every other door's apply_to.
     const named = await address(page);
-    for (const [name, v] of new URLSearchParams(c.query)) assert.equal(named[name], v, name);
+    for (const [name, v] of new URLSearchParams(c.query)) assert.equal(named[name === 'apply' ? 'apply_to' : name], v, name);
+    assert.equal(named.apply, undefined);
   }
 });
 
@@ -68,7 +70,7 @@ test('a change of each setting shows in the address, without a reload', async t 
   await after('the preference', () => setInput(page, 'TrackBarPreference', 7), { preference: '7' });
   await after('the mobility', () => page.$$eval('input[name=RadioGroup1]', inputs => inputs[4].click()), { mobility: '4' });
   await after('the shape', () => click(page, 'SpeedButtonVonNeumann'), { shape: 'vonneumann' });
-  await after('the side of the test', () => page.$$eval('input[name=RadioGroupApplyTo]', inputs => inputs[1].click()), { apply: 'home' });
+  await after('the side of the test', () => page.$$eval('input[name=RadioGroupApplyTo]', inputs => inputs[1].click()), { apply_to: 'home' });
   await after('the frame limit', () => page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[3].click()), { frames: '1000' });
   await after('the fill preset', () => setInput(page, 'ComboBoxFill', 'C1:M1:Y1:S1:E1'), { preset: '3', seed: '12' });
   // The sliders show the last fill's shares (preset 0's): one moved asks for a fill from them.
@@ -113,7 +115,7 @@ test('the Link button puts the address on the clipboard and says so', async t =>
   assert.equal(await page.$eval('#LinkSaid', e => e.textContent), 'The link to this setup is on the clipboard.');
   const copied = await page.evaluate(() => navigator.clipboard.readText());
   assert.equal(copied, await page.evaluate(() => location.href));
-  assert.match(copied, /\?seed=31&preset=0&rule=13&preference=6&mobility=0&shape=moore&apply=destination&frames=5000$/);
+  assert.match(copied, /\?seed=31&preset=0&rule=13&preference=6&mobility=0&shape=moore&apply_to=destination&frames=5000$/);
 });
 
 test('the measures panel follows a Run, gives Python\'s numbers for the World, and starts again at Fill, Kill and Open', async t => {
