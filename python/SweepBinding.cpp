@@ -239,19 +239,21 @@ std::vector<SweepStart> FillStarts(
 // side when it has one.
 void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds, const NumberList& sides)
 {
-    const std::optional<int> side = sides.Count() == 1 ? std::optional<int>(int(sides.At(0))) : std::nullopt;
+    // 0: the sweep has several sides, and an array may have any of them.
+    const int oneSide = sides.Count() == 1 ? int(sides.At(0)) : 0;
+    const auto side = [oneSide] { return oneSide > 0 ? std::optional<int>(oneSide) : std::optional<int>(); };
     if (!worlds.is_none()) {
         const std::size_t before = starts.size();
         if (py::isinstance<py::dict>(worlds)) {
             for (const auto& [name, cells] : worlds.cast<py::dict>())
                 starts.push_back(
-                    SweepStart::Given(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
+                    SweepStart::Given(std::string(py::str(name)), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side())));
         } else if (py::isinstance<py::array>(worlds) && worlds.cast<py::array>().ndim() == 2) {
-            starts.push_back(SweepStart::Given("0", GridFromArray(worlds, "worlds", side)));
+            starts.push_back(SweepStart::Given("0", GridFromArray(worlds, "worlds", side())));
         } else if (py::isinstance<py::iterable>(worlds) && !py::isinstance<py::str>(worlds)) {
             int k = 0;
             for (const py::handle cells : worlds)
-                starts.push_back(SweepStart::Given(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side)));
+                starts.push_back(SweepStart::Given(std::to_string(k++), GridFromArray(py::reinterpret_borrow<py::object>(cells), "worlds", side())));
         } else {
             throw py::type_error("worlds: needs a dict of names to square arrays of cell codes, or a list of such arrays, not " + KindOf(worlds));
         }

@@ -18,8 +18,8 @@ namespace quorvale {
 namespace {
 
 // A door's starts, each under its name.
-GivenStart Given(std::vector<std::pair<std::string, Fill>> fills, std::vector<std::pair<std::string, WorldStart>> worlds = {},
-    bool bitmap = false, bool toWorld = false)
+GivenStart Given(std::vector<std::pair<std::string, Fill>> fills, std::vector<std::pair<std::string, WorldStart>> worlds = {}, bool bitmap = false,
+    bool toWorld = false)
 {
     GivenStart given;
     given.fills = std::move(fills);
@@ -42,7 +42,8 @@ TEST(StartFrom, TheStartsADoorWasGivenGoTogetherOrAreRefusedByTheirNames)
         { "nothing: preset 0", Given({}), nullptr, FilledWorld {} },
         { "a preset", Given({ { "preset", PresetFill { 2 } } }), nullptr, FilledWorld { PresetFill { 2 } } },
         { "a file", Given({}, { { "open", file } }), nullptr, file },
-        { "two fills", Given({ { "--preset", PresetFill { 2 } }, { "--percent", PercentFill { { 1, 2, 3, 4 } } } }), "--preset excludes --percent", {} },
+        { "two fills", Given({ { "--preset", PresetFill { 2 } }, { "--percent", PercentFill { { 1, 2, 3, 4 } } } }), "--preset excludes --percent",
+            {} },
         { "a file and a fill", Given({ { "preset", PresetFill { 1 } } }, { { "open", file } }), "open excludes preset", {} },
         { "two Worlds", Given({}, { { "open", file }, { "world", GivenWorld { cells, std::nullopt } } }), "open excludes world", {} },
         { "planes made the World without planes", Given({}, {}, false, true), "bitmap_world needs bitmap", {} },
