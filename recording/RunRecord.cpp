@@ -122,6 +122,8 @@ private:
     std::string error_;
 };
 
+template <typename T> using Kind = std::type_identity<T>;
+
 // How each kind of World start is recorded, and read back: a fill by "preset" or "percent", a
 // world file by "open" (its path and digest), cells by "open" with no path until they are saved
 // beside the summary; a World put in place of a fill says "after_fill" and records the fill too.
@@ -155,20 +157,49 @@ void RecordWorld(json& settings, const GivenWorld& world, const StartDigests& di
     RecordReplaced(settings, world.replacing);
 }
 
-template <typename T> using Kind = std::type_identity<T>;
+// Each kind of fill: the key that records it, and reading it back.
+const char* FillKey(Kind<PresetFill>) { return kPresetSetting.name; }
+const char* FillKey(Kind<PercentFill>) { return kPercentSetting.name; }
 
-// The one fill the settings record, or why they do not record exactly one.
-std::optional<Fill> ReadFill(Reader& read, const json& s, const char* exactlyOne)
+std::optional<Fill> ReadFillAs(Kind<PresetFill>, Reader& read)
 {
-    const int fills = int(s.contains(kPresetSetting.name)) + int(s.contains(kPercentSetting.name));
-    if (fills != 1) return read.Fail(exactlyOne), std::nullopt;
-    if (s.contains(kPresetSetting.name)) return PresetFill { read.Setting(kPresetSetting.name, int(kPresetSetting.min), int(kPresetSetting.max)) };
+    return PresetFill { read.Setting(kPresetSetting.name, int(kPresetSetting.min), int(kPresetSetting.max)) };
+}
+
+std::optional<Fill> ReadFillAs(Kind<PercentFill>, Reader& read)
+{
     const json& p = read.Field(kPercentSetting.name);
     if (!p.is_array() || p.size() != 4) return read.Fail("settings.percent: not four numbers"), std::nullopt;
     PercentFill percent;
     for (std::size_t k = 0; k < 4 && read.Error().empty(); ++k)
         percent.shares[k] = int(read.Number(p[k], "settings.percent", kPercentSetting.min, kPercentSetting.max));
     return percent;
+}
+
+// Calls each(Kind<T>{}) for every kind of fill.
+template <typename Each> void ForEachFillKind(Each&& each)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (each(Kind<std::variant_alternative_t<I, Fill>> {}), ...); }
+    (std::make_index_sequence<std::variant_size_v<Fill>>());
+}
+
+// How many fills the settings record.
+int FillsRecorded(const json& s)
+{
+    int fills = 0;
+    ForEachFillKind([&](auto kind) { fills += int(s.contains(FillKey(kind))); });
+    return fills;
+}
+
+// The one fill the settings record, or why they do not record exactly one.
+std::optional<Fill> ReadFill(Reader& read, const json& s, const char* exactlyOne)
+{
+    if (FillsRecorded(s) != 1) return read.Fail(exactlyOne), std::nullopt;
+    std::optional<Fill> fill;
+    ForEachFillKind([&](auto kind) {
+        if (!fill && s.contains(FillKey(kind))) fill = ReadFillAs(kind, read);
+    });
+    return fill;
 }
 
 constexpr const char* kOneStart = "settings: exactly one of \"preset\", \"percent\" and \"open\" says how the world was made";
@@ -193,7 +224,7 @@ void ReadWorld(Kind<OpenedWorld>, Reader& read, const json& s, const WorldGrid* 
     if (!s.contains("open") || (cells && NamesNoPath(s))) return;
     std::optional<Fill> replacing;
     if (AfterFill(s)) replacing = ReadFill(read, s, kOneReplacedFill);
-    else if (s.contains(kPresetSetting.name) || s.contains(kPercentSetting.name)) return read.Fail(kOneStart);
+    else if (FillsRecorded(s) > 0) return read.Fail(kOneStart);
     const std::string path = read.File("open", digests.open);
     if (read.Error().empty()) world = OpenedWorld { path, replacing };
 }
@@ -203,7 +234,7 @@ void ReadWorld(Kind<GivenWorld>, Reader& read, const json& s, const WorldGrid* c
     if (!s.contains("open") || !cells || !NamesNoPath(s)) return;
     std::optional<Fill> replacing;
     if (AfterFill(s)) replacing = ReadFill(read, s, kOneReplacedFill);
-    else if (s.contains(kPresetSetting.name) || s.contains(kPercentSetting.name)) return read.Fail(kOneStart);
+    else if (FillsRecorded(s) > 0) return read.Fail(kOneStart);
     const json sha = s["open"].value("sha256", json(nullptr));
     if (sha.is_string()) digests.open = sha.get<std::string>();
     if (read.Error().empty()) world = GivenWorld { std::make_shared<const WorldGrid>(*cells), replacing };

@@ -341,10 +341,14 @@ TEST(RunRecord, SettingsSayHowEachKindOfStartWasMadeAndReadBackTheSame)
             EXPECT_EQ(std::get<std::string>(without), "settings.open.path: missing") << "a summary names its cells once saved beside it";
         }
     }
-    // Every kind of start is among the cases.
-    std::set<std::size_t> kinds;
-    for (const auto& c : cases) kinds.insert(c.start.world.index());
+    // Every kind of start and every kind of fill is among the cases.
+    std::set<std::size_t> kinds, fills;
+    for (const auto& c : cases) {
+        kinds.insert(c.start.world.index());
+        if (const quorvale::Fill* fill = FillOf(c.start.world)) fills.insert(fill->index());
+    }
     EXPECT_EQ(kinds.size(), std::variant_size_v<WorldStart>);
+    EXPECT_EQ(fills.size(), std::variant_size_v<quorvale::Fill>);
 }
 
 // What was measured and from where is read back as it was written, and summaries written before
