@@ -24,8 +24,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 
 
 def cpu_seconds(command: list) -> float:
-    pid = os.spawnv(os.P_NOWAIT, command[0], command)
-    _, status, usage = os.wait4(pid, 0)
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = 0
     if status != 0:
         sys.exit(f"{' '.join(command)} failed")
     return usage.ru_utime + usage.ru_stime

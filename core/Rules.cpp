@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -372,8 +374,116 @@ template <int R, bool DrawsMoves> void ApplyRuleToFetchedWholeWorldPairs(FrameRu
     run.Random = random;
 }
 
+// The moves of a frame by mover color, counted in registers, where a table of four counters would
+// be added to in memory at every move: four lanes of 16 bits in one word when a frame's attempts
+// are fewer than 2^16 (the window's World), else two words of two 32-bit lanes (fewer than 2^28).
+template <bool Narrow> class MoveCounts {
+public:
+    [[gnu::always_inline]] void Add(int mover)
+    {
+        const unsigned color = unsigned(mover - 1); // 0..3
+        if constexpr (Narrow) {
+            low_ += std::uint64_t(1) << (16 * color);
+        } else {
+            const std::uint64_t one = std::uint64_t(1) << (32 * (color & 1));
+            low_ += color < 2 ? one : 0;
+            high_ += color < 2 ? 0 : one;
+        }
+    }
+    void AddTo(std::array<int, kAgentColorCount>& byType, int& all) const
+    {
+        for (std::size_t c = 0; c < byType.size(); ++c) {
+            const int n = Narrow ? int((low_ >> (16 * c)) & 0xFFFF) : int(((c < 2 ? low_ : high_) >> (32 * (c % 2))) & 0xFFFFFFFF);
+            byType[c] += n;
+            all += n;
+        }
+    }
+
+private:
+    std::uint64_t low_ = 0, high_ = 0;
+};
+
+// How many of the near cells around p (by the frame's shape) hold `code`.
+// How many of the near cells around p (by the frame's shape) hold `code`, from three 32-bit reads,
+// one a column, compared a byte at a time: a cell code is below 8, so a byte of (cells ^ code) is
+// 0 where the cell holds the code and 1..7 elsewhere, and adding 0x7F to it sets its top bit
+// exactly where the cell does not, without carrying into the next byte. The reads start a row
+// above the cells and take a byte below them, which the margin holds.
+template <int Shape> [[gnu::always_inline]] inline int NearCountOf(const CellCode* p, int s, int code)
+{
+    std::uint32_t left, middle, right;
+    std::memcpy(&left, p - s - 1, 4);
+    std::memcpy(&middle, p - 1, 4);
+    std::memcpy(&right, p + s - 1, 4);
+    const std::uint32_t codes = 0x01010101u * std::uint32_t(code);
+    const std::uint64_t sides = (std::uint64_t(left ^ codes) << 32 | (right ^ codes)) + 0x7F7F7F7F7F7F7F7Full;
+    const std::uint32_t centre = (middle ^ codes) + 0x7F7F7F7Fu;
+    // The rows of each column a shape counts: above, level, below (the centre never).
+    constexpr std::uint64_t kSides = Shape == Moore ? 0x0080808000808080ull : Shape == Tong ? 0x0080008000800080ull : 0x0000800000008000ull;
+    constexpr std::uint32_t kCentre = Shape == Tong ? 0u : 0x00800080u;
+    return std::popcount(~sides & kSides) + std::popcount(~centre & kCentre);
+}
+
+// Rule 0 over whole-world pairs: the start-up Run's loop. Within a frame nothing changes rule 0's
+// shape or its side of the test, so both are settled for the frame, and each attempt keeps what it
+// works with (its ends, their places, the mover, the census, the moves) in locals: a store to a
+// cell may change any byte, so a value kept in the frame's working set would be stored and loaded
+// again around every move. The Run is the general loop's, draw for draw and move for move.
+template <int Shape, bool HomeToo, class Cells> void ApplyRule0ToWholeWorldPairs(FrameRunOf<Cells>& run, int attempts)
+{
+    if (attempts <= 0) return;
+    static_assert(!Cells::kWindowWorld || kCellCount < (1 << 16), "a frame's moves of a color fit in 16 bits");
+    Cells& w = run.World;
+    const auto agents = std::uint32_t(w.AgentCount()), empties = std::uint32_t(w.EmptyCount());
+    const int s = w.Stride();
+    const int preference = run.Preference;
+    w.PrepareMovesWithPlacesPaused();
+    RandomSource random = run.Random;
+    MoveCounts<Cells::kWindowWorld> counts;
+    // One attempt, in the lists' entries (a Cell of two ints would be two more values to keep).
+    const auto attempt = [&]() __attribute__((always_inline)) {
+        const WholeWorldDraw drawn = DrawWholeWorldPlaces(random, agents, empties);
+        const auto home = *w.AgentEntry(drawn.agent), destination = *w.EmptyEntry(drawn.empty);
+        const std::uint8_t mover = w.AtEntry(home);
+        // The mover is still at Home, and counts there as every census sees it.
+        const int own = NearCountOf<Shape>(w.AroundEntry(destination), s, mover);
+        bool moves = own >= preference;
+        if constexpr (HomeToo) moves = moves && own > NearCountOf<Shape>(w.AroundEntry(home), s, mover);
+        if (moves) {
+            counts.Add(mover);
+            w.MovePaused(home, drawn.agent, destination, drawn.empty, mover);
+        }
+        return std::pair { drawn, moves };
+    };
+    for (int a = attempts - 1; a > 0; --a) attempt();
+    // The last attempt's ends and mover are what the frame carries over: read back from the World,
+    // where a move swapped the two entries (the agent's place now names the Destination).
+    const auto [last, moved] = attempt();
+    run.Random = random;
+    run.NeighborhoodShape = Shape;
+    run.Home = moved ? w.EmptyCell(last.empty) : w.AgentCell(last.agent);
+    run.Destination = moved ? w.AgentCell(last.agent) : w.EmptyCell(last.empty);
+    run.HomePlace = last.agent;
+    run.DestinationPlace = last.empty;
+    run.MoverType = w.At(moved ? run.Destination : run.Home);
+    counts.AddTo(run.MovesByType, run.MovesAll);
+}
+
 template <class Cells> void ApplyRuleToWholeWorldPairs(FrameRunOf<Cells>& shared, int attempts)
 {
+    // The start-up Run's rule, undrawn, within a core's caches: its own loop.
+    if (shared.RuleIndex == 0 && !shared.MovesView && (!Cells::kFetchesAhead || shared.World.CellCount() <= kFetchAheadCells)) {
+        FrameRunOf<Cells> run(shared, typename FrameRunOf<Cells>::LoopCopy {});
+        const auto loop = [&](auto shape) {
+            if (run.ApplyTo == 0) ApplyRule0ToWholeWorldPairs<shape(), false>(run, attempts);
+            else ApplyRule0ToWholeWorldPairs<shape(), true>(run, attempts);
+        };
+        if (run.ShapeSetting == Moore) loop(std::integral_constant<int, Moore> {});
+        else if (run.ShapeSetting == Tong) loop(std::integral_constant<int, Tong> {});
+        else loop(std::integral_constant<int, VonNeumann> {});
+        shared.TakeBack(run);
+        return;
+    }
     if constexpr (Cells::kFetchesAhead) {
         if (shared.World.CellCount() > kFetchAheadCells) {
             WithRuleAndDrawing(shared, [&shared, attempts](auto rule, auto draws) {

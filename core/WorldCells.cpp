@@ -21,15 +21,7 @@ template <class Layout> const WorldGrid& WorldCellsOf<Layout>::Grid() const
     return grid_;
 }
 
-template <class Layout> void WorldCellsOf<Layout>::WriteMargins(Cell c, std::uint8_t code)
-{
-    const int side = Side();
-    const auto mirror = [side](int v) { return v < kAroundMargin ? v + side : v >= side - kAroundMargin ? v - side : v; };
-    const int mx = mirror(c.x), my = mirror(c.y);
-    layout_.around[std::size_t(AroundIndex(mx, c.y))] = CellCode(code);
-    layout_.around[std::size_t(AroundIndex(c.x, my))] = CellCode(code);
-    layout_.around[std::size_t(AroundIndex(mx, my))] = CellCode(code);
-}
+template <class Layout> void WorldCellsOf<Layout>::WriteMargins(Cell c, std::uint8_t code) { WriteMarginsInline(c, code); }
 
 template <class Layout> void WorldCellsOf<Layout>::RebuildPlaces()
 {

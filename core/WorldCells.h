@@ -118,6 +118,35 @@ public:
         }
     }
 
+    // For a loop of moves each handed both places while the table of places is paused
+    // (PausePlaceUpkeep): the copy of the grid marked stale once for all its moves; then
+    // MovePaused moves without looking at either again.
+    void PrepareMovesWithPlacesPaused()
+    {
+        assert(placesPaused_);
+        gridStale_ = true;
+    }
+    // The same move in list entries, for a loop that keeps its cells as the lists hold them (an
+    // entry and the cell's index in the margined grid are an add apart in the window's World).
+    // `mover` is what stands at home.
+    [[gnu::always_inline]] void MovePaused(Entry home, int homePlace, Entry destination, int destinationPlace, std::uint8_t mover)
+    {
+        layout_.around[layout_.AroundIndexOf(destination)] = CellCode(mover);
+        layout_.around[layout_.AroundIndexOf(home)] = CellEmpty;
+        // Inline, unlike a general move's: a call in the loop would take the registers its
+        // attempts keep their values in.
+        if (NearEdge(Layout::Unpack(destination))) [[unlikely]]
+            WriteMarginsInline(Layout::Unpack(destination), mover);
+        if (NearEdge(Layout::Unpack(home))) [[unlikely]]
+            WriteMarginsInline(Layout::Unpack(home), CellEmpty);
+        assert(unsigned(homePlace) < unsigned(agentCount_) && layout_.Agent(homePlace) == home);
+        assert(unsigned(destinationPlace) < unsigned(emptyCount_) && layout_.Empty(destinationPlace) == destination);
+        layout_.Agent(homePlace) = destination;
+        layout_.Empty(destinationPlace) = home;
+    }
+    std::uint8_t AtEntry(Entry e) const { return layout_.around[layout_.AroundIndexOf(e)]; }
+    const CellCode* AroundEntry(Entry e) const { return layout_.around.data() + layout_.AroundIndexOf(e); }
+
     // Lets the table of where each cell stands in its list go stale while every change is a
     // Move handed both places, which needs no table; the next change that does need it rebuilds
     // it first.
@@ -150,6 +179,15 @@ private:
         return (unsigned(c.x - kAroundMargin) >= inner) | (unsigned(c.y - kAroundMargin) >= inner);
     }
     void WriteMargins(Cell c, std::uint8_t code);
+    [[gnu::always_inline]] void WriteMarginsInline(Cell c, std::uint8_t code)
+    {
+        const int side = Side();
+        const auto mirror = [side](int v) { return v < kAroundMargin ? v + side : v >= side - kAroundMargin ? v - side : v; };
+        const int mx = mirror(c.x), my = mirror(c.y);
+        layout_.around[std::size_t(AroundIndex(mx, c.y))] = CellCode(code);
+        layout_.around[std::size_t(AroundIndex(c.x, my))] = CellCode(code);
+        layout_.around[std::size_t(AroundIndex(mx, my))] = CellCode(code);
+    }
 
     enum class Kind { Agent, Empty, Barrier };
     static Kind KindOf(std::uint8_t code) { return code == CellEmpty ? Kind::Empty : code == CellBarrier ? Kind::Barrier : Kind::Agent; }

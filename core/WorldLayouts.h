@@ -52,6 +52,8 @@ struct FixedLayout {
     static constexpr int WrapFar(int v) { return WrapIndex(v); }
     static Entry Pack(Cell c) { return Entry(c.x << 8 | c.y); }
     static Cell Unpack(Entry e) { return { e >> 8, e & 0xFF }; }
+    // The cell's index in the margined grid, from its entry: (x + 2) * 256 + y + 2 is one add.
+    static std::size_t AroundIndexOf(Entry e) { return std::size_t(e) + kAroundMargin * kStride + kAroundMargin; }
     static std::size_t PlaceIndex(Entry e) { return e; }
     static constexpr bool kPlacesWhenNeeded = false;
     static void MakePlaces() { }
@@ -94,6 +96,7 @@ struct AnyLayout {
     int WrapFar(int v) const { return WrapIndex(v, side_); }
     static Entry Pack(Cell c) { return Entry(c.x) << 16 | Entry(c.y); }
     static Cell Unpack(Entry e) { return { int(e >> 16), int(e & 0xFFFF) }; }
+    std::size_t AroundIndexOf(Entry e) const { return std::size_t((e >> 16) + kAroundMargin) * std::size_t(Stride()) + (e & 0xFFFF) + kAroundMargin; }
     std::size_t PlaceIndex(Entry e) const { return std::size_t(e >> 16) * std::size_t(side_) + (e & 0xFFFF); }
     static constexpr bool kPlacesWhenNeeded = true;
     void MakePlaces() { place.resize(lists.size()); }
