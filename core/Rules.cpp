@@ -441,7 +441,8 @@ template <int Shape, bool HomeToo, class Cells> void ApplyRule0ToWholeWorldPairs
     RandomSource random = run.Random;
     MoveCounts<Cells::kWindowWorld> counts;
     // One attempt, in the lists' entries (a Cell of two ints would be two more values to keep).
-    const auto attempt = [&]() __attribute__((always_inline)) {
+    const auto attempt = [&]() __attribute__((always_inline))
+    {
         const WholeWorldDraw drawn = DrawWholeWorldPlaces(random, agents, empties);
         const auto home = *w.AgentEntry(drawn.agent), destination = *w.EmptyEntry(drawn.empty);
         const std::uint8_t mover = w.AtEntry(home);
