@@ -429,7 +429,7 @@ int RunSweepCli(const SweepOptions& given, TextSink& out, std::ostream& err, boo
     rows.Write(SweepCsvHeader(o.spec));
     const auto start = std::chrono::steady_clock::now();
     const SweepOutcome outcome = RunSweep(
-        o.spec, from, to, o.jobs, stopRequested,
+        o.spec, { from, to }, o.jobs, stopRequested,
         [&](const SweepRow& row) {
             rows.Write(SweepCsvRow(o.spec, row));
             if (frameRows) frameRows->Write(SweepFramesCsvRows(o.spec, row));

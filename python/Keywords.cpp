@@ -16,7 +16,7 @@ py::object KeywordDefault(std::string_view name)
         if (name == setting->name) return py::str(setting->names[std::size_t(defaults.*setting->field)]);
     if (name == "seeds") return py::int_(1);
     if (name == "keep_moves") return py::bool_(true);
-    if (name == "bitmap_world" || name == "by_color" || name == "_plan") return py::bool_(false);
+    if (name == "bitmap_world" || name == "by_color" || name == "_plan" || name == "_frames_by_run") return py::bool_(false);
     return py::none();
 }
 

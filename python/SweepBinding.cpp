@@ -261,26 +261,28 @@ void AddWorldStarts(std::vector<SweepStart>& starts, const py::object& worlds, c
     }
 }
 
-// Runs [from, to) of `count` runs: the runs `_runs=range(from, to)` names (the slice of one task
-// of a sweep on an executor), the slice `shard=(i, n)` names, or all of them.
-std::pair<std::uint64_t, std::uint64_t> ShardRange(const py::object& shard, const py::object& runs, std::uint64_t count)
+// The runs of `count` runs that `_runs=range(from, to, step)` names (the runs of one task of a
+// sweep on an executor), the slice `shard=(i, n)` names, or all of them.
+SweepSlice SliceOf(const py::object& shard, const py::object& runs, std::uint64_t count)
 {
     if (!runs.is_none()) {
         const std::int64_t to = WholeArgument(runs.attr("stop"), 0, std::int64_t(std::min<std::uint64_t>(count, kMostInt64)), "runs");
         const std::int64_t from = WholeArgument(runs.attr("start"), 0, to, "runs");
-        return { std::uint64_t(from), std::uint64_t(to) };
+        const std::int64_t step = WholeArgument(runs.attr("step"), 1, INT64_MAX, "runs");
+        return { std::uint64_t(from), std::uint64_t(to), std::uint64_t(step) };
     }
     if (shard.is_none()) return { 0, count };
     if (!py::isinstance<py::sequence>(shard) || py::isinstance<py::str>(shard) || py::len(shard) != 2)
         throw py::type_error("shard: needs (i, n), not " + ShortRepr(shard));
     const std::int64_t of = WholeArgument(shard[py::int_(1)], 1, INT64_MAX, "shard");
     const std::int64_t index = WholeArgument(shard[py::int_(0)], 1, of, "shard");
-    return ShardOf(count, std::uint64_t(index), std::uint64_t(of));
+    const auto [from, to] = ShardOf(count, std::uint64_t(index), std::uint64_t(of));
+    return { from, to };
 }
 
 // Runs the sweep with the interpreter released, and gives its rows (and, measuring, its frames'
 // rows); an interruption is raised with what was finished.
-py::object RunCollecting(SweepSpec& spec, std::uint64_t from, std::uint64_t to, int workers, const PythonMeasuring& measuring,
+py::object RunCollecting(SweepSpec& spec, SweepSlice runs, bool framesByRun, int workers, const PythonMeasuring& measuring,
     const py::object& callback, const py::object& progress)
 {
     py::list out, frameRows;
@@ -299,12 +301,18 @@ py::object RunCollecting(SweepSpec& spec, std::uint64_t from, std::uint64_t to, 
             interrupted = true;
         };
         outcome = RunSweep(
-            spec, from, to, workers, interrupted,
+            spec, runs, workers, interrupted,
             [&](const SweepRow& row) {
                 py::gil_scoped_acquire gil;
                 py::dict d = RowDict(spec, row, measuring);
                 out.append(d);
-                AppendFrameDicts(frameRows, spec, row, measuring);
+                if (framesByRun) {
+                    py::list own;
+                    AppendFrameDicts(own, spec, row, measuring);
+                    frameRows.append(own);
+                } else {
+                    AppendFrameDicts(frameRows, spec, row, measuring);
+                }
                 if (callback.is_none() || failure) return;
                 try {
                     callback(d);
@@ -344,7 +352,7 @@ py::object RunCollecting(SweepSpec& spec, std::uint64_t from, std::uint64_t to, 
         py::list cutOff;
         for (const std::uint64_t index : outcome.cutOff) cutOff.append(index);
         failure->value().attr("cut_off") = cutOff;
-        failure->value().attr("not_started") = py::module_::import("builtins").attr("range")(outcome.unstartedFrom, to);
+        failure->value().attr("not_started") = py::module_::import("builtins").attr("range")(outcome.unstartedFrom, runs.to, runs.step);
         throw std::move(*failure);
     }
     if (spec.measureEvery > 0) return py::make_tuple(out, frameRows);
@@ -411,7 +419,8 @@ py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Key
     Keyword<"bitmap_world"> bitmapWorldKeyword, Keyword<"seeds"> seedsKeyword, Keyword<"frames"> framesKeyword,
     Keyword<"measure_every"> measureEveryKeyword, Keyword<"by_color"> byColorKeyword, Keyword<"measure_block"> blockKeyword,
     Keyword<"reporters"> reportersKeyword, Keyword<"until"> untilKeyword, Keyword<"jobs"> jobsKeyword, Keyword<"shard"> shardKeyword,
-    Keyword<"callback"> callbackKeyword, Keyword<"progress"> progressKeyword, Keyword<"_runs"> runsKeyword, Keyword<"_plan"> planKeyword)
+    Keyword<"callback"> callbackKeyword, Keyword<"progress"> progressKeyword, Keyword<"_runs"> runsKeyword, Keyword<"_plan"> planKeyword,
+    Keyword<"_frames_by_run"> framesByRunKeyword)
 {
     const py::object &side = *sideKeyword, &rules = *rulesKeyword, &preference = *preferenceKeyword, &mobility = *mobilityKeyword,
                      &shape = *shapeKeyword, &applyTo = *applyToKeyword, &preset = *presetKeyword, &percent = *percentKeyword, &open = *openKeyword,
@@ -420,6 +429,9 @@ py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Key
                      &reporters = *reportersKeyword, &until = *untilKeyword, &jobs = *jobsKeyword, &shard = *shardKeyword,
                      &callback = *callbackKeyword, &progress = *progressKeyword, &runs = *runsKeyword;
     const bool plan = BoolArgument(*planKeyword, planKeyword.name);
+    // A task of a sweep cut into interleaved runs gives each run's frame rows apart, for them to
+    // be put back in the sweep's order.
+    const bool framesByRun = BoolArgument(*framesByRunKeyword, framesByRunKeyword.name);
     SweepSpec spec;
     spec.sides = ListOf(side.is_none() ? py::int_(kWorldSide) : side, kMinSide, kMaxSide, "side");
     spec.rules = ListOf(rules, kRuleSetting.min, kRuleSetting.max, "rules");
@@ -480,17 +492,17 @@ py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Key
     if (const std::string problem = SweepStartsProblem(spec); !problem.empty()) throw BadSetting(problem);
     const auto count = SweepRunCount(spec);
     if (!count) throw BadSetting("the sweep has more than 2^64 - 1 runs");
-    const auto [from, to] = ShardRange(shard, runs, *count);
+    const SweepSlice slice = SliceOf(shard, runs, *count);
     if (plan) {
         // What a sweep on an executor needs before it cuts the sweep into tasks.
         py::dict d;
-        d["runs"] = py::module_::import("builtins").attr("range")(from, to);
+        d["runs"] = py::module_::import("builtins").attr("range")(slice.from, slice.to);
         d["sides"] = ListOfSides(spec.sides);
         d["worlds"] = fileWorlds;
         d["bitmap"] = spec.planes ? py::object(PixelsOf(*spec.planes)) : py::object(py::none());
         return d;
     }
-    return RunCollecting(spec, from, to, workers, measuring, callback, progress);
+    return RunCollecting(spec, slice, framesByRun, workers, measuring, callback, progress);
 }
 
 } // namespace

@@ -414,10 +414,12 @@ std::string MissingRuns(const SweepOutcome& outcome, std::uint64_t to)
     return text;
 }
 
-SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
+SweepOutcome RunSweep(const SweepSpec& spec, SweepSlice runs, int jobs, const std::atomic<bool>& interrupted,
     const std::function<void(const SweepRow&)>& emit, const std::function<void(SweepProgress)>& progress)
 {
     jobs = std::max(1, jobs);
+    // Below, runs are counted by their place in the slice, 0..to.
+    const std::uint64_t from = 0, to = runs.Count();
     // Rows wait here, by their index, until every row before them is out; a run further ahead
     // than the window does not start until the rows before it leave.
     struct Slot {
@@ -450,7 +452,7 @@ SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t t
             std::optional<SweepRow> row;
             std::exception_ptr failed;
             try {
-                row = RunOne(spec, SweepRunAt(spec, i), interrupted);
+                row = RunOne(spec, SweepRunAt(spec, runs.At(i)), interrupted);
             } catch (...) {
                 failed = std::current_exception();
             }
@@ -492,7 +494,7 @@ SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t t
         for (; emitted < next && slotOf(emitted).settled; ++emitted) {
             Slot& slot = slotOf(emitted);
             if (slot.row) ready.push_back(std::move(*slot.row));
-            else outcome.cutOff.push_back(emitted);
+            else outcome.cutOff.push_back(runs.At(emitted));
             slot = Slot();
         }
         const SweepProgress now { done, total };
@@ -507,7 +509,7 @@ SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t t
     }
     lock.lock();
     outcome.finished = done;
-    outcome.unstartedFrom = next;
+    outcome.unstartedFrom = next < to ? runs.At(next) : runs.to;
     return outcome;
 }
 

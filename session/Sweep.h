@@ -201,7 +201,7 @@ struct SweepProgress {
 struct SweepOutcome {
     std::uint64_t finished = 0;
     std::vector<std::uint64_t> cutOff;
-    std::uint64_t unstartedFrom = 0; // == the sweep's end when every run started
+    std::uint64_t unstartedFrom = 0; // == the slice's end when every run started (the slice's runs from it on)
     std::exception_ptr failure; // what made a run fail (out of memory), which stopped the sweep
 };
 
@@ -209,12 +209,20 @@ struct SweepOutcome {
 // from 0 in the sweep's order; empty when none is missing.
 std::string MissingRuns(const SweepOutcome& outcome, std::uint64_t to);
 
-// Runs [from, to) of the sweep on `jobs` threads. `emit` receives the rows in the runs' order,
+// The runs from, from + step, ... below to, by index in the sweep's order: a slice of the sweep
+// that one task of many runs (every n-th run, so that each task gets its share of the slow ones).
+struct SweepSlice {
+    std::uint64_t from = 0, to = 0, step = 1;
+    std::uint64_t Count() const { return to > from ? (to - from - 1) / step + 1 : 0; }
+    std::uint64_t At(std::uint64_t k) const { return from + k * step; }
+};
+
+// The runs of `runs` on `jobs` threads. `emit` receives the rows in the runs' order,
 // on the calling thread, as soon as a row and all before it are done; `progress` is called now
 // and then. At most a few rows per job wait for the ones before them. After an interruption no
 // further run starts, runs under way stop at their next frame and are left out, and every
 // finished row is still emitted in order.
-SweepOutcome RunSweep(const SweepSpec& spec, std::uint64_t from, std::uint64_t to, int jobs, const std::atomic<bool>& interrupted,
+SweepOutcome RunSweep(const SweepSpec& spec, SweepSlice runs, int jobs, const std::atomic<bool>& interrupted,
     const std::function<void(const SweepRow&)>& emit, const std::function<void(SweepProgress)>& progress);
 
 } // namespace quorvale

@@ -92,8 +92,9 @@ def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settin
     `executor=ex` runs the sweep on any executor whose submit(fn) gives a future: a
     concurrent.futures pool, a dask.distributed Client (a LocalCluster, or dask-jobqueue's
     SLURMCluster, PBSCluster, ...), mpi4py's MPIPoolExecutor. The sweep is cut into chunks of
-    `chunk` runs (default: about four a worker), each a task that makes its Simulations on the
-    worker; world files and the bitmap are read here and sent with the tasks. The rows are those
+    `chunk` runs (default: about twelve a worker), each a task that makes its Simulations on the
+    worker; the k-th of n chunks holds every n-th run from the k-th, so that a stretch of slow
+    runs (a low preference, a crowded World) is shared among the workers. World files and the bitmap are read here and sent with the tasks. The rows are those
     of jobs=1, in the sweep's order; `callback` and `progress` hear of them as chunks finish. A
     chunk that fails (and that the executor does not retry: dask gives the task of a worker that
     died to another) stops the sweep as Ctrl-C does: quorvale.distributed says how.

@@ -26,21 +26,33 @@ class SweepChunk:
     of the process that calls it: `chunk()` gives their rows, or (rows, frame rows) with
     measure_every, as qv.sweep(jobs=1) gives them for those runs."""
 
-    def __init__(self, settings, runs, sweep=None):
+    def __init__(self, settings, runs, sweep=None, frames_by_run=False):
         self.settings = settings
         self.runs = runs
         # Which sweep it belongs to: dask names a task by what it computes, so a chunk of a sweep
         # run again would otherwise be given the failed or cancelled task of the last time.
         self.sweep = sweep if sweep is not None else uuid.uuid4().hex
+        # With measure_every, each run's frame rows in a list of its own (a chunk of every n-th
+        # run, whose frame rows go back among other chunks').
+        self.frames_by_run = frames_by_run
 
     def __call__(self):
+        if self.frames_by_run:
+            return _quorvale.sweep(**self.settings, jobs=1, _runs=self.runs, _frames_by_run=True)
         return _quorvale.sweep(**self.settings, jobs=1, _runs=self.runs)
 
     def __dask_tokenize__(self):
         return ("quorvale.SweepChunk", self.sweep, self.runs.start, self.runs.stop, self.runs.step)
 
     def __repr__(self):
-        return f"SweepChunk(runs {self.runs.start}..{self.runs.stop - 1})"
+        runs = self.runs
+        if len(runs) == 1:
+            return f"SweepChunk(run {runs[0]})"
+        if runs.step == 1:
+            return f"SweepChunk(runs {runs[0]}..{runs[-1]})"
+        if len(runs) == 2:
+            return f"SweepChunk(runs {runs[0]} and {runs[1]})"
+        return f"SweepChunk(runs {runs[0]}, {runs[1]}, ... {runs[-1]}, every {runs.step}th)"
 
 
 def _task_settings(settings):
@@ -82,14 +94,14 @@ def _workers_of(executor):
     return os.cpu_count() or 1
 
 
-def _chunk_size(runs, workers, chunk):
+def _chunk_size(runs, workers, chunk, per_worker):
     if chunk is not None:
         if not isinstance(chunk, int) or isinstance(chunk, bool) or chunk < 1:
             raise _quorvale.BadSetting(f"chunk: needs a whole number of runs, 1 or more, not {chunk!r}")
         return chunk
-    # About four chunks a worker: small enough that the workers finish together, big enough that
-    # a task's cost (pickling, sending, making its Worlds) is small beside its runs'.
-    return max(1, math.ceil(runs / (4 * workers)))
+    # Small enough that the workers finish together, big enough that a task's cost (pickling,
+    # sending, making its Worlds) is small beside its runs'.
+    return max(1, math.ceil(runs / (per_worker * workers)))
 
 
 def sweep_chunks(*, chunk=None, **settings):
@@ -101,19 +113,22 @@ def sweep_chunks(*, chunk=None, **settings):
         if settings.get(name) is not None:
             raise _quorvale.BadSetting(f"{name}: a sweep cut into chunks takes none")
     runs, task = _task_settings(settings)
-    size = _chunk_size(len(runs), os.cpu_count() or 1, chunk)
+    size = _chunk_size(len(runs), os.cpu_count() or 1, chunk, per_worker=4)
     return [SweepChunk(task, runs[k:k + size]) for k in range(0, len(runs), size)]
 
 
 def _checked(result, chunk, measured):
     """The chunk's result as it came back from the executor, refused unless it is the chunk's rows
-    (with its frame rows, with measure_every): one dict a run."""
-    rows = result[0] if measured and isinstance(result, tuple) and len(result) == 2 else result
-    frames = result[1] if measured and isinstance(result, tuple) and len(result) == 2 else []
-    if (measured and not isinstance(result, tuple)) or not isinstance(rows, list) or not isinstance(frames, list) \
-            or len(rows) != len(chunk.runs) or not all(isinstance(row, dict) for row in rows + frames):
+    (with each run's frame rows, with measure_every): one dict a row."""
+    pair = measured and isinstance(result, tuple) and len(result) == 2
+    rows = result[0] if pair else result
+    frames = result[1] if pair else []
+    runs = len(chunk.runs)
+    if (measured and not pair) or not isinstance(rows, list) or len(rows) != runs or not all(isinstance(row, dict) for row in rows) \
+            or not isinstance(frames, list) or (measured and len(frames) != runs) \
+            or not all(isinstance(own, list) and all(isinstance(row, dict) for row in own) for own in frames):
         shape = f"a {type(result).__name__}" + (f" of {len(result)}" if hasattr(result, "__len__") else "")
-        raise TypeError(f"executor: the future of {chunk!r} gave {shape}, not the rows of its {len(chunk.runs)} runs")
+        raise TypeError(f"executor: the future of {chunk!r} gave {shape}, not the rows of its {runs} runs")
     return result
 
 
@@ -149,10 +164,21 @@ def _finished_meanwhile(futures, chunks, results, measured, failed):
             pass
 
 
-def _combined(results, measured):
-    if not measured:
-        return [row for rows in results for row in rows], None
-    return [row for rows, _ in results for row in rows], [row for _, frames in results for row in frames]
+def _in_order(results, chunks, measured):
+    """The rows of the finished chunks (and with measure_every their frame rows) in the sweep's
+    order: chunk k holds every len(chunks)-th run from the k-th."""
+    count = len(chunks)
+    rows, frames = [], []
+    for position in range(sum(len(c.runs) for c in chunks)):
+        result = results[position % count]
+        if result is None:
+            continue
+        if measured:
+            rows.append(result[0][position // count])
+            frames.extend(result[1][position // count])
+        else:
+            rows.append(result[position // count])
+    return rows, frames
 
 
 def run_on_executor(executor, chunk, settings, report=None):
@@ -170,9 +196,15 @@ def run_on_executor(executor, chunk, settings, report=None):
         raise TypeError(f"callback: needs a callable or None, not {type(callback).__name__}")
     measured = settings.get("measure_every") is not None
     runs, task = _task_settings(settings)
-    size = _chunk_size(len(runs), _workers_of(executor), chunk)
+    # Twelve chunks a worker: a study of 864 runs of very unequal lengths on 3 workers took 1.29x
+    # the time of jobs=3 with four a worker, 1.02x with twelve, and no less with more.
+    size = _chunk_size(len(runs), _workers_of(executor), chunk, per_worker=12)
     sweep_id = uuid.uuid4().hex
-    chunks = [SweepChunk(task, runs[k:k + size], sweep_id) for k in range(0, len(runs), size)]
+    # Chunk k holds every count-th run from the k-th. A sweep's order puts like runs together
+    # (seeds vary fastest): a stretch of it may hold all the slow runs (a low preference, a high
+    # density), and the workers given the other stretches would soon wait idle.
+    count = math.ceil(len(runs) / size)
+    chunks = [SweepChunk(task, runs[k::count], sweep_id, frames_by_run=measured) for k in range(count)]
     done = queue.Queue()
     futures = []
     results = [None] * len(chunks)
@@ -205,28 +237,26 @@ def run_on_executor(executor, chunk, settings, report=None):
             if report is not None:
                 report(finished, len(runs))
             # The rows are told in the sweep's order, as soon as those before them are in.
-            while emitted < len(chunks) and results[emitted] is not None:
+            while emitted < len(runs) and results[emitted % count] is not None:
                 if callback is not None:
-                    rows = results[emitted][0] if measured else results[emitted]
-                    for row in rows:
-                        callback(row)
+                    rows = results[emitted % count][0] if measured else results[emitted % count]
+                    callback(rows[emitted // count])
                 emitted += 1
     except BaseException as e:  # Ctrl-C, or the callback's own exception
         failure = e
     if failure is None:
-        rows, frames = _combined(results, measured)
+        rows, frames = _in_order(results, chunks, measured)
         return (rows, frames) if measured else rows
     _finished_meanwhile(futures, chunks, results, measured, failed)
     unfinished = [k for k in range(len(futures)) if results[k] is None and k != failed]
     running = _under_way(executor, futures, unfinished)
     for future in futures:
         future.cancel()
-    # The rows of every chunk finished, in order: those finished after the failed one too.
-    kept = [r for r in results if r is not None]
-    rows, frames = _combined(kept, measured)
+    # The rows of every chunk finished, in the sweep's order.
+    rows, frames = _in_order(results, chunks, measured)
     failure.rows = rows
     if measured:
         failure.frame_rows = frames
     failure.cut_off = sorted(i for k in ([failed] if failed is not None else []) + sorted(running) for i in chunks[k].runs)
-    failure.not_started = [i for k in unfinished if k not in running for i in chunks[k].runs]
+    failure.not_started = sorted(i for k in unfinished if k not in running for i in chunks[k].runs)
     raise failure

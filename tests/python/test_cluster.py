@@ -212,12 +212,42 @@ class Giving:
 
 @pytest.mark.parametrize("result, measured", [
     ("a text", False), (None, False), ([{"seed": 1}], False), ([{"seed": 1}, "row"], False), ([{}, {}], True), (([{}, {}], "frames"), True),
+    (([{}, {}], [{}, {}]), True), (([{}, {}], [[{}]]), True), (([{}, {}], [[{}], [3]]), True),
 ])
 def test_what_an_executor_gives_back_must_be_the_chunks_rows(result, measured):
     arguments = dict(seeds=range(1, 5), frames=2, measure_every=1 if measured else None)
-    with pytest.raises(TypeError, match=r"the future of SweepChunk\(runs 0..1\) gave .*, not the rows of its 2 runs") as raised:
+    with pytest.raises(TypeError, match=r"the future of SweepChunk\(runs 0 and 2\) gave .*, not the rows of its 2 runs") as raised:
         qv.sweep(executor=Giving(result), chunk=2, **arguments)
-    assert raised.value.rows == [] and raised.value.cut_off == [0, 1] and raised.value.not_started == [2, 3]
+    assert raised.value.rows == [] and raised.value.cut_off == [0, 2] and raised.value.not_started == [1, 3]
+
+
+class Recording(concurrent.futures.ThreadPoolExecutor):
+    """A pool of threads that keeps the chunks it was given, in the order given."""
+
+    def __init__(self, workers):
+        super().__init__(workers)
+        self.chunks = []
+
+    def submit(self, fn, *args, **kwargs):
+        self.chunks.append(fn)
+        return super().submit(fn, *args, **kwargs)
+
+
+@pytest.mark.parametrize("seeds, chunk", [(10, 4), (10, None), (3, 2), (2, 1), (1, 10)])
+def test_each_chunk_holds_every_nth_run_so_that_slow_runs_are_spread(seeds, chunk):
+    # The slow runs (preference 1 moves for long) stand together in the sweep's order.
+    arguments = dict(preference=[1, 6, 7], seeds=range(1, seeds + 1), frames=40, measure_every=10)
+    total = 3 * seeds
+    with Recording(3) as pool:
+        result = qv.sweep(executor=pool, chunk=chunk, **arguments)
+    count = len(pool.chunks)
+    assert [c.runs for c in pool.chunks] == [range(k, total, count) for k in range(count)]
+    if chunk is not None:
+        assert max(len(c.runs) for c in pool.chunks) == min(chunk, total)
+    same(result, qv.sweep(jobs=1, **arguments))
+    # Each chunk holds its share of the slow ones.
+    slow = [sum(1 for i in c.runs if i < total // 3) for c in pool.chunks]
+    assert max(slow) - min(slow) <= 1
 
 
 def fails_at_seed_3(sim):

@@ -27,13 +27,22 @@ SweepSpec SmallSweep()
     return spec;
 }
 
-std::string Rows(const SweepSpec& spec, int jobs, std::uint64_t from = 0, std::uint64_t to = 0)
+std::vector<std::string> RowList(const SweepSpec& spec, int jobs, SweepSlice runs)
 {
     std::atomic<bool> never { false };
-    std::string out;
+    std::vector<std::string> out;
+    const SweepOutcome outcome = RunSweep(
+        spec, runs, jobs, never, [&](const SweepRow& row) { out.push_back(SweepCsvRow(spec, row)); }, [](SweepProgress) {});
+    EXPECT_EQ(outcome.finished, runs.Count());
+    EXPECT_EQ(outcome.unstartedFrom, runs.to);
+    return out;
+}
+
+std::string Rows(const SweepSpec& spec, int jobs, std::uint64_t from = 0, std::uint64_t to = 0)
+{
     if (to == 0) to = *SweepRunCount(spec);
-    RunSweep(
-        spec, from, to, jobs, never, [&](const SweepRow& row) { out += SweepCsvRow(spec, row); }, [](SweepProgress) {});
+    std::string out;
+    for (const std::string& row : RowList(spec, jobs, { from, to })) out += row;
     return out;
 }
 
@@ -93,6 +102,38 @@ TEST(Sweep, ShardsMakeTheWholeSweepInTurn)
     EXPECT_EQ(joined, Rows(spec, 2));
 }
 
+TEST(Sweep, EveryNthRunOfASliceIsThatRunOfTheWholeSweep)
+{
+    const SweepSpec spec = SmallSweep();
+    const std::vector<std::string> whole = RowList(spec, 1, { 0, 24 });
+    struct Case {
+        SweepSlice slice;
+        int jobs;
+    };
+    for (const Case& c :
+        { Case { { 0, 24, 5 }, 1 }, Case { { 3, 24, 5 }, 3 }, Case { { 4, 23, 7 }, 2 }, Case { { 23, 24, 9 }, 2 }, Case { { 5, 5, 2 }, 1 } }) {
+        const std::vector<std::string> rows = RowList(spec, c.jobs, c.slice);
+        ASSERT_EQ(rows.size(), c.slice.Count()) << c.slice.from << ".." << c.slice.to << " by " << c.slice.step;
+        for (std::uint64_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k], whole[c.slice.At(k)]) << "run " << c.slice.At(k);
+    }
+    // A stopped slice names the runs it left by their indexes in the sweep.
+    SweepSpec slow = spec;
+    slow.frames = 200;
+    std::atomic<bool> interrupted { false };
+    const SweepSlice slice { 1, 24, 4 }; // runs 1, 5, 9, 13, 17, 21
+    std::vector<std::string> rows;
+    const SweepOutcome outcome = RunSweep(
+        slow, slice, 1, interrupted,
+        [&](const SweepRow& row) {
+            rows.push_back(SweepCsvRow(slow, row));
+            interrupted = true;
+        },
+        [](SweepProgress) {});
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(outcome.unstartedFrom, slice.At(outcome.finished + outcome.cutOff.size()));
+    for (const std::uint64_t cut : outcome.cutOff) EXPECT_EQ((cut - 1) % 4, 0u) << cut;
+}
+
 TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
 {
     SweepSpec spec = SmallSweep();
@@ -102,7 +143,7 @@ TEST(Sweep, AnInterruptedSweepWritesWholeFinishedRowsInOrder)
     std::atomic<bool> interrupted { false };
     std::vector<std::string> rows;
     RunSweep(
-        spec, 0, *SweepRunCount(spec), 2, interrupted,
+        spec, { 0, *SweepRunCount(spec) }, 2, interrupted,
         [&](const SweepRow& row) {
             rows.push_back(SweepCsvRow(spec, row));
             interrupted = true; // Ctrl-C after the first row
@@ -139,7 +180,7 @@ TEST(Sweep, AHugeSweepStartsAtOnceAndOnlyItsOwnRowsWait)
     SweepProgress last;
     const auto start = std::chrono::steady_clock::now();
     RunSweep(
-        spec, 0, *SweepRunCount(spec), 2, interrupted,
+        spec, { 0, *SweepRunCount(spec) }, 2, interrupted,
         [&](const SweepRow& row) {
             seeds.push_back(row.run.seed);
             if (seeds.size() == 5) interrupted = true;
