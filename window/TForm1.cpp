@@ -141,10 +141,15 @@ void TForm1::SetUpDialogs()
         switch (dialog) {
         case FileDialog::OpenWorld: file = QFileDialog::getOpenFileName(this); break;
         // A name ending ".npy" is saved as numpy's array file; any other as the world text file.
-        case FileDialog::SaveWorld:
-            file = QFileDialog::getSaveFileName(
-                this, {}, {}, "World text file (*.txt *);;NumPy array (*.npy)", nullptr, QFileDialog::DontConfirmOverwrite);
+        // The NumPy type chosen with a name of no such ending gets it, as dialogs add the type's
+        // ending: the type chosen decides the format.
+        case FileDialog::SaveWorld: {
+            const QString text = "World text file (*.txt *)", numpy = "NumPy array (*.npy)";
+            QString type;
+            file = QFileDialog::getSaveFileName(this, {}, {}, text + ";;" + numpy, &type, QFileDialog::DontConfirmOverwrite);
+            if (!file.isEmpty() && type == numpy && !file.endsWith(".npy")) file += ".npy";
             break;
+        }
         case FileDialog::OpenPicture: file = QFileDialog::getOpenFileName(this, {}, {}, "Bitmap (*.bmp)"); break;
         }
         if (file.isEmpty()) return std::nullopt;

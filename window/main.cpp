@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,38 @@ bool Asked(int argc, char** argv, std::initializer_list<const char*> names)
     return false;
 }
 
+// The arguments Qt takes for itself (see kQtOptions), and those of them that take a value.
+constexpr const char* kQtFlags[] = { "reverse", "nograb", "dograb", "sync", "widgetcount" };
+constexpr const char* kQtValued[] = { "platform", "platformpluginpath", "platformtheme", "plugin", "display", "qwindowgeometry", "geometry",
+    "qwindowicon", "qwindowtitle", "title", "name", "session", "style", "stylesheet", "visual", "ncols", "cmap" };
+
+// The arguments that are none of Qt's, as the window reports them; used only when Qt could not
+// start and so never took its own out: a program that cannot understand its arguments says so
+// (exit 2) before saying that it has no display.
+std::string NotQtsArguments(int argc, char** argv)
+{
+    std::string shown;
+    for (int k = 1; k < argc; ++k) {
+        std::string name = argv[k];
+        const bool option = name.size() > 1 && name[0] == '-';
+        name.erase(0, name.find_first_not_of('-'));
+        const std::size_t equals = name.find('=');
+        const bool inlineValue = equals != std::string::npos;
+        if (inlineValue) name.resize(equals);
+        const auto is = [&](const auto& names) { return std::find(std::begin(names), std::end(names), name) != std::end(names); };
+        if (option && is(kQtFlags) && !inlineValue) continue;
+        if (option && is(kQtValued)) {
+            if (!inlineValue) ++k;
+            continue;
+        }
+        shown += (shown.empty() ? "" : " ") + quorvale::ShownPath(argv[k]);
+    }
+    return shown;
+}
+
+int givenArgc = 0;
+char** givenArgv = nullptr;
+
 // Qt's messages while it starts, held back: when no display can be reached Qt ends the program
 // with a page of advice; the user is told in one line instead. Otherwise they are shown as Qt
 // would have shown them.
@@ -57,6 +90,10 @@ void HoldStartUpMessage(QtMsgType type, const QMessageLogContext& context, const
     const bool none = (display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0');
     QString why = startUpMessages.empty() ? message : startUpMessages.front();
     why = why.section('\n', 0, 0);
+    if (const std::string rest = NotQtsArguments(givenArgc, givenArgv); !rest.empty()) {
+        std::fprintf(stderr, "quorvale: not understood: %s (quorvale --help lists what is)\n", rest.c_str());
+        std::_Exit(2);
+    }
     if (none) std::fputs("quorvale: no display to show the window on: DISPLAY is not set (quorvale-cli runs without one)\n", stderr);
     else std::fprintf(stderr, "quorvale: cannot show the window: %s\n", qUtf8Printable(why));
     std::_Exit(1);
@@ -85,6 +122,8 @@ int main(int argc, char** argv)
     quorvale::IgnoreWriteSignals();
     // Fusion draws the form as designed on every desktop, unless another style is asked for.
     const bool styleAsked = Asked(argc, argv, { "-style", "--style" });
+    givenArgc = argc;
+    givenArgv = argv;
     const QtMessageHandler qtsOwn = qInstallMessageHandler(HoldStartUpMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(qtsOwn);

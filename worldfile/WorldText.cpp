@@ -203,16 +203,18 @@ std::variant<WorldGrid, WorldTextError> ParseWorldText(const std::function<std::
             if (!settled) settle(n - 1);
             if (n > needed) break;
             if (otherSide && n - 1 == otherSide * otherSide) return mismatch();
+            // A file that went on past the blanks did not end: the reading gave up on it.
+            const std::string ended = in.Stopped()
+                ? "reading gave up after " + std::to_string(n - 1) + " values, at more than " + std::to_string(kMostBlanks) + " blanks in a row"
+                : "the file ends after " + std::to_string(n - 1) + " values";
             if (inferred && *side.side != kWorldSide) {
                 if (const auto made = inferredSide(n - 1)) {
                     worldSide = *made;
                     break;
                 }
-                return inferredMismatch("the file ends after " + std::to_string(n - 1) + " values");
+                return inferredMismatch(ended);
             }
-            return WorldTextError { 0,
-                "the file ends after " + std::to_string(n - 1) + " values; a world needs " + std::to_string(needed)
-                    + (in.Stopped() ? " (reading stopped at more than " + std::to_string(kMostBlanks) + " blanks in a row)" : std::string()) };
+            return WorldTextError { 0, ended + "; a world needs " + std::to_string(needed) };
         }
         bool negative = false;
         const bool sign = in.Kind() == Sign;

@@ -63,9 +63,24 @@ for file in ./usr/bin/quorvale ./usr/bin/quorvale-cli ./usr/share/applications/o
   grep -q " $file\$" "$scratch/contents.txt" || fail "the package lacks $file"
 done
 dpkg-deb --field "$deb" Depends | grep -q "libqt6widgets6" || fail "the package's Depends lack Qt"
+# The window's layout is measured in Liberation Sans: without it the captions are cut.
+dpkg-deb --field "$deb" Depends | tr ',' '\n' | grep -qx " *fonts-liberation" || fail "the package does not depend on fonts-liberation"
 dpkg-deb -x "$deb" "$scratch/unpacked"
 [ "$("$scratch/unpacked/usr/bin/quorvale-cli" "${args[@]}")" = "$("$build/cli/quorvale-cli" "${args[@]}")" ] \
   || fail "the packaged quorvale-cli's Run differs from the build's"
+# The Python package is byte-compiled on install and cleaned on removal: the maintainer scripts
+# call Debian's tools for the package, and those tools, run on the unpacked package's folder,
+# leave no byte code behind.
+if [ -n "$(find "$scratch/unpacked" -path "*/quorvale/__init__.py")" ]; then
+  dpkg-deb -e "$deb" "$scratch/control"
+  grep -qx "	py3compile -p quorvale" "$scratch/control/postinst" || fail "postinst does not byte-compile the Python package"
+  grep -qx "	py3clean -p quorvale" "$scratch/control/prerm" || fail "prerm does not clean the Python package's byte code"
+  packaged=$(dirname "$(find "$scratch/unpacked" -path "*/quorvale/__init__.py")")
+  py3compile "$packaged"
+  [ -n "$(find "$packaged" -name "*.pyc")" ] || fail "py3compile made no byte code"
+  py3clean "$packaged"
+  [ -z "$(find "$packaged" -name "__pycache__")" ] || fail "py3clean left byte code behind"
+fi
 lintian --no-tag-display-limit "$deb" > "$scratch/lintian.txt" 2>&1 || true
 if grep -q "^E: " "$scratch/lintian.txt"; then
   cat "$scratch/lintian.txt"

@@ -1,5 +1,6 @@
 // The main window under the offscreen platform: real clicks on the real controls.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QtTest>
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -110,6 +112,8 @@ private slots:
     void anExposureOrAResizeIsTheFormsPaint();
     void closingDuringARunStopsIt();
     void saveAndOpenThroughTheButtons();
+    void theSaveDialogsChosenTypeDecidesTheFormat_data();
+    void theSaveDialogsChosenTypeDecidesTheFormat();
     void aFileThatCannotBeUsedIsReportedInAMessage();
     void aFifoIsRefusedAtOnce();
     void aSaveIntoAFifoNeverHoldsOrKillsTheWindow_data();
@@ -471,6 +475,76 @@ void TForm1Test::closingDuringARunStopsIt()
     QVERIFY(!f.Running());
 }
 
+void TForm1Test::theSaveDialogsChosenTypeDecidesTheFormat_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("npy");
+    QTest::newRow("NumPy type, a bare name") << "NumPy array (*.npy)"
+                                             << "world"
+                                             << "world.npy" << true;
+    QTest::newRow("NumPy type, the ending typed") << "NumPy array (*.npy)"
+                                                  << "world.npy"
+                                                  << "world.npy" << true;
+    QTest::newRow("NumPy type, another ending") << "NumPy array (*.npy)"
+                                                << "world.txt"
+                                                << "world.txt.npy" << true;
+    QTest::newRow("text type, a bare name") << "World text file (*.txt *)"
+                                            << "world"
+                                            << "world" << false;
+    QTest::newRow("text type, an .npy name") << "World text file (*.txt *)"
+                                             << "world.npy"
+                                             << "world.npy" << true;
+}
+
+// The real dialog, answered as a user would: the type chosen, a name typed, Save.
+void TForm1Test::theSaveDialogsChosenTypeDecidesTheFormat()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, npy);
+    testing::TempDir dir;
+    Window w;
+    TForm1& f = *w.form;
+    QStringList errors;
+    f.ShowError = [&](const QString& message) { errors << message; };
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(widget); d && d->isVisible()) dialog = d;
+        if (!dialog) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        dialog->setDirectory(QString::fromStdString(dir.Path()));
+        dialog->selectNameFilter(type);
+        // Typed into the name box, as a user does.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        name->setText(typed);
+        answered = true;
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) dialog->reject(); // never left waiting: the checks below fail
+    };
+    QTimer::singleShot(20, answer);
+    Click(f.ButtonSave);
+    QVERIFY(answered);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+    const std::string path = dir.File(written.toStdString());
+    std::ifstream in(path, std::ios::binary);
+    QVERIFY2(in, path.c_str());
+    std::string first(6, '\0');
+    in.read(first.data(), 6);
+    QCOMPARE(first == "\x93NUMPY", npy);
+    // Nothing else was written beside it.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += entry.is_regular_file();
+    QCOMPARE(files, 1);
+}
+
 void TForm1Test::saveAndOpenThroughTheButtons()
 {
     testing::TempDir dir;
@@ -640,7 +714,8 @@ void TForm1Test::aFileOfAnotherSideIsRefusedFromItsFirstBytes_data()
     header += '\n';
     const std::string npy = std::string("\x93NUMPY\x01\x00", 8) + char(header.size()) + '\0' + header;
     QTest::newRow("an .npy file of side 16384") << "big.npy" << QByteArray::fromStdString(npy) << "a world of side 16384, not of side 200";
-    QTest::newRow("a text file of blanks") << "blanks.txt" << QByteArray(8 << 20, ' ') << "(reading stopped at more than 1048576 blanks in a row)";
+    QTest::newRow("a text file of blanks") << "blanks.txt" << QByteArray(8 << 20, ' ')
+                                           << "reading gave up after 0 values, at more than 1048576 blanks in a row; a world needs 40000";
     QTest::newRow("a text file of one long number") << "zeros.txt" << QByteArray(8 << 20, '0') << "value 1: a number of more than 20 digits";
 }
 
@@ -689,6 +764,16 @@ void TForm1Test::theProgramSurvivesWritesAndSaysWhatItCannotDo()
             "quorvale: not understood: --seed 5 nosuchfile.txt (quorvale --help lists what is)\n" },
         { { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", QUORVALE_WINDOW_PROGRAM }, 1,
             "quorvale: no display to show the window on: DISPLAY is not set (quorvale-cli runs without one)\n" },
+        // Without a display an argument it does not understand is still said first, and Qt's own
+        // options (a value apart or after "=") are understood.
+        { { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", QUORVALE_WINDOW_PROGRAM, "--seed", "5" }, 2,
+            "quorvale: not understood: --seed 5 (quorvale --help lists what is)\n" },
+        { { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", QUORVALE_WINDOW_PROGRAM, "-style", "Fusion",
+              "--stylesheet=none.qss", "-reverse", "-reverse=1" },
+            2, "quorvale: not understood: -reverse=1 (quorvale --help lists what is)\n" },
+        { { "/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", QUORVALE_WINDOW_PROGRAM, "-style", "Fusion",
+              "-reverse" },
+            1, "quorvale: no display to show the window on: DISPLAY is not set (quorvale-cli runs without one)\n" },
     };
     for (const auto& r : refusals) {
         testing::Child program(r.command);

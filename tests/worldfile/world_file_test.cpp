@@ -498,7 +498,8 @@ TEST(WorldFile, AFileOfAnotherSideOrOfNothingButPaddingIsGivenUpOnEarly)
         const char* says;
     } cases[] = {
         { "an .npy file of another side", npy, "a world of side 16384, not of side 200" },
-        { "blanks only", dir.Write("blanks.txt", std::string(8 << 20, ' ')), "(reading stopped at more than 1048576 blanks in a row)" },
+        { "blanks only", dir.Write("blanks.txt", std::string(8 << 20, ' ')),
+            "reading gave up after 0 values, at more than 1048576 blanks in a row; a world needs 40000" },
         { "one number of leading zeros", dir.Write("zeros.txt", std::string(8 << 20, '0')), "value 1: a number of more than 20 digits" },
     };
     for (const auto& c : cases) {
