@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,11 @@ struct WebForm {
     std::vector<std::uint32_t> canvas[2];
     int runDepth = 0;
     GivenStart addressStart; // the fills the address gave
+    std::set<std::string> addressNames; // the settings the address gave, each by its one name
+    // The fill that made the World shown (a Run's frames go on from it), and that a link can
+    // make again; none once the World was painted, opened or taken from the planes.
+    std::optional<Fill> shownFill;
+    std::int64_t shownSeed = 0;
 };
 
 WebForm* form = nullptr;
@@ -163,10 +170,42 @@ void Yield()
     }
 }
 
+// The fill the Fill button would make now: from the sliders, or the preset chosen (none for a
+// text that names no preset, which fills nothing).
+std::optional<Fill> PendingFill(const FormSimulation& sim)
+{
+    const FormModel& f = sim.Form;
+    if (sim.FillFromTrackBars)
+        return PercentFill { { f.TrackBarCyanPop.Position, f.TrackBarMagentaPop.Position, f.TrackBarYellowPop.Position,
+            f.TrackBarSilverPop.Position } };
+    if (f.ComboBoxFill.ItemIndex >= 0 && f.ComboBoxFill.ItemIndex < kPresetCount) return PresetFill { f.ComboBoxFill.ItemIndex };
+    return std::nullopt;
+}
+
+// Fills as the Fill button or the first showing does, and keeps what a link needs to make the
+// World again; a refused fill (TOO MANY) or a text that names no preset leaves the World, and
+// so what the link makes, as they were.
+template <typename Handler> void FillAndKeep(Handler&& handler)
+{
+    FormSimulation& sim = form->sim;
+    const std::optional<Fill> fill = PendingFill(sim);
+    handler(sim);
+    if (fill && !sim.Form.LabelErrorRVisible) {
+        form->shownFill = fill;
+        form->shownSeed = sim.LastSeed;
+    }
+}
+
 void Dispatch(int kind, int a, int b)
 {
     FormSimulation& sim = form->sim;
     FormModel& f = sim.Form;
+    // What makes a World other than a fill's: no link can make it again.
+    switch (kind) {
+    case EventMouseDown:
+    case EventBmpToScreen: form->shownFill.reset(); break;
+    default: break;
+    }
     switch (kind) {
     case EventRun:
         ++form->runDepth;
@@ -191,8 +230,12 @@ void Dispatch(int kind, int a, int b)
         ComboBoxFillChange(sim);
         break;
     }
-    case EventFill: ButtonFillWorldClick(sim); break;
-    case EventKill: ButtonEmptyWorldClick(sim); break;
+    case EventFill: FillAndKeep(ButtonFillWorldClick); break;
+    case EventKill:
+        ButtonEmptyWorldClick(sim);
+        // An empty World is a fill with no agents, whatever the seed.
+        form->shownFill = PercentFill { { 0, 0, 0, 0 } };
+        break;
     case EventSlider:
         if (Slider* slider = SliderAt(a)) MoveSlider(sim, *slider, b);
         break;
@@ -215,7 +258,12 @@ void Dispatch(int kind, int a, int b)
     case EventOpenPressed: ResetFrameNumber(sim); break;
     case EventOpen:
         if (form->eventText.empty()) Report(OpenWorld(sim, std::nullopt));
-        else WithChosenFile(form->eventText, [&](const std::string& name) { Report(OpenWorld(sim, name)); });
+        else
+            WithChosenFile(form->eventText, [&](const std::string& name) {
+                const FileError error = OpenWorld(sim, name);
+                if (!error) form->shownFill.reset();
+                Report(error);
+            });
         break;
     case EventSave: Report(SaveWorld(sim.State.World, form->eventText)); break;
     case EventImport:
@@ -274,8 +322,17 @@ std::string TakeSetting(const std::string& name, const std::string& value)
     };
     std::int64_t k = 0;
     std::string problem;
+    constexpr const char* kOurs[] = { "seed", "preset", "percent", "rule", "preference", "mobility", "shape", "apply_to", "frames" };
+    const std::string oneName = name == "apply" ? std::string(kApplyToSetting.name) : name;
+    if (std::find(std::begin(kOurs), std::end(kOurs), oneName) == std::end(kOurs))
+        return {}; // another page's, or another tool's: not this page's to refuse
+    // A setting named twice would otherwise take its last value without a word.
+    if (!form->addressNames.insert(oneName).second) return "given twice; the first is used";
     // An empty value gives nothing: the setting keeps its default without a word.
     if (value.empty()) return {};
+    // A control character (%00 and the like) is no part of any setting's value.
+    if (std::any_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
+        return "holds a control character, which no setting has; the default is used";
     if (name == "seed") {
         if (!(problem = number(kSeedSetting.min, kSeedSetting.max, k)).empty())
             return "not a seed (a whole number 0..9223372036854775807); the clock's seed is used";
@@ -292,7 +349,9 @@ std::string TakeSetting(const std::string& name, const std::string& value)
         const auto index = IndexOfName(setting, value);
         if (const auto* none = std::get_if<std::string>(&index)) problem = *none;
         else if (name != "shape") f.RadioGroupApplyToIndex = std::get<int>(index);
-        else {
+        else if (std::get<int>(index) != f.ShapeButtonDown) {
+            // A click on the latched button would let it up: the address names the shape, not
+            // a click.
             constexpr void (*clicks[])(FormSimulation&) = { SpeedButtonMooreClick, SpeedButtonTongClick, SpeedButtonVonNeumannClick };
             clicks[std::get<int>(index)](sim);
         }
@@ -324,8 +383,6 @@ std::string TakeSetting(const std::string& name, const std::string& value)
                        [&](const PercentFill& p) { SetFillPercentages(sim, p.shares[0], p.shares[1], p.shares[2], p.shares[3]); },
                    },
             *fill);
-    } else {
-        return {}; // another page's, or another tool's: not this page's to refuse
     }
     return problem.empty() ? std::string() : problem + "; the default is used";
 }
@@ -352,18 +409,19 @@ EMSCRIPTEN_KEEPALIVE void web_start()
 // ?mobility=, ?shape=, ?apply_to= (or ?apply=, as the first links said), ?frames=), as its control would take it: seed and the fill's
 // settings as quorvale-cli's options take them, so that the first fill is the CLI's World for
 // them. A value that is none is said in a message (the setting keeps its default); the message,
-// or "", is returned too. Names of no setting are left to whoever put them there.
-EMSCRIPTEN_KEEPALIVE const char* web_setting(const char* name, const char* value)
+// or "", is returned too. Names of no setting are left to whoever put them there. `value` is
+// decoded, `length` bytes that may hold a NUL; `shown` is the value as the address spells it.
+EMSCRIPTEN_KEEPALIVE const char* web_setting(const char* name, const char* value, int length, const char* shown)
 {
     static std::string said;
-    const std::string problem = TakeSetting(name, value);
-    said = problem.empty() ? problem : "?" + std::string(name) + "=" + CutShort(value, 40) + ": " + problem;
+    const std::string problem = TakeSetting(name, std::string(value, std::size_t(std::max(length, 0))));
+    said = problem.empty() ? problem : "?" + std::string(name) + "=" + CutShort(shown, 40) + ": " + problem;
     if (!said.empty()) form->message += (form->message.empty() ? "" : "\n") + said;
     return said.c_str();
 }
 
 // Fills the World, as the window's first showing does, and starts the measures panel from it.
-EMSCRIPTEN_KEEPALIVE void web_first_fill() { FormShowFill(form->sim); }
+EMSCRIPTEN_KEEPALIVE void web_first_fill() { FillAndKeep(FormShowFill); }
 
 // A short Run of a scratch World, never shown: the browser compiles the module's code quickly
 // and optimises only what has run a while, and a Run's loop is entered once and kept, so the
@@ -475,7 +533,6 @@ EMSCRIPTEN_KEEPALIVE const char* web_settings()
 {
     static std::string json;
     const FormSimulation& sim = form->sim;
-    const FormModel& f = sim.Form;
     const Settings s = FormSettings(sim);
     json = "{";
     if (s.rule >= kRuleSetting.min && s.rule <= kRuleSetting.max) AppendNumber(json, kRuleSetting.name, s.rule);
@@ -484,14 +541,22 @@ EMSCRIPTEN_KEEPALIVE const char* web_settings()
     AppendName(json, kShapeSetting.name, kShapeNames[std::size_t(s.shape)]);
     AppendName(json, kApplyToSetting.name, kApplyToNames[std::size_t(s.applyTo)]);
     AppendNumber(json, kFramesSetting.name, s.frames);
-    if (sim.FillFromTrackBars) {
-        json += "\"percent\":[" + std::to_string(f.TrackBarCyanPop.Position) + "," + std::to_string(f.TrackBarMagentaPop.Position) + ","
-            + std::to_string(f.TrackBarYellowPop.Position) + "," + std::to_string(f.TrackBarSilverPop.Position) + "],";
-    } else if (f.ComboBoxFill.ItemIndex >= 0 && f.ComboBoxFill.ItemIndex < kPresetCount) {
-        AppendNumber(json, kPresetSetting.name, f.ComboBoxFill.ItemIndex);
+    // The fill of the World shown, which the address makes again; none for a painted or opened
+    // World, which no address makes.
+    if (form->shownFill) {
+        std::visit(Overloaded {
+                       [&](const PresetFill& p) { AppendNumber(json, kPresetSetting.name, p.preset); },
+                       [&](const PercentFill& p) {
+                           json += "\"percent\":[" + std::to_string(p.shares[0]) + "," + std::to_string(p.shares[1]) + ","
+                               + std::to_string(p.shares[2]) + "," + std::to_string(p.shares[3]) + "],";
+                       },
+                   },
+            *form->shownFill);
+    } else {
+        AppendNumber(json, "linkable", 0);
     }
-    // The seed as its text: past 2^53 a JavaScript number would round it.
-    AppendName(json, kSeedSetting.name, std::to_string(sim.LastSeed).c_str());
+    // The seed of that fill, as its text: past 2^53 a JavaScript number would round it.
+    AppendName(json, kSeedSetting.name, std::to_string(form->shownFill ? form->shownSeed : sim.LastSeed).c_str());
     json.back() = '}';
     return json.c_str();
 }

@@ -27,6 +27,7 @@
 #include "RadioGroup.h"
 #include "ShapeSwatch.h"
 #include "SpeedButton.h"
+#include "files/FileReader.h"
 #include "form/Counts.h"
 #include "form/Drawing.h"
 #include "form/FormHandlers.h"
@@ -162,7 +163,17 @@ void TForm1::WireFileButtons()
 {
     connect(ButtonSave, &QPushButton::clicked, this, [this] {
         Handle([this] {
-            if (auto path = Chosen(FileDialog::SaveWorld)) Report(SaveWorld(sim_.State.World, *path, Waiting::Never));
+            const auto path = Chosen(FileDialog::SaveWorld);
+            if (!path) return;
+            // While a reader that takes nothing is waited on (2 seconds at most), the window goes
+            // on answering, as during a Run; Stop ends the wait. The text is made before the
+            // first byte is written, so what happens meanwhile cannot reach the file.
+            const unsigned long stopsBefore = stopClicks_;
+            const WaitsEndWhen answering([this, stopsBefore] {
+                Yield();
+                return stopClicks_ != stopsBefore;
+            });
+            Report(SaveWorld(sim_.State.World, *path, Waiting::Never));
         });
     });
     connect(ButtonOpen, &QPushButton::clicked, this, [this] {
@@ -185,7 +196,10 @@ void TForm1::WireRunControls()
         });
         --runDepth_;
     });
-    connect(ButtonStop, &QPushButton::clicked, this, [this] { Handle([this] { ButtonStopClick(sim_); }); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] {
+        ++stopClicks_;
+        Handle([this] { ButtonStopClick(sim_); });
+    });
     connect(RadioGroupRunTo, &RadioGroup::itemClicked, this, [this](int index) { Handle([this, index] { SelectRunTo(sim_, index); }); });
     connect(CheckBoxRenderEveryMove, &QCheckBox::toggled, this,
         [this](bool checked) { Handle([this, checked] { sim_.Form.CheckBoxRenderEveryMove = checked; }); });

@@ -102,6 +102,7 @@ private:
     FormSimulation& sim_;
     LoadedBitmap loadedBitmap_;
     int runDepth_ = 0;
+    unsigned long stopClicks_ = 0; // Stop's clicks, which also end a Save's wait on its reader
     bool shown_ = false;
     QElapsedTimer sincePanelMeasured_;
     std::map<QWidget*, std::vector<std::pair<int, QWidget*>>> tabs_;

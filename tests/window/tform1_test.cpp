@@ -627,10 +627,12 @@ void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow_data()
     QTest::addColumn<long>("takes"); // bytes the reader takes before it leaves; -1: all
     QTest::addColumn<bool>("stays"); // the reader holds the FIFO open after taking them
     QTest::addColumn<QString>("says"); // the message; empty: saved
-    QTest::newRow("a reader that takes it all") << -1L << false << QString();
-    QTest::newRow("a reader that leaves after 100 bytes") << 100L << false << QString("writing failed: Broken pipe");
+    QTest::addColumn<bool>("stop"); // Stop is clicked while the Save waits
+    QTest::newRow("a reader that takes it all") << -1L << false << QString() << false;
+    QTest::newRow("a reader that leaves after 100 bytes") << 100L << false << QString("writing failed: Broken pipe") << false;
     QTest::newRow("a reader that holds it open and reads nothing")
-        << 0L << true << QString("writing failed: the program reading it took nothing for 2 seconds");
+        << 0L << true << QString("writing failed: the program reading it took nothing for 2 seconds") << false;
+    QTest::newRow("Stop while a reader reads nothing") << 0L << true << QString("writing stopped") << true;
 }
 
 void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow()
@@ -638,6 +640,7 @@ void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow()
     QFETCH(long, takes);
     QFETCH(bool, stays);
     QFETCH(QString, says);
+    QFETCH(bool, stop);
     testing::TempDir dir;
     const std::string fifo = dir.File("fifo");
     QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
@@ -662,12 +665,27 @@ void TForm1Test::aSaveIntoAFifoNeverHoldsOrKillsTheWindow()
         }
         if (!stays) close(readEnd);
     });
+    // The window answers while the Save waits: its timers fire, and Stop can be clicked.
+    std::vector<std::chrono::steady_clock::duration> answered;
     const auto started = std::chrono::steady_clock::now();
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        answered.push_back(std::chrono::steady_clock::now() - started);
+        if (stop && answered.size() == 3) Click(f.ButtonStop);
+    });
+    ticks.start(100);
     Click(f.ButtonSave);
     const auto took = std::chrono::steady_clock::now() - started;
+    ticks.stop();
     reader.join();
     if (stays) close(readEnd);
     QVERIFY2(took < std::chrono::seconds(10), "the Save held the window");
+    if (stays) {
+        QVERIFY2(answered.size() >= 2, "the window did not answer while the Save waited");
+        for (std::size_t k = 1; k < answered.size(); ++k)
+            QVERIFY2(answered[k] - answered[k - 1] < std::chrono::milliseconds(700), "a wait without answer");
+    }
+    if (stop) QVERIFY2(took < std::chrono::milliseconds(1500), "Stop did not end the wait");
     if (says.isEmpty()) {
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
         QVERIFY(read == WorldText(before));

@@ -233,9 +233,15 @@ function controlBuilders(ui) {
     const open = () => {
       const box = input.getBoundingClientRect();
       popup.style.left = box.left + window.scrollX + 'px';
-      popup.style.top = box.bottom + window.scrollY + 'px';
       popup.style.minWidth = w + 'px';
+      // The list within the window: below the box, or above it where there is more room, its
+      // height what that side has (it scrolls), never under four items.
+      const below = window.innerHeight - box.bottom - 4, above = box.top - 4;
+      const room = Math.max(below >= 160 || below >= above ? below : above, 4 * 15);
+      popup.style.maxHeight = Math.min(320, room) + 'px';
       popup.classList.add('open');
+      const upward = below < 160 && above > below;
+      popup.style.top = (upward ? box.top - popup.offsetHeight : box.bottom) + window.scrollY + 'px';
       input.setAttribute('aria-expanded', 'true');
       highlight(list.indexOf(input.value));
     };
@@ -350,7 +356,6 @@ function controlBuilders(ui) {
     b.id = name;
     b.type = 'button';
     b.className = 'speed';
-    b.tabIndex = -1;
     b.setAttribute('aria-label', ['Moore', 'Tong', 'VonNeumann'][shape]);
     b.setAttribute('aria-pressed', 'false');
     b.glyphs = [glyph(shape, false), glyph(shape, true)];
@@ -492,8 +497,9 @@ function setTabOrder(ui) {
     'ButtonOpen', 'ButtonSave',
     'EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditAllMoves', 'ButtonCountAgents', 'EditSilverMoves',
   ];
-  // After the window's stops, the swatches, which the window reaches by mouse only.
-  tabOrder.push('ShapeCyan', 'ShapeMagenta', 'ShapeYellow', 'ShapeGray', 'ShapeBlack', 'ShapeWhite');
+  // After the window's stops, the shape buttons and the swatches, which the window reaches by
+  // mouse only.
+  tabOrder.push('SpeedButtonMoore', 'SpeedButtonTong', 'SpeedButtonVonNeumann', 'ShapeCyan', 'ShapeMagenta', 'ShapeYellow', 'ShapeGray', 'ShapeBlack', 'ShapeWhite');
   tabOrder.forEach((name, i) => {
     for (const element of controls[name].items || [controls[name]]) element.tabIndex = i + 1;
   });
@@ -837,6 +843,11 @@ function buildBelow(ui) {
 
   link.addEventListener('click', async () => {
     const address = location.href;
+    if (JSON.parse(Module.UTF8ToString(Module._web_settings())).linkable === 0) {
+      linkSaid.textContent = 'A link cannot make this World: it was painted, opened or taken from the bitmap since its fill. ' +
+        'Save shares it as a file.';
+      return;
+    }
     try {
       await navigator.clipboard.writeText(address);
       linkSaid.textContent = 'The link to this setup is on the clipboard.';
@@ -973,9 +984,15 @@ function buildBelow(ui) {
 
   // The address's settings go to the module as their texts (a seed whole: a JavaScript number
   // would round past 2^53), each taken as its control would take it, before the first fill.
+  // Decoded as an address is, a '+' kept ('rule=+3' is "+3", not " 3"), and said as it is spelled.
   Module._web_start();
-  for (const [name, value] of new URLSearchParams(location.search))
-    Module.ccall('web_setting', 'string', ['string', 'string'], [name, value]);
+  const decoded = text => { try { return decodeURIComponent(text); } catch (e) { return text; } };
+  for (const pair of location.search.slice(1).split('&').filter(p => p !== '')) {
+    const at = pair.indexOf('=');
+    const name = decoded(at < 0 ? pair : pair.slice(0, at)), spelled = at < 0 ? '' : pair.slice(at + 1);
+    const bytes = new TextEncoder().encode(decoded(spelled));
+    Module.ccall('web_setting', 'string', ['string', 'array', 'number', 'string'], [name, bytes, bytes.length, spelled]);
+  }
   Module._web_first_fill();
   // The first stop has the focus, with the form shown from its left edge in a narrow window.
   controls.ComboBoxRules.focus({ preventScroll: true });

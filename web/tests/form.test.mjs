@@ -255,7 +255,7 @@ test('every picture of the bitmap table gives the desktop\'s planes, World or me
   assert.deepEqual(await planes(page), Uint8Array.from(fs.readFileSync(path.join(folder, 'rgb565.planes'))));
 });
 
-test('Tab goes along the controls in the window\'s order, then the swatches, then out of the form', async t => {
+test('Tab goes along the controls in the window\'s order, then the shape buttons and the swatches, then out of the form', async t => {
   const page = await openForm(2, t);
   const focused = () => page.evaluate(() => {
     const e = document.activeElement;
@@ -269,7 +269,7 @@ test('Tab goes along the controls in the window\'s order, then the swatches, the
     'ButtonRunRandomCell', 'ButtonStop', 'CheckBoxRenderEveryMove', 'ButtonRenderWorld', 'RadioGroupRunTo/5k', 'EditFrame',
     'ButtonOpen', 'ButtonSave',
     'EditCyanMoves', 'EditMagentaMoves', 'EditYellowMoves', 'EditAllMoves', 'ButtonCountAgents', 'EditSilverMoves',
-    'ShapeCyan', 'ShapeMagenta', 'ShapeYellow', 'ShapeGray', 'ShapeBlack', 'ShapeWhite',
+    'SpeedButtonMoore', 'SpeedButtonTong', 'SpeedButtonVonNeumann', 'ShapeCyan', 'ShapeMagenta', 'ShapeYellow', 'ShapeGray', 'ShapeBlack', 'ShapeWhite',
   ];
   assert.equal(await focused(), expected[0], 'the first control has the focus at start');
   const cycle = [];
@@ -293,6 +293,14 @@ test('Tab goes along the controls in the window\'s order, then the swatches, the
   await page.keyboard.press('Enter');
   await idle(page);
   assert.equal((await state(page)).ShapeDrawColor, 0x00ffff, 'Enter on the cyan swatch paints cyan');
+  // The shape is changed from the keyboard: Space on a shape button clicks it.
+  for (const [name, shape] of [['SpeedButtonVonNeumann', 2], ['SpeedButtonTong', 1]]) {
+    await page.focus('#' + name);
+    await page.keyboard.press('Space');
+    await idle(page);
+    const s = await state(page);
+    assert.deepEqual([s.ShapeButtonDown, s.EditNeighborhood.text], [shape, String(shape)], name);
+  }
 });
 
 test('the setting controls reach the model as the window\'s do', async t => {
@@ -451,6 +459,17 @@ test('the rule and fill lists drop down every item, by mouse and by keyboard', a
   // Typing still works as in the window's editable list.
   await setInput(page, 'ComboBoxRules', items[13]);
   assert.equal((await state(page)).ComboBoxRules, 13);
+  // In a short window the list stays inside it, scrolling, and still takes its last item.
+  for (const height of [500, 300]) {
+    await page.setViewport({ width: 1024, height });
+    await page.click('#GroupBoxRules > .dropbutton');
+    const box = await page.$eval('#ComboBoxRulesItems', e => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }; });
+    assert.ok(box.top >= 0 && box.bottom <= height, `the list ${JSON.stringify(box)} inside a window ${height} high`);
+    await page.$eval('#ComboBoxRulesItem19', e => e.scrollIntoView({ block: 'nearest' }));
+    await page.click('#ComboBoxRulesItem19');
+    await idle(page);
+    assert.equal((await state(page)).ComboBoxRules, 19, `the last rule in a window ${height} high`);
+  }
 
   const presets = await page.$$eval('#ComboBoxFillItems li', options => options.map(o => o.textContent));
   assert.deepEqual(presets, ['C1:M1:Y1:E1', 'C3:M1:Y1:E1', 'C1:M2:Y4:E3', 'C1:M1:Y1:S1:E1']);

@@ -72,12 +72,14 @@ test('a change of each setting shows in the address, without a reload', async t 
   await after('the shape', () => click(page, 'SpeedButtonVonNeumann'), { shape: 'vonneumann' });
   await after('the side of the test', () => page.$$eval('input[name=RadioGroupApplyTo]', inputs => inputs[1].click()), { apply_to: 'home' });
   await after('the frame limit', () => page.$$eval('input[name=RadioGroupRunTo]', inputs => inputs[3].click()), { frames: '1000' });
-  await after('the fill preset', () => setInput(page, 'ComboBoxFill', 'C1:M1:Y1:S1:E1'), { preset: '3', seed: '12' });
-  // The sliders show the last fill's shares (preset 0's): one moved asks for a fill from them.
-  await after('the sliders', () => setInput(page, 'TrackBarMagentaPop', 40), { percent: '25,40,25,0' });
+  // A fill is named once it made the World shown: the preset chosen, then filled.
+  await after('the fill preset', () => setInput(page, 'ComboBoxFill', 'C1:M1:Y1:S1:E1'), { preset: '0', seed: '12' });
+  await after('the fill', () => click(page, 'ButtonFillWorld'), { preset: '3', seed: '12' });
+  // The sliders show the last fill's shares (preset 3's): one moved asks for a fill from them.
+  await after('the sliders', () => setInput(page, 'TrackBarMagentaPop', 40), { preset: '3', seed: '12' });
+  await after('the fill', () => click(page, 'ButtonFillWorld'), { percent: '20,40,20,20', seed: '12' });
   assert.equal((await address(page)).preset, undefined, 'a percentage fill names no preset');
   // The fill the address names is the World the page would make again from it.
-  await click(page, 'ButtonFillWorld');
   const link = await page.evaluate(() => location.href);
   const again = await openAddress(link.slice(link.indexOf('?') + 1), t);
   assert.deepEqual(await world(again), await world(page));
@@ -104,6 +106,88 @@ test('a value that is no setting is said, naming it, and the default is used', a
   const both = await openAddress('seed=4&preset=1&percent=10,10,10,10', t);
   assert.ok((await message(both)).includes('?percent=10,10,10,10: excludes ?preset=, which is used'));
   assert.deepEqual(await world(both), cliFill(['--seed', '4', '--preset', '1']));
+});
+
+test('an address says each setting it cannot take as it is spelled: a repeated one, a sign, a control character', async t => {
+  const cases = [
+    { query: 'seed=4&rule=3&rule=5', said: ['?rule=5: given twice; the first is used'], state: s => s.ComboBoxRules === 3 },
+    { query: 'seed=4&apply=home&apply_to=destination', said: ['?apply_to=destination: given twice; the first is used'], state: s => s.RadioGroupApplyTo === 1 },
+    { query: 'seed=4&preset=1&preset=2', said: ['?preset=2: given twice; the first is used'], state: s => s.ComboBoxFill === 1 },
+    { query: 'seed=4&rule=+3', said: ['?rule=+3: "+3" is not a whole number; the default is used'], state: s => s.ComboBoxRules === 0 },
+    { query: 'seed=4&rule=%00', said: ['?rule=%00: holds a control character, which no setting has; the default is used'], state: s => s.ComboBoxRules === 0 },
+    { query: 'seed=4&shape=tong%0A', said: ['?shape=tong%0A: holds a control character'], state: s => s.ShapeButtonDown === 0 },
+    { query: 'seed=4&rule=%E2%80%8B7', said: ['?rule=%E2%80%8B7: "\u200b7" is not a whole number'], state: s => s.ComboBoxRules === 0 },
+    { query: 'seed=4&rule=%zz', said: ['?rule=%zz: "%zz" is not a whole number'], state: s => s.ComboBoxRules === 0 },
+    // Another page's setting, even twice, is not this page's to refuse.
+    { query: 'seed=4&utm_source=a&utm_source=b&rule=2', said: null, state: s => s.ComboBoxRules === 2 },
+  ];
+  for (const c of cases) {
+    const page = await openAddress(c.query, t);
+    const said = await message(page);
+    if (c.said === null) assert.equal(said, null, c.query);
+    else for (const part of c.said) assert.ok(said !== null && said.includes(part), c.query + ': ' + part + ' in: ' + said);
+    assert.ok(c.state(await state(page)), c.query);
+  }
+});
+
+test('shape=moore keeps the Moore button down, as the start does', async t => {
+  for (const [query, shape] of [['seed=21', 0], ['seed=21&shape=moore', 0], ['seed=21&shape=tong', 1], ['seed=21&shape=vonneumann', 2]]) {
+    const page = await openAddress(query, t);
+    const s = await state(page);
+    assert.deepEqual([s.ShapeButtonDown, s.EditNeighborhood.text], [shape, String(shape)], query);
+    const latched = await page.$$eval('.speed', buttons => buttons.map(b => b.classList.contains('latched')));
+    assert.deepEqual(latched, [0, 1, 2].map(k => k === shape), query);
+    assert.equal((await address(page)).shape, ['moore', 'tong', 'vonneumann'][shape]);
+  }
+});
+
+test('a link makes the World the page shows: a refused fill keeps the last, and a painted or opened one is said to be no link\'s', async t => {
+  const page = await openAddress('seed=31&preset=2', t);
+  await page.browserContext().overridePermissions(base, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const shown = await world(page);
+  const linkOpens = async what => {
+    // The clipboard is the focused page's.
+    await page.bringToFront();
+    await click(page, 'LinkButton');
+    await page.waitForFunction(() => document.getElementById('LinkSaid').textContent !== '');
+    assert.equal(await page.$eval('#LinkSaid', e => e.textContent), 'The link to this setup is on the clipboard.', what);
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    await page.$eval('#LinkSaid', e => { e.textContent = ''; });
+    const again = await openAddress(copied.slice(copied.indexOf('?') + 1), t);
+    assert.equal(await message(again), null, what + ': ' + copied);
+    assert.deepEqual(await world(again), await world(page), what + ': ' + copied);
+    // A page behind another draws no frames, and the form waits on its frames.
+    await page.bringToFront();
+  };
+  await linkOpens('the first fill');
+  // TOO MANY: the sliders go to 0 and the World stays, and so does the link's fill.
+  await setInput(page, 'TrackBarCyanPop', 100);
+  await setInput(page, 'TrackBarMagentaPop', 100);
+  await click(page, 'ButtonFillWorld');
+  assert.equal((await state(page)).LabelErrorRVisible, 1, 'the fill was refused');
+  assert.deepEqual(await world(page), shown);
+  assert.equal((await address(page)).preset, '2');
+  await linkOpens('after a refused fill');
+  // A Run goes on from the fill: the link still makes the World it started from.
+  await setInput(page, 'TrackBarCyanPop', 30);
+  await click(page, 'ButtonFillWorld');
+  await linkOpens('a percentage fill');
+  // A painted World: no link makes it, and Link says so instead of copying.
+  await page.click('#ShapeCyan');
+  const box = await page.$eval('#PaintBox', e => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top }; });
+  await page.bringToFront();
+  await page.mouse.click(box.x + 100, box.y + 100);
+  await idle(page);
+  await click(page, 'LinkButton');
+  await page.waitForFunction(() => document.getElementById('LinkSaid').textContent !== '');
+  assert.match(await page.$eval('#LinkSaid', e => e.textContent), /^A link cannot make this World: it was painted, opened or taken from the bitmap since its fill\. Save shares it as a file\.$/);
+  assert.equal((await address(page)).percent, undefined, 'the address names no fill');
+  await page.$eval('#LinkSaid', e => { e.textContent = ''; });
+  // Kill makes an empty World, which a link makes too; and a fill makes a link again.
+  await click(page, 'ButtonEmptyWorld');
+  await linkOpens('an empty World');
+  await click(page, 'ButtonFillWorld');
+  await linkOpens('a fill after painting');
 });
 
 test('the Link button puts the address on the clipboard and says so', async t => {
