@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -198,7 +199,16 @@ FileError ReadWholeFile(
     if (auto* error = std::get_if<std::string>(&opened)) return *error;
     FileReader& reader = std::get<FileReader>(opened);
     bytes.clear();
+    bool reserved = false;
     while (!goOn || goOn(bytes)) {
+        // A regular file's bytes in one block, once its first chunk let the reading go on: grown
+        // chunk by chunk, a large file would leave blocks of half its size and more behind, which
+        // a heap that never shrinks (the page's) keeps.
+        if (!reserved && !bytes.empty()) {
+            reserved = true;
+            std::error_code unknown;
+            if (const auto size = std::filesystem::file_size(path, unknown); !unknown && size <= limit) bytes.reserve(std::size_t(size));
+        }
         const std::string_view chunk = reader.Read();
         if (reader.Error()) return reader.Error();
         if (chunk.empty()) return std::nullopt;

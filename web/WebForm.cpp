@@ -28,6 +28,7 @@
 #include "form/FormRun.h"
 #include "form/FormSimulation.h"
 #include "form/PlaneButtons.h"
+#include "planes/BmpLayout.h"
 #include "form/FillButtons.h"
 #include "form/NibPainting.h"
 #include "session/RunStart.h"
@@ -418,6 +419,13 @@ EMSCRIPTEN_KEEPALIVE const char* web_setting(const char* name, const char* value
     said = problem.empty() ? problem : "?" + std::string(name) + "=" + CutShort(shown, 40) + ": " + problem;
     if (!said.empty()) form->message += (form->message.empty() ? "" : "\n") + said;
     return said.c_str();
+}
+
+// 1 when a bitmap's first bytes, its headers and color table all there, are refused already: the
+// page then sends those alone and never reads the rest, which the refusal would not look at.
+EMSCRIPTEN_KEEPALIVE int web_bitmap_head_refused(const char* bytes, int length)
+{
+    return std::holds_alternative<std::string>(ReadBmpLayout(std::string_view(bytes, std::size_t(std::max(length, 0))))) ? 1 : 0;
 }
 
 // Fills the World, as the window's first showing does, and starts the measures panel from it.

@@ -570,7 +570,13 @@ function wireFiles(ui) {
   // first line told a wider World: that it runs on is what makes it one), at 0x1A, or at the
   // first byte that can be no part of a value. Values are counted between blanks, which never
   // counts more than the reader does, so nothing it would read is left out.
+  // An .npy file (numpy's array, as Save writes for a name ending .npy) is taken as it is, up to
+  // its header's most and the World's 40000 bytes, and one byte more to tell one that runs on.
+  const mostNpyBytes = 12 + 65536 + 40000 + 1;
   async function worldFileBytes(file) {
+    const first = new Uint8Array(await file.slice(0, 6).arrayBuffer());
+    if (first.length === 6 && first[0] === 0x93 && String.fromCharCode(...first.slice(1)) === 'NUMPY')
+      return new Uint8Array(await file.slice(0, mostNpyBytes).arrayBuffer());
     const kept = new Uint8Array(1 << 20);
     let length = 0, values = 0, inValue = false, blank = false, significant = 0, zeroKept = false, firstLine = -1;
     const keep = byte => {
@@ -631,11 +637,17 @@ function wireFiles(ui) {
 
   // The bytes of a bitmap the module takes: its first bytes when they are no BMP's, else all of
   // it, and nothing past the size the desktop refuses.
-  const mostBitmapBytes = 256 * 1024 * 1024;
+  // A BMP's headers and color table lie in its first 1178 bytes: a file they refuse is sent as
+  // its head alone, so that the module never holds the rest.
+  const mostBitmapBytes = 256 * 1024 * 1024, bitmapHead = 4096;
   async function bitmapBytes(file) {
     const first = new Uint8Array(await file.slice(0, 2).arrayBuffer());
     if (first.length < 2 || first[0] !== 66 || first[1] !== 77) return first;
     if (file.size > mostBitmapBytes) throw new RangeError(file.name + ': the file is larger than 256 MB');
+    if (file.size > bitmapHead) {
+      const head = new Uint8Array(await file.slice(0, bitmapHead).arrayBuffer());
+      if (Module.ccall('web_bitmap_head_refused', 'number', ['array', 'number'], [head, head.length])) return head;
+    }
     return new Uint8Array(await file.arrayBuffer());
   }
 
@@ -1014,6 +1026,8 @@ function buildBelow(ui) {
     // The chosen files still in the module's memory (none once each has been read).
     filesInModule: () => Module.FS.readdir('/files').filter(n => n !== '.' && n !== '..'),
     filesHandled: () => page.filesHandled,
+    // The module's memory, which grows and never shrinks.
+    moduleBytes: () => Module.HEAPU8.length,
     // The settings as quorvale-cli's summary records them, and the measures of the World now
     // under them (quorvale.measures' numbers for the same World).
     settings: () => JSON.parse(Module.UTF8ToString(Module._web_settings())),

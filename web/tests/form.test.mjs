@@ -527,6 +527,58 @@ test('a huge file to Open is refused after its first bytes, with memory to spare
   assert.ok((await heap()) - before < 50 * 1024 * 1024, 'the file is not kept');
 });
 
+test('a big bitmap costs the module no more than its bytes once, and one its headers refuse costs nothing', async t => {
+  const page = await openForm(17, t);
+  const moduleBytes = () => page.evaluate(() => window.quorvale.moduleBytes());
+  const importFile = async file => {
+    const handled = await page.evaluate(() => window.quorvale.filesHandled());
+    const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#ButtonImportBitmap')]);
+    await chooser.accept([file]);
+    await page.waitForFunction(n => window.quorvale.filesHandled() > n, {}, handled);
+    await idle(page);
+    const open = await page.$eval('#MessageBox', e => e.open);
+    const said = open ? await page.$eval('#MessageText', e => e.textContent) : null;
+    if (open) await page.$eval('#MessageBox', e => e.close());
+    return said;
+  };
+  // 250 MB that start as a BMP, with a header of no known kind: refused by its first bytes.
+  const folder = path.join(scratch, 'refused-bitmap');
+  fs.mkdirSync(folder);
+  const refused = path.join(folder, 'refused.bmp');
+  const head = Buffer.alloc(64);
+  head.write('BM', 0, 'latin1');
+  head.writeUInt32LE(7, 14);
+  fs.writeFileSync(refused, head);
+  fs.truncateSync(refused, 250 * 1024 * 1024);
+  const before = await moduleBytes();
+  const said = await importFile(refused);
+  execFileSync(path.join(tools, 'desktop_bitmap_results'), [folder]);
+  assert.equal(said, fs.readFileSync(path.join(folder, 'refused.message'), 'utf8'), 'the desktop\'s message');
+  assert.ok(said.includes('its header (7 bytes) is of no kind BMP readers know'), said);
+  assert.ok((await moduleBytes()) - before < 8 << 20, `the module grew by ${(await moduleBytes()) - before} bytes`);
+  // A valid 4000 x 4000 picture (48 MB), imported again and again: the module's memory stops
+  // growing, at less than the picture's size above where it was.
+  const big = path.join(scratch, 'big.bmp');
+  const header = Buffer.alloc(54);
+  header.write('BM', 0, 'latin1');
+  header.writeUInt32LE(54 + 4000 * 4000 * 3, 2);
+  header.writeUInt32LE(54, 10);
+  header.writeUInt32LE(40, 14);
+  header.writeInt32LE(4000, 18);
+  header.writeInt32LE(4000, 22);
+  header.writeUInt16LE(1, 26);
+  header.writeUInt16LE(24, 28);
+  fs.writeFileSync(big, header);
+  fs.truncateSync(big, 54 + 4000 * 4000 * 3);
+  const sizes = [];
+  for (let k = 0; k < 4; k++) {
+    assert.equal(await importFile(big), null, 'the big picture is taken');
+    sizes.push(await moduleBytes());
+  }
+  assert.equal(sizes[3], sizes[1], `the module grew on each import: ${before}, then ${sizes}`);
+  assert.ok(sizes[3] - before < 48 << 20, `the imports grew the module from ${before} to ${sizes[3]}`);
+});
+
 test('every control has an accessible name, and a page without its module says why', async t => {
   const page = await openForm(17, t);
   const tree = await page.accessibility.snapshot({ interestingOnly: false });
@@ -633,4 +685,31 @@ test('Open refuses a World of another side by name and takes a 200 x 200 file la
   fs.writeFileSync(oddBreaks, values.map((v, i) => v + (i % 300 === 299 ? '\r\n' : ' ')).join(''));
   await open(oddBreaks);
   assert.deepEqual(await world(page), parseWorld(fs.readFileSync(good, 'utf8')));
+});
+
+test('Open takes an .npy file as the desktop does, and says the desktop\'s message for a bad one', async t => {
+  const page = await openForm(12, t);
+  const npy = path.join(scratch, 'world.npy');
+  execFileSync(cli, ['--seed', '8', '--frames', '2', '--quiet', '--save', npy]);
+  const text = cliWorld(['--seed', '8', '--frames', '2']);
+  await openChosen(page, npy);
+  assert.equal(await page.$eval('#MessageBox', e => e.open), false, 'no message');
+  assert.deepEqual(await world(page), parseWorld(fs.readFileSync(text, 'utf8')));
+  // Another side, an array that runs on, a cut one: each refused with the CLI's words.
+  const bytes = fs.readFileSync(npy);
+  const cases = [
+    ['side300.npy', () => execFileSync(cli, ['--side', '300', '--frames', '1', '--quiet', '--save', path.join(scratch, 'side300.npy')])],
+    ['runs-on.npy', () => fs.writeFileSync(path.join(scratch, 'runs-on.npy'), Buffer.concat([bytes, Buffer.alloc(1 << 20)]))],
+    ['cut.npy', () => fs.writeFileSync(path.join(scratch, 'cut.npy'), bytes.subarray(0, bytes.length - 7))],
+  ];
+  for (const [name, make] of cases) {
+    make();
+    const before = await world(page);
+    await openChosen(page, path.join(scratch, name));
+    const desktop = spawnSync(cli, ['--open', name, '--side', '200', '--frames', '1'], { cwd: scratch, encoding: 'utf8' });
+    assert.notEqual(desktop.status, 0, name);
+    assert.equal(await page.$eval('#MessageText', e => e.textContent), desktop.stderr.trim().replace(/^quorvale-cli: /, ''), name);
+    assert.deepEqual(await world(page), before, name + ': a refused file changes nothing');
+    await page.$eval('#MessageBox', e => e.close());
+  }
 });
