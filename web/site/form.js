@@ -523,19 +523,28 @@ function wirePainting(ui, { world, stats }) {
 
 
   // Every press paints, whatever the button and however quick the second press; a drag keeps
-  // painting outside the view, as a captured mouse does.
+  // painting outside the view, as a captured mouse does. The world has one nib, as the window
+  // has one mouse: the finger that lands first paints until it lifts, and the others on a touch
+  // screen (a class's board takes twenty) are let be.
+  let painter = null;
   world.addEventListener('pointerdown', event => {
+    if (painter !== null && world.hasPointerCapture(painter)) return;
+    painter = event.pointerId;
     world.setPointerCapture(event.pointerId);
     send(E.MouseDown, event.offsetX, event.offsetY);
   });
   world.addEventListener('pointermove', event => {
-    if (world.hasPointerCapture(event.pointerId)) send(E.MouseMove, event.offsetX, event.offsetY);
+    if (event.pointerId === painter && world.hasPointerCapture(event.pointerId)) send(E.MouseMove, event.offsetX, event.offsetY);
   });
-  world.addEventListener('pointerup', event => {
-    if (!world.hasPointerCapture(event.pointerId)) return;
-    world.releasePointerCapture(event.pointerId);
+  const lifted = event => {
+    if (event.pointerId !== painter) return;
+    painter = null;
+    if (world.hasPointerCapture(event.pointerId)) world.releasePointerCapture(event.pointerId);
     send(E.MouseUp);
-  });
+  };
+  // A touch the browser takes over (a gesture, too many fingers) ends as a lift does.
+  world.addEventListener('pointerup', lifted);
+  world.addEventListener('pointercancel', lifted);
   world.addEventListener('contextmenu', event => event.preventDefault());
   stats.addEventListener('dblclick', () => send(E.StatsDoubleClick));
 }

@@ -508,6 +508,60 @@ test('a finger drag paints as the mouse does, and the wheel moves a slider', asy
   assert.equal((await state(page)).TrackBarPreference, 1);
 });
 
+// The lists of touches as a touch screen reports them: every finger down in each event.
+test('sixteen fingers landing, dragging and lifting in any order: the first paints, the page lives', async t => {
+  const page = await openForm(18, t, { hasTouch: true });
+  const cdp = await page.target().createCDPSession();
+  const box = await page.$eval('#PaintBox', e => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top }; });
+  await page.click('#ShapeMagenta');
+  await idle(page);
+  let seed = 18;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const down = [];
+  let events = 0;
+  const send = type => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: down.map(p => ({ ...p })) });
+  // A finger takes the first free slot, as a touch screen numbers its contacts.
+  const slot = () => { for (let id = 0; ; id++) if (!down.some(p => p.id === id)) return id; };
+  // Two rounds: fingers landing one by one up to 16 and none lifted, then 5000 events of
+  // fingers landing, moving and lifting at random, up to 16 at once.
+  const before = await world(page);
+  for (let k = 0; k < 16; k++) {
+    down.push({ id: slot(), x: box.x + 12 + 24 * k, y: box.y + 200 });
+    await send('touchStart');
+  }
+  await send('touchMove');
+  down.length = 0;
+  await send('touchEnd');
+  await idle(page);
+  // Only the first finger painted: the cells changed are around its cell, (6, 100).
+  const first = await world(page);
+  assert.equal(cell(first, 6, 100), 2, 'the first finger paints');
+  const changed = [];
+  for (let i = 0; i < 40000; i++) if (first[i] !== before[i]) changed.push([Math.floor(i / 200), i % 200]);
+  assert.ok(changed.every(([x, y]) => Math.abs(x - 6) <= 2 && Math.abs(y - 100) <= 2), 'the other fingers paint nothing: ' + JSON.stringify(changed));
+  while (events < 5000) {
+    const r = random();
+    if (down.length === 0 || (down.length < 16 && r < 0.3)) {
+      down.push({ id: slot(), x: box.x + 5 + random() * 390, y: box.y + 5 + random() * 390 });
+      await send('touchStart');
+    } else if (r < 0.8) {
+      for (const p of down) { p.x = Math.min(box.x + 399, Math.max(box.x, p.x + (random() - 0.5) * 20)); p.y = Math.min(box.y + 399, Math.max(box.y, p.y + (random() - 0.5) * 20)); }
+      await send('touchMove');
+    } else {
+      down.splice(Math.floor(random() * down.length), 1);
+      await send('touchEnd');
+    }
+    events++;
+  }
+  down.length = 0;
+  await send('touchEnd');
+  await idle(page);
+  assert.equal(await page.evaluate(() => window.quorvale.worldIsWhole()), true, 'the World is whole');
+  const grid = await world(page);
+  assert.ok(grid.filter((c, i) => c === 2 && first[i] !== 2).length > 50, 'the fingers of the second round painted magenta');
+  assert.equal((await state(page)).Running, 0);
+});
+
 test('a huge file to Open is refused after its first bytes, with memory to spare', async t => {
   const page = await openForm(16, t);
   const huge = path.join(scratch, 'huge.txt');
