@@ -8,4 +8,4 @@ desktop=$(realpath "${1:-build}")
 web/build.sh
 (cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
 QUORVALE_SITE=$PWD/build-web/site QUORVALE_CLI=$desktop/cli/quorvale-cli QUORVALE_TOOLS=$desktop/tests QUORVALE_PYTHONPATH=$desktop/python \
-  node --test web/tests/form.test.mjs web/tests/link.test.mjs
+  node --test web/tests/form.test.mjs web/tests/link.test.mjs web/tests/lessons.test.mjs
