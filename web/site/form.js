@@ -233,7 +233,7 @@ function controlBuilders(ui) {
     const open = () => {
       const box = input.getBoundingClientRect();
       popup.style.left = box.left + window.scrollX + 'px';
-      popup.style.minWidth = w + 'px';
+      popup.style.minWidth = Math.min(w, box.width) + 'px';
       // The list within the window: below the box, or above it where there is more room, its
       // height what that side has (it scrolls), never under four items.
       const below = window.innerHeight - box.bottom - 4, above = box.top - 4;
@@ -527,14 +527,20 @@ function wirePainting(ui, { world, stats }) {
   // has one mouse: the finger that lands first paints until it lifts, and the others on a touch
   // screen (a class's board takes twenty) are let be.
   let painter = null;
+  // The pointer in the view's own pixels, whatever the page's zoom (a phone's scales the form).
+  const side = world.width;
+  const inView = event => {
+    const r = world.getBoundingClientRect();
+    return [Math.floor((event.clientX - r.left) * side / r.width), Math.floor((event.clientY - r.top) * side / r.height)];
+  };
   world.addEventListener('pointerdown', event => {
     if (painter !== null && world.hasPointerCapture(painter)) return;
     painter = event.pointerId;
     world.setPointerCapture(event.pointerId);
-    send(E.MouseDown, event.offsetX, event.offsetY);
+    send(E.MouseDown, ...inView(event));
   });
   world.addEventListener('pointermove', event => {
-    if (event.pointerId === painter && world.hasPointerCapture(event.pointerId)) send(E.MouseMove, event.offsetX, event.offsetY);
+    if (event.pointerId === painter && world.hasPointerCapture(event.pointerId)) send(E.MouseMove, ...inView(event));
   });
   const lifted = event => {
     if (event.pointerId !== painter) return;
@@ -655,7 +661,12 @@ function wireFiles(ui) {
     if (file.size > mostBitmapBytes) throw new RangeError(file.name + ': the file is larger than 256 MB');
     if (file.size > bitmapHead) {
       const head = new Uint8Array(await file.slice(0, bitmapHead).arrayBuffer());
-      if (Module.ccall('web_bitmap_head_refused', 'number', ['array', 'number'], [head, head.length])) return head;
+      // In the module's heap, not on its stack: during a Run the stack holds the Run's paused frames.
+      const at = Module._malloc(head.length);
+      Module.HEAPU8.set(head, at);
+      const refused = Module._web_bitmap_head_refused(at, head.length);
+      Module._free(at);
+      if (refused) return head;
     }
     return new Uint8Array(await file.arrayBuffer());
   }
@@ -987,7 +998,38 @@ function buildBelow(ui) {
     return { points: list, now: list[list.length - 1], text: now.textContent, cleared: Module._web_series_cleared(), columns };
   }
 
-  return { followAddress, drawMeasures, panel };
+  // The plot as wide as the form shows: drawn anew at the width.
+  function fitPlot(width) {
+    if (plot.width === width) return;
+    plot.width = width;
+    drawn = { cleared: -1, count: -1, at: 0 };
+    drawMeasures();
+  }
+
+  return { followAddress, drawMeasures, panel, fitPlot, element: below };
+}
+
+// A phone or an upright tablet (a touch screen narrower than the form): the form's right half,
+// its groups, goes under its left, the World and the strip, and the whole is scaled to the
+// screen's width (a phone's 390 pixels show the text at 10 of them, a tablet's 768 at 19), so
+// that nothing needs a pinch to read or to touch. A desktop keeps the designed
+// layout at any width, as the window does.
+const kFormWidth = 887, kStackedWidth = 450, kRightHalf = 430;
+function fitTheScreen(ui, below) {
+  const { form } = ui;
+  for (const e of form.children) if (parseInt(e.style.left, 10) >= kRightHalf) e.classList.add('right');
+  const fit = () => {
+    const width = document.documentElement.clientWidth;
+    const stacked = width < kFormWidth && matchMedia('(pointer: coarse)').matches;
+    form.classList.toggle('stacked', stacked);
+    below.element.classList.toggle('stacked', stacked);
+    const zoom = stacked ? width / kStackedWidth : 1;
+    form.style.zoom = below.element.style.zoom = zoom === 1 ? '' : String(zoom);
+    below.fitPlot(stacked ? kStackedWidth : kFormWidth);
+    document.body.dataset.layout = stacked ? 'stacked' : 'designed';
+  };
+  fit();
+  window.addEventListener('resize', fit);
 }
 
 (async function main() {
@@ -1000,6 +1042,7 @@ function buildBelow(ui) {
   wirePainting(ui, views);
   const { importPicture, deliverSave } = wireFiles(ui);
   const below = buildBelow(ui);
+  fitTheScreen(ui, below);
   const { refreshViews } = wireDisplay(ui, views, { deliverSave, below });
 
 

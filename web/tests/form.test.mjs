@@ -562,6 +562,50 @@ test('sixteen fingers landing, dragging and lifting in any order: the first pain
   assert.equal((await state(page)).Running, 0);
 });
 
+test('on a phone and a tablet the form fits the screen\'s width, readable and usable by touch; a desktop keeps the designed layout', async t => {
+  const screens = [
+    { name: 'phone', width: 390, height: 844, mobile: true, layout: 'stacked' },
+    { name: 'tablet', width: 768, height: 1024, mobile: true, layout: 'stacked' },
+    { name: 'laptop', width: 1366, height: 768, mobile: false, layout: 'designed' },
+    { name: 'narrow desktop window', width: 700, height: 600, mobile: false, layout: 'designed' },
+  ];
+  for (const screen of screens) {
+    const page = await openForm(19, t);
+    await page.setViewport({ width: screen.width, height: screen.height, isMobile: screen.mobile, hasTouch: screen.mobile, deviceScaleFactor: screen.mobile ? 3 : 1 });
+    await page.reload();
+    await page.waitForSelector('body[data-ready=yes]');
+    const seen = await page.evaluate(() => {
+      const zoom = Number(getComputedStyle(document.getElementById('Form1')).zoom) || 1;
+      const rects = [...document.querySelectorAll('#Form1 .control, #Form1 .radio input, #Form1 canvas, #Below canvas, #LinkButton')]
+        .map(e => e.getBoundingClientRect()).filter(r => r.width > 0);
+      return {
+        layout: document.body.dataset.layout, scale: visualViewport.scale, scrollWidth: document.documentElement.scrollWidth,
+        text: 11 * zoom, radio: document.querySelector('#Form1 .radio input').getBoundingClientRect().width,
+        right: Math.max(...rects.map(r => r.right)), control: document.getElementById('GroupBoxControl').getBoundingClientRect().left,
+      };
+    });
+    assert.equal(seen.layout, screen.layout, screen.name);
+    if (screen.layout === 'designed') {
+      assert.equal(seen.control, 439, `${screen.name}: the groups at the designed place`);
+      continue;
+    }
+    assert.equal(seen.scale, 1, `${screen.name}: no zoom`);
+    assert.ok(seen.scrollWidth <= screen.width && seen.right <= screen.width + 0.5, `${screen.name}: nothing past the screen's width: ${JSON.stringify(seen)}`);
+    assert.ok(seen.text >= 9.5 && seen.radio >= 11, `${screen.name}: text ${seen.text} px, radio buttons ${seen.radio} px`);
+    // A tap paints the cell under the finger, and a tap on Run runs.
+    await page.tap('#ShapeCyan');
+    await idle(page);
+    await page.$eval('#PaintBox', e => e.scrollIntoView());
+    const view = await page.$eval('#PaintBox', e => { const r = e.getBoundingClientRect(); return { x: r.left, y: r.top, width: r.width, height: r.height }; });
+    await page.touchscreen.tap(view.x + view.width * (60.5 / 200), view.y + view.height * (140.5 / 200));
+    await idle(page);
+    assert.equal(cell(await world(page), 60, 140), 1, `${screen.name}: the tapped cell is cyan`);
+    await page.tap('input[name=RadioGroupRunTo]');
+    await page.tap('#ButtonRunRandomCell');
+    await waitFor(page, s => s.FrameNumber > 0 && !s.Running, 'the Run to end');
+  }
+});
+
 test('a huge file to Open is refused after its first bytes, with memory to spare', async t => {
   const page = await openForm(16, t);
   const huge = path.join(scratch, 'huge.txt');
