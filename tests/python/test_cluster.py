@@ -280,6 +280,8 @@ def test_ctrl_c_names_the_chunks_under_way_as_cut_off():
     stopped = raised.value
     seeds = [row["seed"] for row in stopped.rows]
     # A worker was still at its run when the first row came: that run was cut off, not unstarted,
-    # as are those the pool had handed on to its workers (a pool of 2 holds 3 beside those it runs).
-    assert 1 <= len(stopped.cut_off) <= 5 and not set(stopped.cut_off) & {s - 1 for s in seeds}
+    # as are those the pool had handed on to its workers. A pool of 2 holds 3 beside the 2 it runs,
+    # and a run each worker has finished stays "running" until the pool has taken its result in:
+    # 7 at the most.
+    assert 1 <= len(stopped.cut_off) <= 7 and not set(stopped.cut_off) & {s - 1 for s in seeds}
     assert sorted([s - 1 for s in seeds] + stopped.cut_off + stopped.not_started) == list(range(12))
