@@ -31,20 +31,27 @@ CASES = [
 
 
 def build_baseline(source: pathlib.Path, build: pathlib.Path, commit: str) -> pathlib.Path:
-    base = build / f"baseline-{commit}"
-    cli = base / "build" / "cli" / "quorvale-cli"
-    if cli.exists():
-        return cli
-    build_type = "RelWithDebInfo"
+    build_type, python = "RelWithDebInfo", False
     for line in (build / "CMakeCache.txt").read_text().splitlines():
         if line.startswith("CMAKE_BUILD_TYPE:"):
             build_type = line.split("=", 1)[1] or build_type
+        if line.startswith("QUORVALE_BUILD_PYTHON:"):
+            python = line.split("=", 1)[1].upper() in ("ON", "TRUE", "1", "YES")
+    # A build with the Python module makes every library position-independent with hidden
+    # symbols, quorvale-cli's code too, which moves its speed by a few percent: the other commit's
+    # is built so as well.
+    made_as = ["-DCMAKE_POSITION_INDEPENDENT_CODE=ON", "-DCMAKE_CXX_VISIBILITY_PRESET=hidden",
+               "-DCMAKE_VISIBILITY_INLINES_HIDDEN=ON"] if python else []
+    base = build / f"baseline-{commit}{'-pic' if python else ''}"
+    cli = base / "build" / "cli" / "quorvale-cli"
+    if cli.exists():
+        return cli
     src = base / "src"
     src.mkdir(parents=True, exist_ok=True)
     archive = subprocess.run(["git", "-C", str(source), "archive", commit], check=True, capture_output=True).stdout
     subprocess.run(["tar", "-x", "-C", str(src)], input=archive, check=True)
     subprocess.run(["cmake", "-S", str(src), "-B", str(base / "build"), f"-DCMAKE_BUILD_TYPE={build_type}", "-DQUORVALE_BUILD_TESTS=OFF",
-                    "-DQUORVALE_BUILD_BENCH=OFF", "-DQUORVALE_BUILD_WINDOW=OFF", "-DQUORVALE_BUILD_PYTHON=OFF"],
+                    "-DQUORVALE_BUILD_BENCH=OFF", "-DQUORVALE_BUILD_WINDOW=OFF", "-DQUORVALE_BUILD_PYTHON=OFF"] + made_as,
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", str(base / "build"), "--target", "quorvale-cli", f"-j{os.cpu_count()}"], check=True,
                    stdout=subprocess.DEVNULL)

@@ -403,7 +403,6 @@ private:
     std::uint64_t low_ = 0, high_ = 0;
 };
 
-// How many of the near cells around p (by the frame's shape) hold `code`.
 // How many of the near cells around p (by the frame's shape) hold `code`, from three 32-bit reads,
 // one a column, compared a byte at a time: a cell code is below 8, so a byte of (cells ^ code) is
 // 0 where the cell holds the code and 1..7 elsewhere, and adding 0x7F to it sets its top bit
@@ -428,8 +427,10 @@ template <int Shape> [[gnu::always_inline]] inline int NearCountOf(const CellCod
 // shape or its side of the test, so both are settled for the frame, and each attempt keeps what it
 // works with (its ends, their places, the mover, the census, the moves) in locals: a store to a
 // cell may change any byte, so a value kept in the frame's working set would be stored and loaded
-// again around every move. The Run is the general loop's, draw for draw and move for move.
-template <int Shape, bool HomeToo, class Cells> void ApplyRule0ToWholeWorldPairs(FrameRunOf<Cells>& run, int attempts)
+// again around every move. The Run is the general loop's, draw for draw and move for move. Kept
+// out of its caller: inlined there, it made the frame's code about the radius items' loops larger,
+// and those 2 to 3 % slower.
+template <int Shape, bool HomeToo, class Cells> [[gnu::noinline]] void ApplyRule0ToWholeWorldPairs(FrameRunOf<Cells>& run, int attempts)
 {
     if (attempts <= 0) return;
     static_assert(!Cells::kWindowWorld || kCellCount < (1 << 16), "a frame's moves of a color fit in 16 bits");
