@@ -302,7 +302,9 @@ template <class Cells> void ApplyRuleToRadiusPairs(FrameRunOf<Cells>& shared, co
                 }
             }
             RandomSource random = run.Random;
-            for (int a = 0; a < attempts; ++a)
+            // Counted down in a local of its own: the count to reach, read through the lambda's
+            // capture, would be loaded from memory at every attempt.
+            for (int left = attempts; left > 0; --left)
                 if (search_detail::FindPairInRadiusFrom<fromEmpty(), false>(run, random, odds)) ApplyRuleOf<rule(), draws()>(run);
             run.Random = random;
             shared.TakeBack(run);
