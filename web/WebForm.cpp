@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form/Counts.h"
@@ -323,9 +324,10 @@ std::string TakeSetting(const std::string& name, const std::string& value)
     };
     std::int64_t k = 0;
     std::string problem;
-    constexpr const char* kOurs[] = { "seed", "preset", "percent", "rule", "preference", "mobility", "shape", "apply_to", "frames" };
+    const std::string_view ours[] = { kSeedSetting.name, kPresetSetting.name, kPercentSetting.name, kRuleSetting.name, kPreferenceSetting.name,
+        kMobilitySetting.name, kShapeSetting.name, kApplyToSetting.name, kFramesSetting.name };
     const std::string oneName = name == "apply" ? std::string(kApplyToSetting.name) : name;
-    if (std::find(std::begin(kOurs), std::end(kOurs), oneName) == std::end(kOurs))
+    if (std::find(std::begin(ours), std::end(ours), oneName) == std::end(ours))
         return {}; // another page's, or another tool's: not this page's to refuse
     // A setting named twice would otherwise take its last value without a word.
     if (!form->addressNames.insert(oneName).second) return "given twice; the first is used";
