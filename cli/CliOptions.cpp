@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "session/SchellingSchema.h"
 #include "session/SettingsSchema.h"
 #include "recording/BuildVersion.h"
 
@@ -114,6 +115,12 @@ struct RunOptionTexts {
     bool toWorld = false;
     std::string shape = kDefaultShape;
     std::string applyTo = kDefaultApplyTo;
+    std::string model = kModelNames[0];
+    CLI::Option* modelOption = nullptr;
+    // The options only one model reads, with their texts for the teaching model's.
+    std::vector<std::pair<const char*, CLI::Option*>> rulesOnly;
+    std::array<std::string, kSchellingSettings.size()> schelling;
+    std::array<CLI::Option*, kSchellingSettings.size()> schellingOptions {};
     std::vector<std::string> pngEvery;
     std::string gifScale;
     CLI::Option* measures = nullptr;
@@ -161,11 +168,21 @@ void AddRunOptions(CLI::App& app, CliOptions& o, RunOptionTexts& t)
     t.bitmap = bitmap;
     t.bitmapWorld = bitmapWorld;
     std::vector<CLI::Option*> settings { seed, side, preset, percents, open, bitmap, bitmapWorld };
-    for (const NumberSetting* setting : { &kRuleSetting, &kPreferenceSetting, &kMobilitySetting })
+    for (const NumberSetting* setting : { &kRuleSetting, &kPreferenceSetting, &kMobilitySetting }) {
         settings.push_back(number(*setting, start.run.*setting->field));
+        t.rulesOnly.emplace_back(setting->name, settings.back());
+    }
     settings.push_back(named(kShapeSetting, t.shape));
     settings.push_back(named(kApplyToSetting, t.applyTo));
+    t.rulesOnly.emplace_back(kApplyToSetting.name, settings.back());
     settings.push_back(number(kFramesSetting, start.run.frames));
+    t.modelOption = named(kModelSetting, t.model);
+    settings.push_back(t.modelOption);
+    for (std::size_t k = 0; k < kSchellingSettings.size(); ++k) {
+        const SchellingSetting& setting = kSchellingSettings[k];
+        t.schellingOptions[k] = app.add_option(OptionName(setting.name), t.schelling[k], std::string(setting.help) + " (--model schelling)");
+        settings.push_back(t.schellingOptions[k]);
+    }
     t.measures = app.add_flag("--measures", o.measures, "Add " + MeasureNameList(false) + " to the CSV rows");
     t.measureEvery
         = app.add_option("--measure-every", o.measureEvery, "Measure every K frames and the last (blank columns between); implies --measures")
@@ -314,6 +331,28 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     return error;
 }
 
+// The teaching model's options into the settings, refusing those of the model not chosen by name.
+std::optional<std::string> TakeModelOptions(Settings& run, const RunOptionTexts& t)
+{
+    if (run.model == ModelRules) {
+        for (std::size_t k = 0; k < kSchellingSettings.size(); ++k)
+            if (t.schellingOptions[k]->count() > 0)
+                return OptionName(kSchellingSettings[k].name) + ": a setting of --model schelling, not of the rules model (give --model schelling)";
+        return std::nullopt;
+    }
+    for (const auto& [name, option] : t.rulesOnly)
+        if (option->count() > 0) return OptionName(name) + ": a setting of the rules model, not of --model schelling";
+    const std::size_t share = 0, count = 1;
+    if (t.schellingOptions[share]->count() > 0 && t.schellingOptions[count]->count() > 0)
+        return OptionName(kSchellingSettings[count].name) + ": give " + OptionName(kSchellingSettings[share].name) + " or "
+            + OptionName(kSchellingSettings[count].name) + ", not both";
+    for (std::size_t k = 0; k < kSchellingSettings.size(); ++k)
+        if (t.schellingOptions[k]->count() > 0)
+            if (auto problem = kSchellingSettings[k].read(t.schelling[k], run.schelling)) return OptionName(kSchellingSettings[k].name) + ": " + *problem;
+    if (auto problem = SchellingShapeProblem(run)) return "--shape: " + *problem;
+    return std::nullopt;
+}
+
 // The Run's options that need more than CLI11's checks; the problem, said with its option, or
 // nothing.
 std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
@@ -321,6 +360,8 @@ std::string TakeRunOptions(CliOptions& o, const RunOptionTexts& t)
     RunStart& start = o.start;
     start.run.shape = IndexOf(kShapeSetting, t.shape);
     start.run.applyTo = IndexOf(kApplyToSetting, t.applyTo);
+    start.run.model = IndexOf(kModelSetting, t.model);
+    if (auto problem = TakeModelOptions(start.run, t)) return *problem;
     GivenStart given;
     given.bitmapName = "--bitmap";
     if (t.preset->count() > 0) given.fills.emplace_back("--preset", PresetFill { t.presetIndex });

@@ -6,6 +6,7 @@
 #include "CandidateSearchSteps.h"
 #include "FrameRun.h"
 #include "Rules.h"
+#include "SchellingStep.h"
 #include "WorldView.h"
 
 namespace quorvale {
@@ -45,6 +46,7 @@ template void PerformAttempt(FrameRunOf<AnyWorldCells>&);
 
 FrameStats RunFrame(SimState& state, const Settings& settings, FrameSink& sink)
 {
+    if (settings.model == ModelSchelling) return RunSchellingStep(state, settings, sink);
     FrameStats stats;
     // Rules 1 and 18 read the planes, which a World of another side than the window's makes
     // only when needed. What a frame needs is taken before its first move (and the frame is

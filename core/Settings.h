@@ -5,6 +5,7 @@
 // Their names, ranges and defaults for every front end are in session/SettingsSchema.h.
 
 #include "CensusCounts.h"
+#include "SchellingSettings.h"
 
 namespace quorvale {
 
@@ -15,6 +16,10 @@ struct Settings {
     int shape = Moore; // Moore, Tong or VonNeumann
     int applyTo = 0; // 0 "Destination Only", 1 "Home && Destination"
     int frames = 5000; // the frame limit
+    // The model the Run follows: under ModelSchelling the rule, preference, mobility and
+    // apply-to are not read, and `schelling` (with the shape) says what a step does.
+    int model = ModelRules;
+    SchellingSettings schelling {};
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };

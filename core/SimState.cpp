@@ -9,6 +9,16 @@ void CountPopulation(SimState& state)
     state.Population = population;
 }
 
+std::vector<std::uint32_t>& SimState::AgentMoveCounts()
+{
+    const std::size_t agents = std::size_t(World.AgentCount());
+    if (AgentMovesListing != World.Relistings() || AgentMoves.size() != agents) {
+        AgentMoves.assign(agents, 0);
+        AgentMovesListing = World.Relistings();
+    }
+    return AgentMoves;
+}
+
 void SimState::EnsurePlanes()
 {
     if (HasPlanes()) return;

@@ -4,6 +4,9 @@
 // attempts, and what one attempt leaves to the next. A copy continues exactly as the original
 // would under the same settings.
 
+#include <cstdint>
+#include <vector>
+
 #include "CandidateSearch.h"
 #include "CensusCounts.h"
 #include "Grid.h"
@@ -52,6 +55,18 @@ struct SimState {
     AttemptCarry Carry;
     // Worked out from the World's counts and kept only to save the work: a copy may keep it.
     CandidateSearchCache SearchCache;
+    // How often each agent has moved in the teaching model's steps, by its place in the agent
+    // list (its id): counted while the World keeps the lists it had when counting began, and
+    // begun again from 0 for a World whose lists were made anew (AgentMoveCounts).
+    std::vector<std::uint32_t> AgentMoves;
+    std::uint64_t AgentMovesListing = 0;
+    std::vector<std::uint32_t>& AgentMoveCounts();
+    // Agent `place`'s moves as counted so far (0 for a World whose lists were made anew).
+    std::uint32_t AgentMovesOf(int place) const
+    {
+        const bool current = AgentMovesListing == World.Relistings() && AgentMoves.size() == std::size_t(World.AgentCount());
+        return current ? AgentMoves[std::size_t(place)] : 0;
+    }
 };
 
 } // namespace quorvale

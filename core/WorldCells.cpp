@@ -58,6 +58,7 @@ template <class Layout> void WorldCellsOf<Layout>::List(Cell c, Kind kind)
 template <class Layout> void WorldCellsOf<Layout>::Set(Cell c, std::uint8_t code)
 {
     ResumePlaceUpkeep();
+    ++relistings_;
     const Kind before = KindOf(At(c));
     const Kind after = KindOf(code);
     Write(c, code);
@@ -73,6 +74,7 @@ template <class Layout> void WorldCellsOf<Layout>::Assign(const WorldGrid& cells
     // The general layout makes its table of places only when a change needs it (Run frames
     // whose pairs all come from the lists never do), which saves four bytes a cell.
     placesPaused_ = Layout::kPlacesWhenNeeded;
+    ++relistings_;
     agentCount_ = 0;
     emptyCount_ = 0;
     for (int x = 0; x < Side(); ++x) {

@@ -51,6 +51,10 @@ public:
 
     int AgentCount() const { return agentCount_; }
     int EmptyCount() const { return emptyCount_; }
+    // How often the lists have been made or changed otherwise than by a move: while it stays the
+    // same, the agent at each place of the agent list is the one that stood there before, however
+    // it has moved (what an agent's identity rests on).
+    std::uint64_t Relistings() const { return relistings_; }
     // The k-th agent cell (0 <= k < AgentCount()), and the k-th empty cell: k is the cell's place
     // in its list, which a move of that cell may be handed.
     Cell AgentCell(int k) const { return Layout::Unpack(layout_.Agent(k)); }
@@ -213,6 +217,7 @@ private:
     int agentCount_ = 0;
     int emptyCount_ = 0;
     bool placesPaused_ = false;
+    std::uint64_t relistings_ = 0;
 };
 
 using FixedWorldCells = WorldCellsOf<FixedLayout>;
@@ -292,6 +297,11 @@ public:
     Cell EmptyCell(int k) const
     {
         return Visit([k](const auto& w) { return w.EmptyCell(k); });
+    }
+
+    std::uint64_t Relistings() const
+    {
+        return Visit([](const auto& w) { return w.Relistings(); });
     }
 
     void Set(Cell c, std::uint8_t code)

@@ -23,6 +23,7 @@ struct SegregationMeasures {
     double largest = 0;
     double unhappy = 0;
     double dissimilarity = 0;
+    double similarPooled = 0;
     std::optional<std::array<double, kAgentColorCount>> similarByColor; // cyan, magenta, yellow, silver; when asked for
 
     friend bool operator==(const SegregationMeasures&, const SegregationMeasures&) = default;
@@ -58,9 +59,11 @@ inline constexpr MeasureColumn kMeasureColumns[] = {
     { "interface", MeasureKind::Share, "the share of orthogonally adjacent agent pairs whose colors differ", &SegregationMeasures::interface },
     { "clusters", MeasureKind::Count, "the number of 4-connected clusters of agents of one color", nullptr, &SegregationMeasures::clusters },
     { "largest", MeasureKind::Share, "the share of all agents in the largest cluster", &SegregationMeasures::largest },
-    { "unhappy", MeasureKind::Share, "the share of agents whose cell fails their rule's test, or whose Home sends them away",
+    { "unhappy", MeasureKind::Share, "the share of agents whose cell fails their rule's test, or whose Home sends them away (under the schelling model: its test)",
         &SegregationMeasures::unhappy },
     { "dissimilarity", MeasureKind::Share, "the multigroup index of dissimilarity over square blocks of cells", &SegregationMeasures::dissimilarity },
+ { "similar_pooled", MeasureKind::Share, "same-color pairs of agent neighbors over all pairs of agent neighbors (the teaching model's percent similar)",
+        &SegregationMeasures::similarPooled },
     { "similar_cyan", MeasureKind::Share, "similar over the cyan agents", nullptr, nullptr, 0 },
     { "similar_magenta", MeasureKind::Share, "similar over the magenta agents", nullptr, nullptr, 1 },
     { "similar_yellow", MeasureKind::Share, "similar over the yellow agents", nullptr, nullptr, 2 },

@@ -1,5 +1,7 @@
 #include "Measures.h"
 
+#include "core/SchellingStep.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -157,8 +159,15 @@ int Count(Word w) { return std::popcount(w); }
 struct SimilarSums {
     double sum = 0;
     long long agents = 0;
+    // The pooled share's counts: same-color neighbor pairs, and all agent neighbor pairs, each
+    // pair counted from both ends.
+    long long samePairs = 0, pairs = 0;
     void AddColumn(const std::array<long long, 9>& sameByNeighbors, const std::array<long long, 9>& agentsByNeighbors)
     {
+        for (int k = 1; k <= 8; ++k) {
+            samePairs += sameByNeighbors[std::size_t(k)];
+            pairs += k * agentsByNeighbors[std::size_t(k)];
+        }
         // Per column, each count of agent neighbors in turn: the order in which the shares have
         // always been added up, so that the same World gives the same double.
         for (int k = 1; k <= 8; ++k) {
@@ -167,6 +176,7 @@ struct SimilarSums {
         }
     }
     double Mean() const { return agents ? sum / double(agents) : 0; }
+    double Pooled() const { return pairs ? double(samePairs) / double(pairs) : 0; }
 };
 
 // The agents of each color, sixteen cells a step where SSE2 allows.
@@ -345,6 +355,7 @@ ColumnTotals MeasureColumns(const MarginedCells& cells, const Geometry& g, const
             for (std::size_t c = 0; c < std::size_t(kColors); ++c) similarOf[c].AddColumn(sameOf[c], withNeighborsOf[c]);
     }
     m.similar = similar.Mean();
+    m.similarPooled = similar.Pooled();
     m.interface = pairs ? double(pairs - samePairs) / double(pairs) : 0;
     if (byColor) {
         m.similarByColor.emplace();
@@ -373,7 +384,9 @@ template <int kW> SegregationMeasures MeasureWithWords(const MarginedCells& cell
     // The near-census threshold rules are told from the bits; the others cell by cell.
     const std::optional<NearThresholds> near = NearThresholdsOf(ask.settings);
     const ColumnTotals totals = MeasureColumns<kW>(cells, g, ask.choice, near ? &*near : nullptr, agents, m, s);
-    const long long unhappy = near ? all - totals.content : TallyCells(cells, ask).unhappy;
+    const long long unhappy = ask.world && ask.settings.model == ModelSchelling ? SchellingUnhappyCount(*ask.world, ask.settings)
+        : near                                                                  ? all - totals.content
+                                                                                : TallyCells(cells, ask).unhappy;
     m.unhappy = all ? double(unhappy) / double(all) : 0;
     m.dissimilarity = spread ? double(totals.apart) / (2.0 * double(spread)) : 0;
     return m;
@@ -427,7 +440,7 @@ SegregationMeasures MeasureWorld(const WorldGrid& world, const MeasureAsk& ask)
 
 SegregationMeasures MeasureState(const SimState& state, const Settings& settings, const MeasureChoice& choice, MeasureScratch& scratch)
 {
-    return MeasureWorld(MarginedOf(state.World), { settings, state.HasPlanes() ? &state.PlaneRed : nullptr, choice }, scratch);
+    return MeasureWorld(MarginedOf(state.World), { settings, state.HasPlanes() ? &state.PlaneRed : nullptr, choice, &state.World }, scratch);
 }
 
 std::vector<const char*> MeasureNames(const MeasureChoice& choice)

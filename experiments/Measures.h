@@ -1,5 +1,8 @@
 #pragma once
 // Segregation measures of a World, on the torus:
+//   similar_pooled — all same-color pairs of agent neighbors over all pairs of agent
+//                   neighbors (each pair from both ends), among the 8 neighbors: the teaching
+//                   model's "percent similar" (0 without such pairs);
 //   similar       — the mean, over agents with at least one agent among their 8 neighbors, of
 //                   the share of those agent neighbors that have the agent's color (0 when no
 //                   agent has an agent neighbor); similar_cyan, ... the same mean over the
@@ -8,7 +11,8 @@
 //                   colors differ (0 without such pairs);
 //   clusters      — the number of same-color clusters of agents, 4-connected;
 //   largest       — the share of all agents in the largest cluster (0 without agents);
-//   unhappy       — the share of agents whose own cell fails the test the settings' rule
+//   unhappy       — under the teaching model, the share of agents its test finds unhappy;
+//                   under the rules, the share of agents whose own cell fails the test the settings' rule
 //                   applies to a Destination, or whose Home meets the rule's leave-home
 //                   condition (CellTally.h, and bit-parallel here for the threshold rules;
 //                   0 without agents);
@@ -46,6 +50,9 @@ struct MeasureAsk {
     Settings settings;
     const Plane* red = nullptr;
     MeasureChoice choice;
+    // The World itself, which the teaching model's test reads through its lists (its `unhappy`
+    // needs it: a plain grid measures the designed model's).
+    const WorldCells* world = nullptr;
 };
 
 // A World's cells as the censuses read them: cell (x, y) at origin[x * stride + y], with a

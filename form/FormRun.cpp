@@ -35,7 +35,14 @@ private:
 Settings FormSettings(const FormSimulation& sim)
 {
     const FormModel& f = sim.Form;
-    return { f.ComboBoxRulesIndex, f.TrackBarPreference.Position, f.RadioGroup1Index, f.EditNeighborhood, f.RadioGroupApplyToIndex, sim.FrameLimit };
+    Settings s;
+    s.rule = f.ComboBoxRulesIndex;
+    s.preference = f.TrackBarPreference.Position;
+    s.mobility = f.RadioGroup1Index;
+    s.shape = f.EditNeighborhood;
+    s.applyTo = f.RadioGroupApplyToIndex;
+    s.frames = sim.FrameLimit;
+    return s;
 }
 
 RunEnd RunFrames(FormSimulation& sim)

@@ -9,6 +9,7 @@
 #include "BuildVersion.h"
 #include "core/SimState.h"
 #include "experiments/Measures.h"
+#include "session/SchellingSchema.h"
 #include "session/SettingsSchema.h"
 #include "files/FileReader.h"
 
@@ -297,16 +298,53 @@ json VersionJson()
         { "modified", kBuildVersion.modified } };
 }
 
+namespace {
+
+// A setting of the teaching model in a record: a number, four numbers (one a color), or a name.
+json SchellingJson(const std::string& text)
+{
+    json parts = json::array();
+    for (std::size_t from = 0; from <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        json part = json::parse(text.substr(from, comma - from), nullptr, false);
+        if (!part.is_number()) return text;
+        parts.push_back(part);
+        from = comma + 1;
+    }
+    return parts.size() == 1 ? parts[0] : parts;
+}
+// And back to the text its door reads, or nothing for what is none of those.
+std::optional<std::string> SchellingText(const json& value)
+{
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    if (!value.is_array()) return std::nullopt;
+    std::string text;
+    for (const json& part : value) {
+        if (!part.is_number()) return std::nullopt;
+        text += (text.empty() ? "" : ",") + part.dump();
+    }
+    return text;
+}
+
+} // namespace
+
 json SettingsJson(const RunStart& start, const StartDigests& digests, const MeasuredFrames& measured, const MeasureChoice& choice)
 {
     json settings = {
-        { kRuleSetting.name, start.run.rule },
-        { kPreferenceSetting.name, start.run.preference },
-        { kMobilitySetting.name, start.run.mobility },
         { kShapeSetting.name, kShapeNames[std::size_t(start.run.shape)] },
-        { kApplyToSetting.name, kApplyToNames[std::size_t(start.run.applyTo)] },
         { kFramesSetting.name, start.run.frames },
     };
+    if (start.run.model == ModelSchelling) {
+        // The model is said only when it is not the designed one, whose summaries stay as they were.
+        settings[kModelSetting.name] = kModelNames[std::size_t(start.run.model)];
+        for (const auto& [name, text] : SchellingTexts(start.run.schelling)) settings[name] = SchellingJson(text);
+    } else {
+        settings[kRuleSetting.name] = start.run.rule;
+        settings[kPreferenceSetting.name] = start.run.preference;
+        settings[kMobilitySetting.name] = start.run.mobility;
+        settings[kApplyToSetting.name] = kApplyToNames[std::size_t(start.run.applyTo)];
+    }
     std::visit([&](const auto& world) { RecordWorld(settings, world, digests); }, start.world);
     settings["bitmap"] = start.bitmap ? FileJson(start.bitmap->path, digests.bitmap) : json(nullptr);
     if (start.bitmap) settings["bitmap"]["world"] = start.bitmap->toWorld;
@@ -356,6 +394,28 @@ json RunSummaryJson(const RunStart& start, const StartDigests& digests, const Me
     return summary;
 }
 
+namespace {
+
+// The teaching model's settings, each as the text its door took: the share or the count wanted
+// (one of them), and every other one.
+void ReadSchellingSettings(Reader& read, const json& s, Settings& run)
+{
+    const bool byShare = s.contains(kSchellingSettings[0].name), byCount = s.contains(kSchellingSettings[1].name);
+    if (byShare == byCount) read.Fail(std::string("settings: holds ") + (byShare ? "both " : "neither ") + kSchellingSettings[0].name + " nor "
+                                    + kSchellingSettings[1].name + (byShare ? " (one of them)" : ""));
+    for (const SchellingSetting& setting : kSchellingSettings) {
+        const bool wanted = &setting == &kSchellingSettings[0] || &setting == &kSchellingSettings[1];
+        if (wanted && !s.contains(setting.name)) continue;
+        const json& value = read.Field(setting.name);
+        if (!read.Error().empty()) return;
+        const std::optional<std::string> text = SchellingText(value);
+        if (!text) return read.Fail(std::string("settings.") + setting.name + ": " + CutShort(RecordText(value), 60) + " is no such value");
+        if (auto problem = setting.read(*text, run.schelling)) return read.Fail(std::string("settings.") + setting.name + ": " + *problem);
+    }
+}
+
+} // namespace
+
 std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary, const WorldGrid* givenCells)
 {
     if (!summary.is_object() || !summary.contains("settings") || !summary["settings"].is_object())
@@ -368,11 +428,17 @@ std::variant<RecordedRun, std::string> ReadRecordedRun(const json& summary, cons
     RecordedRun r;
     r.start.seed = read.Number(summary.value("seed", json()), "seed", kSeedSetting.min, kSeedSetting.max);
     const auto number = [&read](const NumberSetting& setting) { return read.Setting(setting.name, int(setting.min), int(setting.max)); };
-    r.start.run.rule = number(kRuleSetting);
-    r.start.run.preference = number(kPreferenceSetting);
-    r.start.run.mobility = number(kMobilitySetting);
+    if (s.contains(kModelSetting.name)) r.start.run.model = read.Choice(kModelSetting);
+    if (r.start.run.model == ModelSchelling) {
+        ReadSchellingSettings(read, s, r.start.run);
+    } else {
+        r.start.run.rule = number(kRuleSetting);
+        r.start.run.preference = number(kPreferenceSetting);
+        r.start.run.mobility = number(kMobilitySetting);
+        r.start.run.applyTo = read.Choice(kApplyToSetting);
+    }
     r.start.run.shape = read.Choice(kShapeSetting);
-    r.start.run.applyTo = read.Choice(kApplyToSetting);
+    if (auto problem = SchellingShapeProblem(r.start.run); problem && read.Error().empty()) read.Fail("settings.shape: " + *problem);
     r.start.run.frames = number(kFramesSetting);
     if (s.contains(kSideSetting.name)) r.start.side = number(kSideSetting);
     if (read.Error().empty()) {
