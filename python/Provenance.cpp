@@ -5,6 +5,7 @@
 #include "core/SimState.h"
 #include "files/Output.h"
 #include "session/FileDigest.h"
+#include "session/SchellingSchema.h"
 #include "session/SettingsSchema.h"
 #include "worldfile/WorldFile.h"
 #include "worldfile/WorldText.h"
@@ -77,6 +78,10 @@ void Provenance::SettingsChange(const Settings& before, const Settings& after, s
     const int is[] = { after.rule, after.preference, after.mobility, after.shape, after.applyTo };
     for (std::size_t k = 0; k < std::size(was); ++k)
         if (was[k] != is[k] && frame > 0) Diverged(std::string("the ") + kSettingNames[k] + " was changed", frame);
+    if (before.model != after.model && frame > 0) Diverged("the model was changed", frame);
+    for (const SchellingSetting& setting : kSchellingSettings)
+        if (setting.text(before.schelling) != setting.text(after.schelling) && frame > 0)
+            Diverged(std::string("the ") + setting.name + " was changed", frame);
 }
 
 void Provenance::RunStarting(const SimState& state)

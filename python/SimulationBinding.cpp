@@ -22,7 +22,9 @@
 #include "core/ByteCheck.h"
 #include "core/SimStateSnapshot.h"
 #include "core/WorldView.h"
+#include "experiments/CellTally.h"
 #include "experiments/Measures.h"
+#include "core/SchellingStep.h"
 #include "planes/BitmapPlanes.h"
 #include "planes/ColorPlanes.h"
 #include "population/Nib.h"
@@ -40,6 +42,7 @@
 #include "InterruptibleWaits.h"
 #include "Keywords.h"
 #include "Measuring.h"
+#include "ModelArguments.h"
 #include "PythonRunObserver.h"
 #include "Provenance.h"
 
@@ -125,6 +128,14 @@ public:
         Keyword<"bitmap"> bitmap;
         Keyword<"bitmap_world"> bitmapWorld;
         Keyword<"side"> side;
+        Keyword<"model"> model;
+        Keyword<"similar_wanted"> similarWanted;
+        Keyword<"alike_wanted"> alikeWanted;
+        Keyword<"similar_max"> similarMax;
+        Keyword<"radius"> radius;
+        Keyword<"edges"> edges;
+        Keyword<"update"> update;
+        Keyword<"relocate"> relocate;
     };
 
     explicit PySimulation(const Start& a)
@@ -136,6 +147,11 @@ public:
         start.run = { SettingArgument(*a.rule, kRuleSetting), SettingArgument(*a.preference, kPreferenceSetting),
             SettingArgument(*a.mobility, kMobilitySetting), NamedArgument(*a.shape, kShapeSetting), NamedArgument(*a.applyTo, kApplyToSetting),
             SettingArgument(*a.frames, kFramesSetting) };
+        const Settings defaults;
+        TakeModelArguments(start.run, *a.model,
+            { *a.similarWanted, *a.alikeWanted, *a.similarMax, *a.radius, *a.edges, *a.update, *a.relocate },
+            { start.run.rule != defaults.rule, start.run.preference != defaults.preference, start.run.mobility != defaults.mobility,
+                start.run.applyTo != defaults.applyTo });
         start.seed = seed_ = a.seed->is_none() ? EntropySeed() : WholeSettingArgument(*a.seed, kSeedSetting);
         if (!a.side->is_none()) start.side = SettingArgument(*a.side, kSideSetting);
         GivenStart given;
@@ -527,6 +543,9 @@ public:
         CheckMayChange();
         const int shape = NamedArgument(name, kShapeSetting);
         if (shape == settings_.shape) return;
+        Settings next = settings_;
+        next.shape = shape;
+        CheckModelShape(next);
         Change(&Settings::shape, shape);
         state_->Carry.NeighborhoodShape = shape;
     }
@@ -536,6 +555,71 @@ public:
         CheckMayChange();
         Change(&Settings::applyTo, NamedArgument(name, kApplyToSetting));
     }
+    std::string Model() const { return kModelNames[std::size_t(settings_.model)]; }
+    void SetModel(const py::object& name)
+    {
+        CheckMayChange();
+        Settings next = settings_;
+        next.model = NamedArgument(name, kModelSetting);
+        CheckModelShape(next);
+        ChangeTo(next);
+    }
+    py::object SchellingSettingValue(const SchellingSetting& setting) const { return SchellingValue(setting, settings_); }
+    // A setting of the teaching model may be set under either model: it is read once the model is.
+    void SetSchellingSetting(const SchellingSetting& setting, const py::object& value)
+    {
+        CheckMayChange();
+        Settings next = settings_;
+        SetSchellingArgument(next, setting, value);
+        ChangeTo(next);
+    }
+
+    // Every agent: its id (its place in the World's list of agents, which its moves keep), its
+    // cell, its color, whether it is happy under the simulation's model, and how often it has
+    // moved in the teaching model's steps since the World was last made or replaced.
+    py::object Agents() const
+    {
+        CheckMayChange();
+        const WorldCells& world = state_->World;
+        const py::ssize_t n = world.AgentCount();
+        py::array_t<std::int64_t> id(n), row(n), column(n), moves(n);
+        py::array_t<std::uint8_t> color(n);
+        py::array_t<bool> happy(n);
+        auto ids = id.mutable_unchecked<1>();
+        auto rows = row.mutable_unchecked<1>();
+        auto columns = column.mutable_unchecked<1>();
+        auto moved = moves.mutable_unchecked<1>();
+        auto colors = color.mutable_unchecked<1>();
+        auto happies = happy.mutable_unchecked<1>();
+        const bool schelling = settings_.model == ModelSchelling;
+        const std::optional<SchellingHood> hood = schelling ? std::optional<SchellingHood>(std::in_place, settings_, world.Side()) : std::nullopt;
+        const MarginedCells cells = MarginedOf(world);
+        const Plane* red = state_->HasPlanes() ? &state_->PlaneRed : nullptr;
+        for (py::ssize_t k = 0; k < n; ++k) {
+            const Cell c = world.AgentCell(int(k));
+            const int code = world.At(c);
+            ids(k) = k;
+            rows(k) = c.y;
+            columns(k) = c.x;
+            colors(k) = std::uint8_t(code);
+            happies(k) = schelling ? hood->HappyAt(world, c, code) : ContentAt(cells, c, settings_, red);
+            moved(k) = state_->AgentMovesOf(int(k));
+        }
+        py::dict table;
+        table["id"] = id;
+        table["row"] = row;
+        table["column"] = column;
+        table["color"] = color;
+        table["happy"] = happy;
+        table["moves"] = moves;
+        try {
+            return py::module_::import("pandas").attr("DataFrame")(table);
+        } catch (const py::error_already_set& e) {
+            if (!e.matches(PyExc_ImportError)) throw;
+            return table;
+        }
+    }
+
     int Frames() const { return settings_.frames; }
     void SetFrames(const py::object& frames)
     {
@@ -583,11 +667,15 @@ private:
             { "settings",
                 { { kRuleSetting.name, s.rule }, { kPreferenceSetting.name, s.preference }, { kMobilitySetting.name, s.mobility },
                     { kShapeSetting.name, kShapeNames[std::size_t(s.shape)] }, { kApplyToSetting.name, kApplyToNames[std::size_t(s.applyTo)] },
-                    { kFramesSetting.name, s.frames } } },
+                    { kFramesSetting.name, s.frames }, { kModelSetting.name, kModelNames[std::size_t(s.model)] } } },
             { "end", end_ ? nlohmann::json(RunEndName(*end_)) : nlohmann::json(nullptr) },
             { "provenance", provenance_.Kept() },
         };
-        const std::string text = RecordText(head);
+        nlohmann::json full = head;
+        for (const auto& [name, text] : SchellingTexts(s.schelling)) full["settings"][name] = text;
+        // How often each agent has moved, while the counts are those of this World's agents.
+        if (state_->AgentMovesListing == state_->World.Relistings() && !state_->AgentMoves.empty()) full["agent_moves"] = state_->AgentMoves;
+        const std::string text = RecordText(full);
         std::string bytes(kPickleMagic);
         for (int k = 0; k < 8; ++k) bytes.push_back(char(std::uint64_t(text.size()) >> (8 * k)));
         bytes += text;
@@ -624,6 +712,7 @@ private:
         if (length > rest.size()) return "the saved simulation is cut short";
         const nlohmann::json head = nlohmann::json::parse(rest.substr(0, length), nullptr, false);
         if (!head.is_object()) return "its record is no JSON object";
+        std::vector<std::uint32_t> agentMoves;
         try {
             const auto whole = [&head](const char* key, const NumberSetting& setting) -> std::int64_t {
                 const nlohmann::json& value = head.at("settings").at(key);
@@ -642,6 +731,14 @@ private:
             settings_ = { int(whole(kRuleSetting.name, kRuleSetting)), int(whole(kPreferenceSetting.name, kPreferenceSetting)),
                 int(whole(kMobilitySetting.name, kMobilitySetting)), named(kShapeSetting), named(kApplyToSetting),
                 int(whole(kFramesSetting.name, kFramesSetting)) };
+            // Pickles from before the teaching model hold the rules' settings alone.
+            if (head.at("settings").contains(kModelSetting.name)) settings_.model = named(kModelSetting);
+            for (const SchellingSetting& setting : kSchellingSettings) {
+                if (!head.at("settings").contains(setting.name)) continue;
+                if (auto problem = setting.read(head.at("settings").at(setting.name).get<std::string>(), settings_.schelling))
+                    throw BadSetting(std::string(setting.name) + ": " + *problem);
+            }
+            if (head.contains("agent_moves")) agentMoves = head.at("agent_moves").get<std::vector<std::uint32_t>>();
             if (!head.at("end").is_null()) end_ = EndNamed(head.at("end").get<std::string>());
             auto restored = Provenance::FromKept(head.at("provenance").get<std::string>());
             if (!restored) return "its start is unreadable";
@@ -651,7 +748,13 @@ private:
         } catch (const BadSetting& e) {
             return std::string("its settings are damaged: ") + e.what();
         }
-        return RestoreSnapshot(*state_, rest.substr(length));
+        if (auto problem = RestoreSnapshot(*state_, rest.substr(length))) return problem;
+        if (!agentMoves.empty()) {
+            if (agentMoves.size() != std::size_t(state_->World.AgentCount())) return "its agents' moves are not one an agent";
+            state_->AgentMoves = std::move(agentMoves);
+            state_->AgentMovesListing = state_->World.Relistings();
+        }
+        return std::nullopt;
     }
 
     // The end a pickle names; a name that is none of them is a damaged pickle.
@@ -684,6 +787,10 @@ private:
     {
         Settings next = settings_;
         next.*field = value;
+        ChangeTo(next);
+    }
+    void ChangeTo(const Settings& next)
+    {
         provenance_.SettingsChange(settings_, next, state_->FrameNumber);
         settings_ = next;
     }
@@ -836,9 +943,11 @@ is given none.)");
     WithKeywords(
         [](Keyword<"seed"> seed, Keyword<"preset"> preset, Keyword<"percent"> percent, Keyword<"rule"> rule, Keyword<"preference"> preference,
             Keyword<"mobility"> mobility, Keyword<"shape"> shape, Keyword<"apply_to"> applyTo, Keyword<"frames"> frames, Keyword<"open"> open,
-            Keyword<"world"> world, Keyword<"bitmap"> bitmap, Keyword<"bitmap_world"> bitmapWorld, Keyword<"side"> side) {
-            return std::make_unique<PySimulation>(PySimulation::Start {
-                seed, preset, percent, rule, preference, mobility, shape, applyTo, frames, open, world, bitmap, bitmapWorld, side });
+            Keyword<"world"> world, Keyword<"bitmap"> bitmap, Keyword<"bitmap_world"> bitmapWorld, Keyword<"side"> side, Keyword<"model"> model,
+            Keyword<"similar_wanted"> similarWanted, Keyword<"alike_wanted"> alikeWanted, Keyword<"similar_max"> similarMax, Keyword<"radius"> radius,
+            Keyword<"edges"> edges, Keyword<"update"> update, Keyword<"relocate"> relocate) {
+            return std::make_unique<PySimulation>(PySimulation::Start { seed, preset, percent, rule, preference, mobility, shape, applyTo, frames, open,
+                world, bitmap, bitmapWorld, side, model, similarWanted, alikeWanted, similarMax, radius, edges, update, relocate });
         },
         [&](auto&& make, auto&&... arguments) { simulation.def(py::init(make), arguments...); }, py::kw_only());
     WithKeywords(
@@ -958,12 +1067,25 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
         .def_property("shape", &PySimulation::Shape, &PySimulation::SetShape, "The neighborhood: \"moore\", \"tong\" or \"vonneumann\".")
         .def_property("apply_to", &PySimulation::ApplyTo, &PySimulation::SetApplyTo, "\"destination\" or \"home\".")
         .def_property("frames", &PySimulation::Frames, &PySimulation::SetFrames, "The frame limit run() uses when given none.")
+        .def_property("model", &PySimulation::Model, &PySimulation::SetModel,
+            "\"rules\" (the relocation rules) or \"schelling\" (the teaching model: unhappy agents move).")
+        .def("agents", &PySimulation::Agents,
+            "Every agent: id (its place in the list of agents, kept through its moves), row, column, color\n"
+            "(its cell code), happy (under the model in force) and moves (how often it has moved in the\n"
+            "schelling model's steps since the World was made): a pandas DataFrame, or a dict of arrays\n"
+            "without pandas.")
         .def_property_readonly("seed", &PySimulation::Seed, "The seed of the random source.")
         .def_property_readonly("population", &PySimulation::Population, "The number of agents.")
         .def("_world_is_whole", &PySimulation::WorldIsWhole, "Whether the World's lists of cells agree with its cells (a recount, for tests).")
         .def_property_readonly("frame_number", &PySimulation::FrameNumber, "Frames since the last fill or open.")
         .def_property_readonly(
             "end", &PySimulation::End, "How the last Run ended: \"limit\", \"no-move\", \"stop\" or \"settled\"; None before the first.");
+
+    for (const SchellingSetting& setting : kSchellingSettings)
+        simulation.def_property(
+            setting.name, [&setting](const PySimulation& sim) { return sim.SchellingSettingValue(setting); },
+            [&setting](PySimulation& sim, const py::object& value) { sim.SetSchellingSetting(setting, value); },
+            (std::string(setting.help) + " Read by the schelling model; None when another setting is in its place.").c_str());
 
     m.def(
         "measures",

@@ -8,6 +8,9 @@ from numpy.lib.mixins import NDArrayOperatorsMixin
 _Shape = Literal["moore", "tong", "vonneumann"]
 _ApplyTo = Literal["destination", "home"]
 _End = Literal["limit", "no-move", "stop", "settled"]
+_Model = Literal["rules", "schelling"]
+# A share 0..1 (a count for alike_wanted) for every color, or four: cyan, magenta, yellow, silver.
+_PerColor = Union[float, _Whole, Iterable[Union[float, _Whole]]]
 _Whole = SupportsIndex  # an int, or numpy's integers
 _Path = Union[str, os.PathLike[str]]
 _NumberList = Union[_Whole, str, range, Iterable[_Whole]]
@@ -24,6 +27,7 @@ class _BaseMeasures(TypedDict):
     largest: float
     unhappy: float
     dissimilarity: float
+    similar_pooled: float
 
 class _Measures(_BaseMeasures, total=False):
     # With by_color=True.
@@ -112,6 +116,14 @@ class Simulation:
         bitmap: Optional[_Path] = None,
         bitmap_world: bool = False,
         side: Optional[int] = None,
+        model: Optional[_Model] = None,
+        similar_wanted: Optional[_PerColor] = None,
+        alike_wanted: Optional[_PerColor] = None,
+        similar_max: Optional[_PerColor] = None,
+        radius: Optional[_Whole] = None,
+        edges: Optional[Literal["torus", "bounded"]] = None,
+        update: Optional[Literal["sequential", "synchronous"]] = None,
+        relocate: Optional[Literal["random", "happy", "nearest"]] = None,
     ) -> None: ...
     def run(
         self,
@@ -175,6 +187,39 @@ class Simulation:
     def frames(self) -> int: ...
     @frames.setter
     def frames(self, value: _Whole) -> None: ...
+    @property
+    def model(self) -> _Model: ...
+    @model.setter
+    def model(self, value: _Model) -> None: ...
+    @property
+    def similar_wanted(self) -> Union[float, tuple[float, ...], None]: ...
+    @similar_wanted.setter
+    def similar_wanted(self, value: _PerColor) -> None: ...
+    @property
+    def alike_wanted(self) -> Union[int, tuple[int, ...], None]: ...
+    @alike_wanted.setter
+    def alike_wanted(self, value: _PerColor) -> None: ...
+    @property
+    def similar_max(self) -> Union[float, tuple[float, ...]]: ...
+    @similar_max.setter
+    def similar_max(self, value: _PerColor) -> None: ...
+    @property
+    def radius(self) -> int: ...
+    @radius.setter
+    def radius(self, value: _Whole) -> None: ...
+    @property
+    def edges(self) -> str: ...
+    @edges.setter
+    def edges(self, value: str) -> None: ...
+    @property
+    def update(self) -> str: ...
+    @update.setter
+    def update(self, value: str) -> None: ...
+    @property
+    def relocate(self) -> str: ...
+    @relocate.setter
+    def relocate(self, value: str) -> None: ...
+    def agents(self) -> Any: ...
     @property
     def seed(self) -> int: ...
     @property

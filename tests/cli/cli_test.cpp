@@ -220,7 +220,7 @@ TEST(Cli, ARunOfNoFramesMeasuresItsStart)
     auto opened = std::make_unique<SimState>();
     ASSERT_FALSE(OpenWorld(*opened, world));
     EXPECT_EQ(Lines(r.out),
-        (std::vector<std::string> { "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity",
+        (std::vector<std::string> { "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity,similar_pooled",
             "0,,,,,," + MeasureCsvColumns(MeasureWorld(opened->World.Grid())) }));
     const auto recorded = nlohmann::json::parse(testing::ReadAll(summary));
     EXPECT_EQ(recorded["frames"], 0);
@@ -319,7 +319,7 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_EQ(lines[0], "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity");
+    EXPECT_EQ(lines[0], "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity,similar_pooled");
     EXPECT_EQ(lines[1].substr(lines[1].size() - 6), ",,,,,,") << "frame 1 is not measured";
     EXPECT_NE(lines[2].substr(lines[2].size() - 6), ",,,,,,") << "frame 2 is";
     EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 11);
@@ -391,7 +391,7 @@ TEST(Cli, SweepsWriteOneRowPerRunWhateverTheJobs)
     EXPECT_EQ(Lines(one.out).size(), 1u + 2 * 2 * 2 * 3);
     EXPECT_EQ(Lines(one.out)[0],
         "rule,preference,mobility,shape,apply_to,preset,seed,end,frames,last_moves,similar,interface,"
-        "clusters,largest,unhappy,dissimilarity,population,agents_cyan,agents_magenta,agents_yellow,agents_silver");
+        "clusters,largest,unhappy,dissimilarity,similar_pooled,population,agents_cyan,agents_magenta,agents_yellow,agents_silver");
     EXPECT_EQ(withJobs("2").out, one.out);
 
     // Three shards, their headers dropped but the first, make the whole.

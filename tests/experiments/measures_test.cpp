@@ -243,7 +243,7 @@ TEST(Measures, SimilarByColorIsAskedForAndAveragesEachColorAlone)
     ExpectLike(m, Reference(w), "seed 4 by color");
     // The columns follow the measures, in the colors' order.
     EXPECT_EQ(CsvNames(MeasureNames(ask.choice)),
-        "similar,interface,clusters,largest,unhappy,dissimilarity,similar_cyan,similar_magenta,similar_yellow,similar_silver");
+        "similar,interface,clusters,largest,unhappy,dissimilarity,similar_pooled,similar_cyan,similar_magenta,similar_yellow,similar_silver");
     const std::string columns = MeasureCsvColumns(m);
     EXPECT_EQ(std::count(columns.begin(), columns.end(), ','), 9);
     EXPECT_EQ(BlankMeasureColumns(ask.choice), std::string(9, ','));

@@ -32,7 +32,7 @@ def test_a_run_from_python_shows_its_world_moves_and_measures(tmp_path):
     assert np.bincount(world.ravel(), minlength=6).tolist() == np.bincount(before.ravel(), minlength=6).tolist()
 
     m = sim.measures()
-    assert set(m) == {"similar", "interface", "clusters", "largest", "unhappy", "dissimilarity"}
+    assert set(m) == {"similar", "interface", "clusters", "largest", "unhappy", "dissimilarity", "similar_pooled"}
     assert 0 <= m["unhappy"] < 0.5 and 0 < m["dissimilarity"] < 1
     assert 0.5 < m["similar"] <= 1 and 0 < m["interface"] < 0.5 and m["clusters"] > 0
 

@@ -11,7 +11,7 @@ import quorvale as qv
 from conftest import bmp_24, sweep_records
 
 RUN_COLUMNS = ["side", "rule", "preference", "mobility", "shape", "apply_to", "preset", "start", "seed"]
-MEASURES = ["similar", "interface", "clusters", "largest", "unhappy", "dissimilarity"]
+MEASURES = ["similar", "interface", "clusters", "largest", "unhappy", "dissimilarity", "similar_pooled"]
 POPULATION = ["population", "agents_cyan", "agents_magenta", "agents_yellow", "agents_silver"]
 COLUMNS = RUN_COLUMNS + ["end", "frames", "last_moves"] + MEASURES + POPULATION
 # The CLI names a run's side and start only where the sweep needs them.
