@@ -348,7 +348,8 @@ std::optional<std::string> TakeModelOptions(Settings& run, const RunOptionTexts&
             + OptionName(kSchellingSettings[count].name) + ", not both";
     for (std::size_t k = 0; k < kSchellingSettings.size(); ++k)
         if (t.schellingOptions[k]->count() > 0)
-            if (auto problem = kSchellingSettings[k].read(t.schelling[k], run.schelling)) return OptionName(kSchellingSettings[k].name) + ": " + *problem;
+            if (auto problem = kSchellingSettings[k].read(t.schelling[k], run.schelling))
+                return OptionName(kSchellingSettings[k].name) + ": " + *problem;
     if (auto problem = SchellingShapeProblem(run)) return "--shape: " + *problem;
     return std::nullopt;
 }

@@ -182,8 +182,7 @@ template <class C> int Destination(const C& census, int relocate, Cell home, int
     return found[random.Below(std::uint32_t(found.size()))];
 }
 
-template <class Cells, int N>
-void Activate(SimState& state, Cells& world, const Settings& settings, const SchellingHood& hood, FrameStats& stats)
+template <class Cells, int N> void Activate(SimState& state, Cells& world, const Settings& settings, const SchellingHood& hood, FrameStats& stats)
 {
     const HoodCensus<Cells, N> census(world, hood);
     const int agents = world.AgentCount();

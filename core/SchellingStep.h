@@ -43,7 +43,10 @@ public:
         const auto& bound = bounds_[std::size_t(color - 1)][std::size_t(t.occupied)];
         return t.alike >= bound.least && t.alike <= bound.most;
     }
-    bool HappyAt(const WorldCells& world, Cell c, int color, Cell left = { -1, -1 }) const { return HappyWith(color, TallyAt(world, c, color, left)); }
+    bool HappyAt(const WorldCells& world, Cell c, int color, Cell left = { -1, -1 }) const
+    {
+        return HappyWith(color, TallyAt(world, c, color, left));
+    }
 
     // The neighbors' offsets: on the torus reduced onto 0..side-1, each cell once.
     const std::vector<Cell>& Offsets() const { return offsets_; }

@@ -148,8 +148,7 @@ public:
             SettingArgument(*a.mobility, kMobilitySetting), NamedArgument(*a.shape, kShapeSetting), NamedArgument(*a.applyTo, kApplyToSetting),
             SettingArgument(*a.frames, kFramesSetting) };
         const Settings defaults;
-        TakeModelArguments(start.run, *a.model,
-            { *a.similarWanted, *a.alikeWanted, *a.similarMax, *a.radius, *a.edges, *a.update, *a.relocate },
+        TakeModelArguments(start.run, *a.model, { *a.similarWanted, *a.alikeWanted, *a.similarMax, *a.radius, *a.edges, *a.update, *a.relocate },
             { start.run.rule != defaults.rule, start.run.preference != defaults.preference, start.run.mobility != defaults.mobility,
                 start.run.applyTo != defaults.applyTo });
         start.seed = seed_ = a.seed->is_none() ? EntropySeed() : WholeSettingArgument(*a.seed, kSeedSetting);
@@ -458,8 +457,14 @@ public:
     std::string Repr() const
     {
         if (!state_) return "<quorvale.Simulation lent to a reporter, gone>";
-        return "<quorvale.Simulation seed=" + std::to_string(seed_) + " rule=" + std::to_string(settings_.rule)
-            + " preference=" + std::to_string(settings_.preference) + " frame=" + std::to_string(state_->FrameNumber) + " population="
+        std::string model = " rule=" + std::to_string(settings_.rule) + " preference=" + std::to_string(settings_.preference);
+        if (settings_.model == ModelSchelling) {
+            model = " model=schelling";
+            for (const auto& [name, text] : SchellingTexts(settings_.schelling))
+                if (std::string_view(name) == kSchellingSettings[0].name || std::string_view(name) == kSchellingSettings[1].name)
+                    model += " " + std::string(name) + "=" + text;
+        }
+        return "<quorvale.Simulation seed=" + std::to_string(seed_) + model + " frame=" + std::to_string(state_->FrameNumber) + " population="
             + std::to_string(state_->Population) + (state_->Side() == kWorldSide ? "" : " side=" + std::to_string(state_->Side())) + ">";
     }
 
@@ -946,8 +951,8 @@ is given none.)");
             Keyword<"world"> world, Keyword<"bitmap"> bitmap, Keyword<"bitmap_world"> bitmapWorld, Keyword<"side"> side, Keyword<"model"> model,
             Keyword<"similar_wanted"> similarWanted, Keyword<"alike_wanted"> alikeWanted, Keyword<"similar_max"> similarMax, Keyword<"radius"> radius,
             Keyword<"edges"> edges, Keyword<"update"> update, Keyword<"relocate"> relocate) {
-            return std::make_unique<PySimulation>(PySimulation::Start { seed, preset, percent, rule, preference, mobility, shape, applyTo, frames, open,
-                world, bitmap, bitmapWorld, side, model, similarWanted, alikeWanted, similarMax, radius, edges, update, relocate });
+            return std::make_unique<PySimulation>(PySimulation::Start { seed, preset, percent, rule, preference, mobility, shape, applyTo, frames,
+                open, world, bitmap, bitmapWorld, side, model, similarWanted, alikeWanted, similarMax, radius, edges, update, relocate });
         },
         [&](auto&& make, auto&&... arguments) { simulation.def(py::init(make), arguments...); }, py::kw_only());
     WithKeywords(

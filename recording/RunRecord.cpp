@@ -401,8 +401,9 @@ namespace {
 void ReadSchellingSettings(Reader& read, const json& s, Settings& run)
 {
     const bool byShare = s.contains(kSchellingSettings[0].name), byCount = s.contains(kSchellingSettings[1].name);
-    if (byShare == byCount) read.Fail(std::string("settings: holds ") + (byShare ? "both " : "neither ") + kSchellingSettings[0].name + " nor "
-                                    + kSchellingSettings[1].name + (byShare ? " (one of them)" : ""));
+    if (byShare == byCount)
+        read.Fail(std::string("settings: holds ") + (byShare ? "both " : "neither ") + kSchellingSettings[0].name + " nor "
+            + kSchellingSettings[1].name + (byShare ? " (one of them)" : ""));
     for (const SchellingSetting& setting : kSchellingSettings) {
         const bool wanted = &setting == &kSchellingSettings[0] || &setting == &kSchellingSettings[1];
         if (wanted && !s.contains(setting.name)) continue;

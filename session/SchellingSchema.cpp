@@ -26,8 +26,7 @@ std::vector<std::string_view> Split(std::string_view text)
 std::optional<std::string> ReadShare(std::string_view text, double& value)
 {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return Quoted(text) + " is not a number";
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return Quoted(text) + " is not a number";
     if (value < 0 || value > 1) return std::string(CutShort(text, 60)) + " is outside 0..1";
     return std::nullopt;
 }
@@ -44,8 +43,7 @@ std::optional<std::string> ReadCount(std::string_view text, int& value)
 template <typename T, typename Read> std::optional<std::string> ReadPerColor(std::string_view text, std::array<T, 4>& values, Read read)
 {
     const auto parts = Split(text);
-    if (parts.size() != 1 && parts.size() != 4)
-        return Quoted(text) + " is neither one value nor four (cyan,magenta,yellow,silver)";
+    if (parts.size() != 1 && parts.size() != 4) return Quoted(text) + " is neither one value nor four (cyan,magenta,yellow,silver)";
     std::array<T, 4> read4 {};
     for (std::size_t k = 0; k < 4; ++k)
         if (auto problem = read(parts[parts.size() == 1 ? 0 : k], read4[k])) return problem;
@@ -84,7 +82,8 @@ template <std::size_t N> std::optional<std::string> ReadName(std::string_view te
 } // namespace
 
 const std::array<SchellingSetting, 7> kSchellingSettings { {
-    { "similar_wanted", "Happy when at least this share of the occupied neighbors has the agent's color, 0..1 (default 0.3); one, or four for C,M,Y,S",
+    { "similar_wanted",
+        "Happy when at least this share of the occupied neighbors has the agent's color, 0..1 (default 0.3); one, or four for C,M,Y,S",
         [](std::string_view text, SchellingSettings& s) {
             auto problem = ReadPerColor(text, s.similarWanted, ReadShare);
             if (!problem) s.byCount = false;
@@ -98,7 +97,8 @@ const std::array<SchellingSetting, 7> kSchellingSettings { {
             return problem;
         },
         [](const SchellingSettings& s) { return s.byCount ? PerColorText(s.alikeWanted, CountText) : std::string(); } },
-    { "similar_max", "Happy only while at most this share of the occupied neighbors has the agent's color, 0..1 (default 1); one, or four for C,M,Y,S",
+    { "similar_max",
+        "Happy only while at most this share of the occupied neighbors has the agent's color, 0..1 (default 1); one, or four for C,M,Y,S",
         [](std::string_view text, SchellingSettings& s) { return ReadPerColor(text, s.similarMax, ReadShare); },
         [](const SchellingSettings& s) { return PerColorText(s.similarMax, ShareText); } },
     { "radius", "Radius of the neighborhood, 1..10 (default 1): the cells within it by the shape's distance",
@@ -115,7 +115,9 @@ const std::array<SchellingSetting, 7> kSchellingSettings { {
     { "update", "sequential (the default: each agent judged at its turn) or synchronous (the agents unhappy at the step's start move)",
         [](std::string_view text, SchellingSettings& s) { return ReadName(text, kUpdateNames, s.update); },
         [](const SchellingSettings& s) { return std::string(kUpdateNames[std::size_t(s.update)]); } },
-    { "relocate", "Where an unhappy agent moves: random (the default: any empty cell), happy (an empty cell where it would be happy) or nearest (the nearest such cell)",
+    { "relocate",
+        "Where an unhappy agent moves: random (the default: any empty cell), happy (an empty cell where it would be happy) or nearest (the nearest "
+        "such cell)",
         [](std::string_view text, SchellingSettings& s) { return ReadName(text, kRelocateNames, s.relocate); },
         [](const SchellingSettings& s) { return std::string(kRelocateNames[std::size_t(s.relocate)]); } },
 } };

@@ -291,12 +291,12 @@ TEST(CliProcess, AnAnimationCutBySigtermIsClosedWithTheFramesMadeSoFar)
 TEST(CliProcess, ASweepStoppedBySigtermWritesWholeRows)
 {
     Child child(Cli({ "sweep", "--seeds", "1-1000000", "--frames", "5", "--jobs", "2", "--quiet" }));
-    EXPECT_EQ(Fields(child.ReadLine()), 21);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Fields(child.ReadLine()), 21);
+    EXPECT_EQ(Fields(child.ReadLine()), 22);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Fields(child.ReadLine()), 22);
     child.Signal(SIGTERM);
     std::istringstream rest(child.ReadAllOutput());
     int rows = 4;
-    for (std::string line; std::getline(rest, line); ++rows) EXPECT_EQ(Fields(line), 21) << line;
+    for (std::string line; std::getline(rest, line); ++rows) EXPECT_EQ(Fields(line), 22) << line;
     const auto ended = child.Wait();
     EXPECT_EQ(ended.exitCode, 143) << ended.err;
     // How many runs were written, and from which run on the rest is missing.
@@ -573,7 +573,7 @@ TEST(CliProcess, AWorldOfSide4000RunsInAtMost12BytesACell)
     std::istringstream row(rows.substr(rows.find('\n') + 1));
     std::vector<std::string> fields;
     for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
-    ASSERT_EQ(fields.size(), 12u) << "frame, moves, measures: " << rows;
+    ASSERT_EQ(fields.size(), 13u) << "frame, moves, measures: " << rows;
     EXPECT_EQ(fields[0], "1");
     EXPECT_GT(std::stol(fields[5]), 1000000) << "a million moves and more: " << rows;
     const double bytesACell = double(peakKb - programKb) * 1024.0 / (4000.0 * 4000.0);

@@ -322,8 +322,8 @@ TEST(Cli, MeasuresEveryKFramesAndAPictureOfTheWorld)
     EXPECT_EQ(lines[0], "frame,cyan,magenta,yellow,silver,all,similar,interface,clusters,largest,unhappy,dissimilarity,similar_pooled");
     EXPECT_EQ(lines[1].substr(lines[1].size() - 6), ",,,,,,") << "frame 1 is not measured";
     EXPECT_NE(lines[2].substr(lines[2].size() - 6), ",,,,,,") << "frame 2 is";
-    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 11);
-    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 11);
+    EXPECT_EQ(std::count(lines[2].begin(), lines[2].end(), ','), 12);
+    EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 12);
     EXPECT_EQ(lines[3].substr(lines[3].size() - 6), ",,,,,,") << "frame 3 is not measured";
     // The Run's last frame is measured whatever K, exactly: the saved World's measures.
     auto saved = std::make_unique<SimState>();

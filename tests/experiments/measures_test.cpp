@@ -245,8 +245,8 @@ TEST(Measures, SimilarByColorIsAskedForAndAveragesEachColorAlone)
     EXPECT_EQ(CsvNames(MeasureNames(ask.choice)),
         "similar,interface,clusters,largest,unhappy,dissimilarity,similar_pooled,similar_cyan,similar_magenta,similar_yellow,similar_silver");
     const std::string columns = MeasureCsvColumns(m);
-    EXPECT_EQ(std::count(columns.begin(), columns.end(), ','), 9);
-    EXPECT_EQ(BlankMeasureColumns(ask.choice), std::string(9, ','));
+    EXPECT_EQ(std::count(columns.begin(), columns.end(), ','), 10);
+    EXPECT_EQ(BlankMeasureColumns(ask.choice), std::string(10, ','));
 }
 
 TEST(Measures, BothLayoutsOfAWorldAndItsPlainGridMeasureAlike)
