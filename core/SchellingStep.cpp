@@ -1,6 +1,9 @@
 #include "SchellingStep.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
 #include <array>
 #include <cassert>
 #include <climits>
@@ -66,11 +69,11 @@ SchellingHood::SchellingHood(const Settings& settings, int side)
                 if (!(dx == 0 && dy == 0) && !(vonNeumann_ && std::abs(dx) + std::abs(dy) > r)) near_.push_back({ dx, dy });
     }
     const SchellingSettings& s = settings.schelling;
-    bounds_.resize(kAgentColorCount);
+    span_ = Size() + 1;
     for (int color = 0; color < kAgentColorCount; ++color) {
         for (int n = 0; n <= Size(); ++n) {
             const int least = s.byCount ? s.alikeWanted[std::size_t(color)] : LeastAlike(s.similarWanted[std::size_t(color)], n);
-            bounds_[std::size_t(color)].push_back({ least, MostAlike(s.similarMax[std::size_t(color)], n) });
+            bounds_.push_back({ least, MostAlike(s.similarMax[std::size_t(color)], n) });
         }
     }
 }
@@ -87,45 +90,98 @@ namespace {
 // The census of a cell in one layout of the World: through the margined grid when the
 // neighborhood fits it (N offsets, N known at compile time for the common neighborhoods), by
 // coordinates otherwise.
+// The 0x80 bit of each byte of x that is 0 (exact: no carry crosses the bytes).
+constexpr std::uint64_t ZeroBytes(std::uint64_t x)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((x & low7) + low7) | x) & ~low7;
+}
+
 template <class Cells, int N> struct HoodCensus {
     const Cells& world;
     const SchellingHood& hood;
-    std::array<int, std::size_t(N > 0 ? N : 1)> fixed {};
     std::vector<int> margined;
+    // The neighborhoods of radius 1 and 2: N 8 and 24 Moore's, 4 and 12 von Neumann's.
+    static constexpr int kRadius = N == 8 || N == 4 ? 1 : 2;
+    static constexpr bool kVonNeumann = N == 4 || N == 12;
 
     HoodCensus(const Cells& w, const SchellingHood& h)
         : world(w)
         , hood(h)
     {
         for (const Cell& o : h.NearOffsets()) margined.push_back(o.x * w.Stride() + o.y);
-        if constexpr (N > 0) {
-            assert(int(margined.size()) == N);
-            std::copy_n(margined.begin(), N, fixed.begin());
-        }
+        if constexpr (N > 0) assert(int(margined.size()) == N && h.Radius() == kRadius);
     }
 
     bool UsesMargins(Cell c) const { return !margined.empty() && (!hood.Bounded() || hood.Interior(c)); }
 
-    [[gnu::always_inline]] SchellingHood::Tally At(Cell c, int color) const
+    [[gnu::always_inline]] SchellingHood::Tally Margined(Cell c, int color) const
     {
         SchellingHood::Tally t;
-        if (UsesMargins(c)) [[likely]] {
-            const CellCode* around = world.Around(c);
-            if constexpr (N > 0) {
-                for (int k = 0; k < N; ++k) {
-                    const int v = around[fixed[std::size_t(k)]];
-                    t.occupied += Occupied(v);
-                    t.alike += v == color;
-                }
-            } else {
-                for (int off : margined) {
-                    const int v = around[off];
+        const CellCode* around = world.Around(c);
+        if constexpr (N == 8) {
+            // The eight neighbors in one word, a byte each: three bytes of the column before,
+            // two of the cell's own, three of the column after (each read four bytes at a time;
+            // the World keeps bytes to spare past its last column for the reads past a window).
+            const int stride = world.Stride();
+            std::uint32_t before, own, after;
+            std::memcpy(&before, around - stride - 1, 4);
+            std::memcpy(&own, around - 1, 4);
+            std::memcpy(&after, around + stride - 1, 4);
+            const std::uint64_t eight = std::uint64_t(before & 0xFFFFFF) | std::uint64_t((own & 0xFF) | ((own >> 8) & 0xFF00)) << 24
+                | std::uint64_t(after & 0xFFFFFF) << 40;
+            constexpr std::uint64_t ones = 0x0101010101010101ull;
+            t.alike = std::popcount(ZeroBytes(eight ^ (ones * std::uint64_t(color))));
+            t.occupied = 8 - std::popcount(ZeroBytes(eight) | ZeroBytes(eight ^ (ones * std::uint64_t(CellBarrier))));
+        } else if constexpr (N == 24) {
+            // Five columns of five bytes, each read eight bytes at a time with the three past
+            // its window made 0xFF (no code); a column's zero-byte bits shifted a bit from the
+            // last, so that one count takes all five. The cell itself is among them, and counted
+            // off.
+            const int stride = world.Stride();
+            constexpr std::uint64_t ones = 0x0101010101010101ull, outside = ~((std::uint64_t(1) << 40) - 1);
+            const std::uint64_t same = ones * std::uint64_t(color), barrier = ones * std::uint64_t(CellBarrier);
+            std::uint64_t alikeBits = 0, freeBits = 0;
+#pragma GCC unroll 5
+            for (int k = 0; k < 5; ++k) {
+                std::uint64_t v;
+                std::memcpy(&v, around + (k - 2) * stride - 2, 8);
+                v |= outside;
+                alikeBits |= ZeroBytes(v ^ same) >> k;
+                freeBits |= (ZeroBytes(v) | ZeroBytes(v ^ barrier)) >> k;
+            }
+            const int self = around[0];
+            t.alike = std::popcount(alikeBits) - (self == color);
+            t.occupied = 25 - std::popcount(freeBits) - Occupied(self);
+        } else if constexpr (N > 0) {
+            // Fully unrolled: the offsets are the stride's multiples, a constant in the window's
+            // World.
+            const int stride = world.Stride();
+#pragma GCC unroll 8
+            for (int dx = -kRadius; dx <= kRadius; ++dx) {
+#pragma GCC unroll 8
+                for (int dy = -kRadius; dy <= kRadius; ++dy) {
+                    if ((dx == 0 && dy == 0) || (kVonNeumann && (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy) > kRadius)) continue;
+                    const int v = around[dx * stride + dy];
                     t.occupied += Occupied(v);
                     t.alike += v == color;
                 }
             }
-            return t;
+        } else {
+            for (int off : margined) {
+                const int v = around[off];
+                t.occupied += Occupied(v);
+                t.alike += v == color;
+            }
         }
+        return t;
+    }
+
+    [[gnu::always_inline]] SchellingHood::Tally At(Cell c, int color) const
+    {
+        if (UsesMargins(c)) [[likely]]
+            return Margined(c, color);
+        SchellingHood::Tally t;
         const int side = world.Side();
         for (const Cell& o : hood.Offsets()) {
             int x = c.x + o.x, y = c.y + o.y;
@@ -201,27 +257,52 @@ template <class Cells, int N> void Activate(SimState& state, Cells& world, const
             unhappy[std::size_t(p)] = !hood.HappyWith(color, census.At(c, color));
         }
     }
+    // What the step needs is taken before its first move: memory that runs out leaves the state
+    // as the last step left it.
+    if (settings.schelling.relocate != RelocateRandom) found.reserve(std::size_t(world.EmptyCount()));
     world.PausePlaceUpkeep();
-    RandomSource& random = state.Random;
+    // The random source in a local for the step: kept in memory beside the order, every draw
+    // would be stored back for fear the order's writes reach it.
+    RandomSource random = state.Random;
+    // The order first, a Fisher-Yates shuffle of the places, so that the activations can fetch
+    // the agents and neighborhoods ahead of their turns.
+    for (int i = 0; i + 1 < agents; ++i) {
+        const int j = i + int(random.Below(std::uint32_t(agents - i)));
+        std::swap(order[std::size_t(i)], order[std::size_t(j)]);
+    }
     const int relocate = settings.schelling.relocate;
     int movesAll = 0;
-    for (int i = 0; i < agents; ++i) {
-        // The shuffle drawn as the step goes: the i-th activated agent is uniform over those
-        // not yet activated.
-        const int j = i + int(random.Below(std::uint32_t(agents - i)));
-        const int place = order[std::size_t(j)];
-        order[std::size_t(j)] = order[std::size_t(i)];
-        const Cell home = world.AgentCell(place);
-        const int color = world.At(home);
-        const bool moves = synchronous ? unhappy[std::size_t(place)] != 0 : !hood.HappyWith(color, census.At(home, color));
-        if (!moves) continue;
+    // The rare part of a turn, out of the loop's way.
+    const auto move = [&](int place, Cell home, int color) [[gnu::noinline]] {
         const int q = Destination(census, relocate, home, color, random, found);
-        if (q < 0) continue;
+        if (q < 0) return;
         world.Move(home, place, world.EmptyCell(q), q);
         ++moved[std::size_t(place)];
         ++stats.movesByType[std::size_t(color - 1)];
         ++movesAll;
+    };
+    // An agent's entry changes only when it moves itself, so what is fetched ahead is what its
+    // turn reads; fetching is only a hint either way.
+    constexpr int kEntriesAhead = 16, kCellsAhead = 8;
+    constexpr int reach = N == 0 ? 0 : HoodCensus<Cells, N>::kRadius;
+    const int* const turns = order.data();
+    const std::uint8_t* const unhappyAtStart = unhappy.data();
+    const int stride = world.Stride();
+    const SchellingHood::Bounds bounds = hood.Table();
+    for (int i = 0; i < agents; ++i) {
+        if (i + kEntriesAhead < agents) __builtin_prefetch(world.AgentEntry(turns[i + kEntriesAhead]));
+        if (i + kCellsAhead < agents) {
+            const CellCode* ahead = world.Around(world.AgentCell(turns[i + kCellsAhead]));
+            for (int dx = -reach; dx <= reach; ++dx) __builtin_prefetch(ahead + dx * stride);
+        }
+        const int place = turns[i];
+        const Cell home = world.AgentCell(place);
+        const int color = world.At(home);
+        const bool moves = synchronous ? unhappyAtStart[place] != 0 : !bounds.HappyWith(color, census.At(home, color));
+        if (moves) [[unlikely]]
+            move(place, home, color);
     }
+    state.Random = random;
     stats.movesAll = movesAll;
     stats.attempts = agents;
 }

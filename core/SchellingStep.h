@@ -1,7 +1,7 @@
 #pragma once
 // A step of the teaching model: every agent activated once, in a fresh uniformly random order
-// (a Fisher-Yates shuffle of the agent list's places, drawn as the step goes), the unhappy ones
-// moving where the settings' `relocate` says. An agent is the place it holds in the World's agent
+// (a Fisher-Yates shuffle of the agent list's places, all drawn before the first activation),
+// the unhappy ones moving where the settings' `relocate` says, in turn. An agent is the place it holds in the World's agent
 // list, which a move keeps: its id.
 
 #include <cstdint>
@@ -38,11 +38,10 @@ public:
         int alike = 0;
     };
     Tally TallyAt(const WorldCells& world, Cell c, int color, Cell left = { -1, -1 }) const;
-    bool HappyWith(int color, Tally t) const
-    {
-        const auto& bound = bounds_[std::size_t(color - 1)][std::size_t(t.occupied)];
-        return t.alike >= bound.least && t.alike <= bound.most;
-    }
+    bool HappyWith(int color, Tally t) const { return Table().HappyWith(color, t); }
+    // The same test through a copy of the table's place, for a loop to keep in registers.
+    struct Bounds;
+    Bounds Table() const;
     bool HappyAt(const WorldCells& world, Cell c, int color, Cell left = { -1, -1 }) const
     {
         return HappyWith(color, TallyAt(world, c, color, left));
@@ -57,17 +56,30 @@ public:
     int Radius() const { return radius_; }
     bool Interior(Cell c) const { return c.x >= radius_ && c.y >= radius_ && c.x < side_ - radius_ && c.y < side_ - radius_; }
 
-private:
     struct Bound {
         int least = 0, most = 0;
     };
+    struct Bounds {
+        const Bound* data;
+        int span;
+        bool HappyWith(int color, Tally t) const
+        {
+            const Bound bound = data[(color - 1) * span + t.occupied];
+            return t.alike >= bound.least && t.alike <= bound.most;
+        }
+    };
+
+private:
     int side_, radius_;
     bool vonNeumann_, bounded_;
     std::vector<Cell> offsets_; // distinct cells on the torus, the cell itself not among them
     std::vector<Cell> near_;
-    // By color and occupied neighbors: the fewest and the most alike neighbors that are happy.
-    std::vector<std::vector<Bound>> bounds_;
+    // By color, then occupied neighbors: the fewest and the most alike neighbors that are happy.
+    std::vector<Bound> bounds_;
+    int span_ = 0; // Size() + 1
 };
+
+inline SchellingHood::Bounds SchellingHood::Table() const { return { bounds_.data(), span_ }; }
 
 // Numbers the frame (FrameNumber + 1), activates every agent once under `settings` (whose model
 // is the teaching one) and tells `sink`. The stats' attempts are the agents activated.

@@ -173,10 +173,10 @@ class Oracle:
         s, world = self.s, self.world
         unhappy_at_start = [not happy(s, world, c, int(world[c[1], c[0]])) for c in self.agents]
         order = list(range(n))
-        for i in range(n):
+        for i in range(n - 1):
             j = i + choose(n - i)
             order[i], order[j] = order[j], order[i]
-            place = order[i]
+        for place in order:
             home = self.agents[place]
             color = int(world[home[1], home[0]])
             unhappy = unhappy_at_start[place] if s.update == "synchronous" else not happy(s, world, home, color)

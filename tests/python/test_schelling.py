@@ -33,6 +33,8 @@ SETTINGS = {
     "nearest, von Neumann": Settings(similar_wanted=0.5, relocate="nearest", shape="vonneumann"),
     "nearest, radius 2 bounded": Settings(similar_wanted=0.4, relocate="nearest", radius=2, edges="bounded"),
     "radius 10 on side 16 (wraps onto itself)": Settings(similar_wanted=0.5, radius=10),
+    "side 200 (the window's layout), radius 1": Settings(similar_wanted=0.5),
+    "side 200 (the window's layout), radius 2 bounded": Settings(similar_wanted=0.5, radius=2, edges="bounded"),
 }
 
 
@@ -40,12 +42,12 @@ SETTINGS = {
 def test_steps_are_the_plain_models_draw_for_draw(name):
     s = SETTINGS[name]
     rng = np.random.default_rng(abs(hash(name)) % 2**32)
-    side = 16 if "side 16" in name else 18
-    for seed in (1, 2):
+    side = 16 if "side 16" in name else 200 if "side 200" in name else 18
+    for seed in (1, 2) if side < 200 else (1,):
         world = random_world(rng, side)
         oracle = Oracle(world, seed, s)
         sim = qv.Simulation(seed=seed, world=world, **s.keywords())
-        for step in range(6):
+        for step in range(6 if side < 200 else 2):
             expected = oracle.step()
             moves = sim.step()
             assert moves[:4].tolist() == expected, f"{name}, seed {seed}, step {step + 1}"

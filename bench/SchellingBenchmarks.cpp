@@ -1,0 +1,88 @@
+// The teaching model's steps, beside the start-up Run's attempts (BM_AttemptByRule/0): the cost of
+// an activated agent in the literature's textbook World (two colors of 45 %, 10 % empty, side
+// 200), and the cost of a move under the relocations that search the empty cells.
+#include <benchmark/benchmark.h>
+#include <memory>
+
+#include "core/SimState.h"
+#include "planes/BitmapPlanes.h"
+#include "session/HeadlessRun.h"
+#include "session/RunStart.h"
+
+namespace quorvale {
+namespace {
+
+Settings TeachingSettings(int radius, int relocate)
+{
+    Settings settings;
+    settings.model = ModelSchelling;
+    settings.schelling.radius = radius;
+    settings.schelling.relocate = relocate;
+    return settings;
+}
+
+std::unique_ptr<SimState> TextbookWorld(const Settings& settings, int side)
+{
+    auto state = std::make_unique<SimState>(side);
+    RunStart start;
+    start.side = side;
+    start.seed = 1;
+    start.run = settings;
+    start.world = FilledWorld { PercentFill { { 45, 45, 0, 0 } } };
+    LoadedBitmap noBitmap;
+    (void)StartSimulation(*state, noBitmap, start);
+    return state;
+}
+
+class Tally final : public RunObserver {
+public:
+    void FrameDone(const SimState&, const FrameStats& stats) override
+    {
+        activated += stats.attempts;
+        moves += stats.movesAll;
+    }
+    long long activated = 0, moves = 0;
+};
+
+// Ten steps an iteration from a fresh textbook World, as BM_AttemptByRule makes ten frames from
+// the start-up World: ns an activated agent, and the share that moved.
+void BM_SchellingActivation(benchmark::State& state)
+{
+    const Settings settings = TeachingSettings(int(state.range(0)), RelocateRandom);
+    Tally tally;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sim = TextbookWorld(settings, kWorldSide);
+        state.ResumeTiming();
+        RunHeadless(*sim, settings, 10, tally);
+    }
+    state.counters["ns_per_agent"] = benchmark::Counter(double(tally.activated), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["moved"] = double(tally.moves) / double(tally.activated);
+}
+BENCHMARK(BM_SchellingActivation)->DenseRange(1, 3)->ArgName("radius")->Unit(benchmark::kMillisecond);
+
+// The first step of a fresh textbook World at 50 % wanted under `happy` or `nearest`, which
+// search the empty cells for each mover: ns a move, at sides 200 and 1000.
+void BM_SchellingSearchingMove(benchmark::State& state)
+{
+    Settings settings = TeachingSettings(1, int(state.range(1)));
+    settings.schelling.similarWanted = { 0.5, 0.5, 0.5, 0.5 };
+    const int side = int(state.range(0));
+    Tally tally;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto sim = TextbookWorld(settings, side);
+        state.ResumeTiming();
+        RunHeadless(*sim, settings, 1, tally);
+    }
+    state.counters["ns_per_move"] = benchmark::Counter(double(tally.moves), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_agent"] = benchmark::Counter(double(tally.activated), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SchellingSearchingMove)
+    ->ArgsProduct({ { 200, 1000 }, { RelocateHappy, RelocateNearest } })
+    ->ArgNames({ "side", "relocate" })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quorvale
