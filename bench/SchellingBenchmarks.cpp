@@ -61,22 +61,24 @@ void BM_SchellingActivation(benchmark::State& state)
 }
 BENCHMARK(BM_SchellingActivation)->DenseRange(1, 3)->ArgName("radius")->Unit(benchmark::kMillisecond);
 
-// The first step of a fresh textbook World at 50 % wanted under `happy` or `nearest`, which
-// search the empty cells for each mover: ns a move, at sides 200 and 1000.
+// A step under `happy` or `nearest`, which search the empty cells for each mover: from a textbook
+// World after eight steps under `random` (untimed), when a few agents are still unhappy, so that a
+// step at side 1000 ends in seconds. ns a move (each mover's search costs in proportion to the
+// empty cells, so it grows with the side's square), at sides 200 and 1000.
 void BM_SchellingSearchingMove(benchmark::State& state)
 {
-    Settings settings = TeachingSettings(1, int(state.range(1)));
-    settings.schelling.similarWanted = { 0.5, 0.5, 0.5, 0.5 };
     const int side = int(state.range(0));
-    Tally tally;
+    const Settings settling = TeachingSettings(1, RelocateRandom), searching = TeachingSettings(1, int(state.range(1)));
+    Tally untimed, tally;
     for (auto _ : state) {
         state.PauseTiming();
-        auto sim = TextbookWorld(settings, side);
+        auto sim = TextbookWorld(settling, side);
+        RunHeadless(*sim, settling, 8, untimed);
         state.ResumeTiming();
-        RunHeadless(*sim, settings, 1, tally);
+        RunHeadless(*sim, searching, 1, tally);
     }
     state.counters["ns_per_move"] = benchmark::Counter(double(tally.moves), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_agent"] = benchmark::Counter(double(tally.activated), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["moves"] = double(tally.moves) / double(state.iterations());
 }
 BENCHMARK(BM_SchellingSearchingMove)
     ->ArgsProduct({ { 200, 1000 }, { RelocateHappy, RelocateNearest } })

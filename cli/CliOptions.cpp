@@ -220,6 +220,8 @@ struct SweepOptionTexts {
                 mobilities = std::to_string(Settings {}.mobility), presets = "0", seeds = "1", shard = "1/1";
     std::vector<std::string> shapeNames { kDefaultShape }, applyToNames { kDefaultApplyTo };
     std::vector<std::string> percents;
+    std::string model = kModelNames[0];
+    std::array<std::string, kSchellingSettings.size()> schelling;
     CLI::Option* preset = nullptr;
     CLI::Option* side = nullptr;
     CLI::Option *measureStart = nullptr, *measureBlock = nullptr, *byColor = nullptr;
@@ -235,6 +237,10 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
     sweep->add_option("--mobility", t.mobilities, "Mobility items, e.g. 0,6");
     sweep->add_option("--shape", t.shapeNames, "Shapes: moore, tong, vonneumann")->delimiter(',')->check(NameOf(kShapeSetting));
     sweep->add_option("--apply-to", t.applyToNames, "destination, home")->delimiter(',')->check(NameOf(kApplyToSetting));
+    sweep->add_option(OptionName(kModelSetting.name), t.model, kModelSetting.help)->check(NameOf(kModelSetting));
+    for (std::size_t k = 0; k < kSchellingSettings.size(); ++k)
+        sweep->add_option(OptionName(kSchellingSettings[k].name), t.schelling[k],
+            std::string("--model schelling: a list of values, e.g. 0.2,0.3 (one for every color each)"));
     t.preset = sweep->add_option("--preset", t.presets, "Fill presets, 0-3 (default 0 unless --percent or --open is given)");
     sweep->add_option("--percent", t.percents, "Fill percentages C,M,Y,S, one start each time the option is given")
         ->expected(1)
@@ -307,6 +313,18 @@ std::string TakeSweepOptions(SweepOptions& sw, const SweepOptionTexts& t)
     for (const auto& name : t.shapeNames) (void)sw.spec.shapes.Add(IndexOf(kShapeSetting, name), IndexOf(kShapeSetting, name));
     sw.spec.applyTos = {};
     for (const auto& name : t.applyToNames) (void)sw.spec.applyTos.Add(IndexOf(kApplyToSetting, name), IndexOf(kApplyToSetting, name));
+    sw.spec.model = IndexOf(kModelSetting, t.model);
+    sw.spec.schelling.assign(kSchellingSettings.size(), {});
+    for (std::size_t k = 0; k < kSchellingSettings.size(); ++k) {
+        for (std::size_t from = 0; !t.schelling[k].empty() && from <= t.schelling[k].size();) {
+            const std::size_t comma = std::min(t.schelling[k].find(',', from), t.schelling[k].size());
+            sw.spec.schelling[k].push_back(t.schelling[k].substr(from, comma - from));
+            from = comma + 1;
+        }
+    }
+    if (error.empty())
+        error = SweepModelProblem(
+            sw.spec, [](const char* name) { return std::string_view(name) == "rule" ? std::string("--rules") : OptionName(name); });
     if (error.empty() && !SweepRunCount(sw.spec)) error = "has more than 18446744073709551615 runs";
     if (error.empty()) {
         // A world file's start is named by its path as given.

@@ -16,6 +16,7 @@
 #include "session/Sweep.h"
 #include "Arguments.h"
 #include "Keywords.h"
+#include "ModelArguments.h"
 #include "Measuring.h"
 
 namespace py = pybind11;
@@ -101,11 +102,17 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
     const Settings& s = run.settings;
     py::dict d;
     d["side"] = run.side;
-    d["rule"] = s.rule;
-    d["preference"] = s.preference;
-    d["mobility"] = s.mobility;
-    d["shape"] = kShapeNames[std::size_t(s.shape)];
-    d["apply_to"] = kApplyToNames[std::size_t(s.applyTo)];
+    if (spec.model == ModelSchelling) {
+        d["shape"] = kShapeNames[std::size_t(s.shape)];
+        for (const SchellingSetting& setting : kSchellingSettings)
+            if (!setting.text(s.schelling).empty()) d[setting.name] = SchellingValue(setting, s);
+    } else {
+        d["rule"] = s.rule;
+        d["preference"] = s.preference;
+        d["mobility"] = s.mobility;
+        d["shape"] = kShapeNames[std::size_t(s.shape)];
+        d["apply_to"] = kApplyToNames[std::size_t(s.applyTo)];
+    }
     const SweepStart& start = spec.starts[run.start];
     if (StartsArePresets(spec)) d["preset"] = *start.Preset();
     // A start from a file is named by its path, which may be any bytes: named as Python names
@@ -420,7 +427,9 @@ py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Key
     Keyword<"measure_every"> measureEveryKeyword, Keyword<"by_color"> byColorKeyword, Keyword<"measure_block"> blockKeyword,
     Keyword<"reporters"> reportersKeyword, Keyword<"until"> untilKeyword, Keyword<"jobs"> jobsKeyword, Keyword<"shard"> shardKeyword,
     Keyword<"callback"> callbackKeyword, Keyword<"progress"> progressKeyword, Keyword<"_runs"> runsKeyword, Keyword<"_plan"> planKeyword,
-    Keyword<"_frames_by_run"> framesByRunKeyword)
+    Keyword<"_frames_by_run"> framesByRunKeyword, Keyword<"model"> modelKeyword, Keyword<"similar_wanted"> similarWantedKeyword,
+    Keyword<"alike_wanted"> alikeWantedKeyword, Keyword<"similar_max"> similarMaxKeyword, Keyword<"radius"> radiusKeyword,
+    Keyword<"edges"> edgesKeyword, Keyword<"update"> updateKeyword, Keyword<"relocate"> relocateKeyword)
 {
     const py::object &side = *sideKeyword, &rules = *rulesKeyword, &preference = *preferenceKeyword, &mobility = *mobilityKeyword,
                      &shape = *shapeKeyword, &applyTo = *applyToKeyword, &preset = *presetKeyword, &percent = *percentKeyword, &open = *openKeyword,
@@ -439,6 +448,24 @@ py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Key
     spec.mobilities = ListOf(mobility, kMobilitySetting.min, kMobilitySetting.max, "mobility");
     spec.shapes = NamesOf(shape, kShapeSetting);
     spec.applyTos = NamesOf(applyTo, kApplyToSetting);
+    if (!modelKeyword->is_none()) spec.model = NamedArgument(*modelKeyword, kModelSetting);
+    const py::object* schellingLists[]
+        = { &*similarWantedKeyword, &*alikeWantedKeyword, &*similarMaxKeyword, &*radiusKeyword, &*edgesKeyword, &*updateKeyword, &*relocateKeyword };
+    spec.schelling.assign(kSchellingSettings.size(), {});
+    for (std::size_t k = 0; k < kSchellingSettings.size(); ++k) {
+        const py::object& values = *schellingLists[k];
+        if (values.is_none()) continue;
+        // A list of values, each a number, a name or four numbers (one a color: given in a list,
+        // [(0.3, 0.5, 0.3, 0.3)]); a value alone is a list of one.
+        const bool many = !py::isinstance<py::str>(values) && py::hasattr(values, "__iter__");
+        if (many)
+            for (const py::handle value : values) spec.schelling[k].push_back(SchellingArgumentText(value, kSchellingSettings[k].name));
+        else spec.schelling[k].push_back(SchellingArgumentText(values, kSchellingSettings[k].name));
+    }
+    if (const std::string problem
+        = SweepModelProblem(spec, [](const char* name) { return std::string_view(name) == "rule" ? std::string("rules") : std::string(name); });
+        !problem.empty())
+        throw BadSetting(problem);
     std::vector<std::string> files;
     spec.starts = FillStarts(preset, percent, open, worlds, files);
     std::vector<SweepStart> arrays;
@@ -449,6 +476,7 @@ py::object Sweep(Keyword<"side"> sideKeyword, Keyword<"rules"> rulesKeyword, Key
     // Every column a row or a frame's row has, which a reporter may not take as its name.
     std::vector<std::string> taken { "side", "rule", "preference", "mobility", "shape", "apply_to", "preset", "start", "seed", "end", "frames",
         "last_moves" };
+    for (const SchellingSetting& setting : kSchellingSettings) taken.emplace_back(setting.name);
     for (const char* name : kFrameMoveNames) taken.emplace_back(name);
     for (const char* name : kPopulationNames) taken.emplace_back(name);
     const PythonMeasuring measuring = MeasuringArguments(byColor, block, reporters, until, taken);

@@ -16,6 +16,7 @@
 #include "HeadlessRun.h"
 #include "RunStart.h"
 #include "FrameKeeper.h"
+#include "SchellingSchema.h"
 #include "SettingsSchema.h"
 #include "core/SimState.h"
 #include "files/FileReader.h"
@@ -112,6 +113,8 @@ std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec)
     std::uint64_t total = 1;
     for (const NumberList* list : { &spec.sides, &spec.rules, &spec.preferences, &spec.mobilities, &spec.shapes, &spec.applyTos, &spec.seeds })
         if (__builtin_mul_overflow(total, list->Count(), &total)) return std::nullopt;
+    for (const auto& values : spec.schelling)
+        if (!values.empty() && __builtin_mul_overflow(total, std::uint64_t(values.size()), &total)) return std::nullopt;
     if (__builtin_mul_overflow(total, std::uint64_t(spec.starts.size()), &total)) return std::nullopt;
     return total;
 }
@@ -129,6 +132,14 @@ SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index)
     run.seed = digit(spec.seeds);
     run.start = std::size_t(index % spec.starts.size());
     index /= spec.starts.size();
+    run.settings.model = spec.model;
+    for (std::size_t k = spec.schelling.size(); k-- > 0;) {
+        const auto& values = spec.schelling[k];
+        if (values.empty()) continue;
+        // Checked when the sweep was made (SweepModelProblem).
+        (void)kSchellingSettings[k].read(values[index % values.size()], run.settings.schelling);
+        index /= values.size();
+    }
     run.settings.applyTo = int(digit(spec.applyTos));
     run.settings.shape = int(digit(spec.shapes));
     run.settings.mobility = int(digit(spec.mobilities));
@@ -313,10 +324,26 @@ std::string CsvField(const std::string& text)
     return quoted + '"';
 }
 
+// The teaching model's settings a row names: each in force, the share or the count wanted as the
+// sweep lists it.
+std::vector<const SchellingSetting*> SchellingColumns(const SweepSpec& spec)
+{
+    std::vector<const SchellingSetting*> columns;
+    const bool byCount = spec.schelling.size() > 1 && !spec.schelling[1].empty();
+    for (const SchellingSetting& setting : kSchellingSettings)
+        if (&setting != &kSchellingSettings[byCount ? 0 : 1]) columns.push_back(&setting);
+    return columns;
+}
+
 std::string RunColumns(const SweepSpec& spec, const SweepRun& run)
 {
     const Settings& s = run.settings;
     const SweepStart& start = spec.starts[run.start];
+    if (spec.model == ModelSchelling) {
+        std::string text = (SweepNamesSides(spec) ? std::to_string(run.side) + ',' : std::string()) + kShapeNames[s.shape];
+        for (const SchellingSetting* setting : SchellingColumns(spec)) text += ',' + CsvField(setting->text(s.schelling));
+        return text + ',' + (StartsArePresets(spec) ? std::to_string(*start.Preset()) : CsvField(start.name)) + ',' + std::to_string(run.seed);
+    }
     return (SweepNamesSides(spec) ? std::to_string(run.side) + ',' : std::string()) + std::to_string(s.rule) + ',' + std::to_string(s.preference)
         + ',' + std::to_string(s.mobility) + ',' + kShapeNames[s.shape] + ',' + kApplyToNames[s.applyTo] + ','
         + (StartsArePresets(spec) ? std::to_string(*start.Preset()) : CsvField(start.name)) + ',' + std::to_string(run.seed);
@@ -324,11 +351,43 @@ std::string RunColumns(const SweepSpec& spec, const SweepRun& run)
 
 std::string RunHeader(const SweepSpec& spec)
 {
+    if (spec.model == ModelSchelling) {
+        std::string text = std::string(SweepNamesSides(spec) ? "side," : "") + "shape";
+        for (const SchellingSetting* setting : SchellingColumns(spec)) text += std::string(",") + setting->name;
+        return text + ',' + (StartsArePresets(spec) ? "preset" : "start") + ",seed";
+    }
     return std::string(SweepNamesSides(spec) ? "side," : "") + "rule,preference,mobility,shape,apply_to,"
         + (StartsArePresets(spec) ? "preset" : "start") + ",seed";
 }
 
 } // namespace
+
+std::string SweepModelProblem(const SweepSpec& spec, const std::function<std::string(const char*)>& nameOf)
+{
+    if (spec.model == ModelRules) {
+        for (std::size_t k = 0; k < spec.schelling.size(); ++k)
+            if (!spec.schelling[k].empty()) return nameOf(kSchellingSettings[k].name) + ": a setting of the schelling model, not of the rules model";
+        return {};
+    }
+    const SweepSpec defaults;
+    const std::pair<const char*, bool> rulesLists[] = { { kRuleSetting.name, spec.rules.Count() != 1 || spec.rules.At(0) != defaults.rules.At(0) },
+        { kPreferenceSetting.name, spec.preferences.Count() != 1 || spec.preferences.At(0) != defaults.preferences.At(0) },
+        { kMobilitySetting.name, spec.mobilities.Count() != 1 || spec.mobilities.At(0) != defaults.mobilities.At(0) },
+        { kApplyToSetting.name, spec.applyTos.Count() != 1 || spec.applyTos.At(0) != defaults.applyTos.At(0) } };
+    for (const auto& [name, given] : rulesLists)
+        if (given) return nameOf(name) + ": a setting of the rules model, not of the schelling model";
+    if (spec.schelling.size() > 1 && !spec.schelling[0].empty() && !spec.schelling[1].empty())
+        return nameOf(kSchellingSettings[1].name) + ": give " + nameOf(kSchellingSettings[0].name) + " or " + nameOf(kSchellingSettings[1].name)
+            + ", not both";
+    for (std::size_t k = 0; k < spec.schelling.size(); ++k) {
+        SchellingSettings scratch;
+        for (const std::string& value : spec.schelling[k])
+            if (auto problem = kSchellingSettings[k].read(value, scratch)) return nameOf(kSchellingSettings[k].name) + ": " + *problem;
+    }
+    for (std::uint64_t k = 0; k < spec.shapes.Count(); ++k)
+        if (spec.shapes.At(k) == Tong) return nameOf(kShapeSetting.name) + ": \"tong\" is none of moore, vonneumann under the schelling model";
+    return {};
+}
 
 SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bool>& interrupted)
 {

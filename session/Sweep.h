@@ -100,6 +100,11 @@ struct SweepSpec {
     NumberList mobilities { 0 };
     NumberList shapes { 0 };
     NumberList applyTos { 0 };
+    // The model, and under the teaching one each of its settings' values (as their texts, in
+    // the order of kSchellingSettings; none: the setting's default); the rules' lists then hold
+    // their defaults alone.
+    int model = ModelRules;
+    std::vector<std::vector<std::string>> schelling;
     std::vector<SweepStart> starts { SweepStart::Filled(PresetFill {}) };
     NumberList seeds { 1 };
     int frames = 5000;
@@ -134,6 +139,11 @@ bool StartsArePresets(const SweepSpec& spec);
 
 // Why the sweep's starts cannot be told apart (two of one name), or nothing.
 std::string SweepStartsProblem(const SweepSpec& spec);
+
+// Why the sweep's model and lists make no runs (a value a setting refuses, the share and the
+// count wanted both listed, a list of the other model's, tong under the teaching model), said
+// with `nameOf` the door's name for a setting; or nothing.
+std::string SweepModelProblem(const SweepSpec& spec, const std::function<std::string(const char*)>& nameOf);
 
 struct SweepRun {
     int side = kWorldSide;
@@ -171,7 +181,8 @@ struct SweepRow {
 std::optional<std::uint64_t> SweepRunCount(const SweepSpec& spec);
 
 // Run `index` (0-based) in the sweep's fixed order: side, rule, preference, mobility, shape,
-// apply-to, start, seed, the last varying fastest.
+// apply-to, the teaching model's settings in their table's order, start, seed, the last varying
+// fastest.
 SweepRun SweepRunAt(const SweepSpec& spec, std::uint64_t index);
 
 // The runs of shard `index` (1..count) of `total`: a contiguous slice [from, to), so that the

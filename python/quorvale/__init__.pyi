@@ -270,6 +270,14 @@ def sweep(
     callback: Optional[Callable[[_Row], Any]] = None,
     executor: Any = None,
     chunk: Optional[int] = None,
+    model: Optional[_Model] = None,
+    similar_wanted: Optional[Iterable[_PerColor]] = None,
+    alike_wanted: Optional[Iterable[_PerColor]] = None,
+    similar_max: Optional[Iterable[_PerColor]] = None,
+    radius: Optional[_NumberList] = None,
+    edges: Optional[_NameList] = None,
+    update: Optional[_NameList] = None,
+    relocate: Optional[_NameList] = None,
 ) -> Any: ...
 @overload
 def sweep(
@@ -300,4 +308,12 @@ def sweep(
     callback: Optional[Callable[[_Row], Any]] = None,
     executor: Any = None,
     chunk: Optional[int] = None,
+    model: Optional[_Model] = None,
+    similar_wanted: Optional[Iterable[_PerColor]] = None,
+    alike_wanted: Optional[Iterable[_PerColor]] = None,
+    similar_max: Optional[Iterable[_PerColor]] = None,
+    radius: Optional[_NumberList] = None,
+    edges: Optional[_NameList] = None,
+    update: Optional[_NameList] = None,
+    relocate: Optional[_NameList] = None,
 ) -> SweepResult: ...

@@ -66,6 +66,11 @@ def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settin
     Lists (side, rules, preference, mobility, preset, seeds) are an int, a range, an iterable of
     ints, or the command line's text ("0-8,13"); shape and apply_to take names.
 
+    `model="schelling"` sweeps the teaching model instead: its settings (similar_wanted or
+    alike_wanted, similar_max, radius, edges, update, relocate) are lists of values as Simulation
+    takes them (a value per color in a list of its own: similar_wanted=[0.3, (0.3, 0.5, 0.3, 0.3)]),
+    and its rows name them in place of rule, preference, mobility and apply_to, which it refuses.
+
     `side` lists the Worlds' sides (default 200). A sweep that starts from a World (a file or an
     array) runs at that World's side only.
 

@@ -264,3 +264,45 @@ def test_histories_that_mix_the_two_models_keep_agents_and_counts():
                 assert np.array_equal(sim.step(), expect) and np.array_equal(sim.world, other.world)
             assert (np.bincount(sim.world.ravel(), minlength=6) == counts).all(), f"counts by code after {action}"
             agents = check_agents(sim)
+
+
+def test_a_sweep_of_the_model_gives_each_run_as_a_simulation_makes_it(cli):
+    rows = qv.sweep(model="schelling", side=30, percent=(40, 40, 10, 0), similar_wanted=[0.3, (0.3, 0.6, 0.3, 0.3)], radius=[1, 2],
+                    relocate=["random", "nearest"], seeds=[1, 2], frames=40, jobs=2)
+    assert len(rows) == 16 and all("rule" not in row for row in rows)
+    for row in rows[::3]:
+        wanted = row["similar_wanted"]
+        sim = qv.Simulation(seed=row["seed"], side=30, percent=(40, 40, 10, 0), model="schelling", similar_wanted=wanted, radius=row["radius"],
+                            relocate=row["relocate"], frames=40)
+        sim.run()
+        assert (row["frames"], row["end"]) == (sim.frame_number, sim.end)
+        assert row["similar_pooled"] == sim.measures()["similar_pooled"]
+    said = cli("sweep", "--model", "schelling", "--side", "30", "--percent", "40,40,10,0", "--similar-wanted", "0.3", "--radius", "1,2",
+               "--relocate", "random,nearest", "--seeds", "1-2", "--frames", "40", "--quiet")
+    lines = said.stdout.splitlines()
+    header = lines[0].split(",")
+    assert header[:9] == ["side", "shape", "similar_wanted", "similar_max", "radius", "edges", "update", "relocate", "start"]
+    by_key = {(r["radius"], r["relocate"], r["seed"]): r for r in rows if r["similar_wanted"] == 0.3}
+    for line in lines[1:]:
+        fields = dict(zip(header, line.split(",")))
+        row = by_key[(int(fields["radius"]), fields["relocate"], int(fields["seed"]))]
+        assert float(fields["similar_pooled"]) == row["similar_pooled"] and int(fields["frames"]) == row["frames"]
+    for wrong, said in ((["--rules", "3"], "--rules: a setting of the rules model"), (["--radius", "0"], "--radius: 0 is outside 1..10"),
+                        (["--shape", "tong"], "--shape: \"tong\" is none")):
+        result = cli("sweep", "--model", "schelling", *wrong, "--quiet", check=False)
+        assert result.returncode == 2 and said in result.stderr, result.stderr
+    result = cli("sweep", "--relocate", "happy", "--quiet", check=False)
+    assert result.returncode == 2 and "--relocate: a setting of the schelling model" in result.stderr
+    with pytest.raises(qv.BadSetting, match="rules: a setting of the rules model"):
+        qv.sweep(model="schelling", rules=[0, 3])
+
+
+def test_a_sweep_of_the_model_on_an_executor_and_in_shards_gives_the_same_rows():
+    from concurrent.futures import ProcessPoolExecutor
+
+    settings = dict(model="schelling", side=24, percent=(40, 40, 10, 0), similar_wanted=[0.3, 0.5], relocate=["random", "happy"],
+                    update=["sequential", "synchronous"], seeds=range(1, 4), frames=30)
+    rows = qv.sweep(**settings, jobs=2)
+    with ProcessPoolExecutor(2) as executor:
+        assert qv.sweep(**settings, executor=executor) == rows
+    assert sum((list(qv.sweep(**settings, shard=(k, 3))) for k in (1, 2, 3)), []) == rows
