@@ -1,5 +1,7 @@
 #include "Measuring.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -60,11 +62,24 @@ py::dict MeasuresDict(const SegregationMeasures& m, std::optional<std::int64_t> 
     return d;
 }
 
-void Report(const PythonMeasuring& measuring, const py::object& sim, std::vector<double>& reported)
+bool IsReportedNumber(const py::handle& value)
+{
+    if (py::isinstance<py::array>(value)) return false;
+    return PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()) || py::isinstance(value, py::module_::import("numpy").attr("number"))
+        || py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+}
+
+void Report(const PythonMeasuring& measuring, const py::object& sim, std::vector<double>& reported, std::vector<py::object>* values)
 {
     reported.clear();
+    if (values) values->clear();
     for (const auto& [name, f] : measuring.reporters) {
         const py::object value = f(sim);
+        if (values) values->push_back(value);
+        if (values && !IsReportedNumber(value)) {
+            reported.push_back(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
         const double number = PyFloat_AsDouble(value.ptr());
         if (number == -1.0 && PyErr_Occurred()) {
             PyErr_Clear();

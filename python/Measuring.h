@@ -37,8 +37,14 @@ PythonMeasuring MeasuringArguments(
 py::dict MeasuresDict(const SegregationMeasures& m, std::optional<std::int64_t> frame = std::nullopt);
 
 // Each reporter's number for `sim`, in the reporters' order, into `reported`; a reporter that
-// raises or gives no number raises.
-void Report(const PythonMeasuring& measuring, const py::object& sim, std::vector<double>& reported);
+// raises raises. A value that is no number (an array, a dict, a World's copy, ...) is NaN among
+// the numbers and kept as it is in `values`, one a reporter, when they are asked for; without
+// them it raises.
+void Report(const PythonMeasuring& measuring, const py::object& sim, std::vector<double>& reported, std::vector<py::object>* values = nullptr);
+
+// Whether the value stands for one number as a reporter's column holds it (an int, a float, a
+// numpy scalar, True or False), not an array or anything else.
+bool IsReportedNumber(const py::handle& value);
 
 // Whether the predicate holds of the frame's measures (false without one).
 bool PredicateHolds(const PythonMeasuring& measuring, const SegregationMeasures& m, std::int64_t frame);

@@ -2,6 +2,8 @@
 
 #include "core/SimState.h"
 
+using namespace pybind11::literals;
+
 namespace quorvale {
 
 void PythonRunObserver::Starting(const SimState& state)
@@ -33,7 +35,14 @@ void PythonRunObserver::Measured(const SimState&, KeptFrame& frame)
     if ((!measuring_.Reports() && !measuring_.Predicate()) || ReportersSilenced()) return;
     py::gil_scoped_acquire gil;
     try {
-        Report(measuring_, self_, frame.reported);
+        std::vector<py::object> given;
+        Report(measuring_, self_, frame.reported, &given);
+        values.resize(given.size());
+        valuesAreObjects.resize(given.size());
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            values[k].append(given[k]);
+            if (!IsReportedNumber(given[k])) valuesAreObjects[k] = true;
+        }
         if (!failure && PredicateHolds(measuring_, frame.measures, frame.frame)) settled_ = true;
     } catch (py::error_already_set& e) {
         Fail(std::move(e));
@@ -43,6 +52,23 @@ void PythonRunObserver::Measured(const SimState&, KeptFrame& frame)
     } catch (const std::bad_alloc&) {
         PyErr_SetString(PyExc_MemoryError, "not enough memory for the reporters' values");
         Fail(py::error_already_set());
+    }
+}
+
+void PythonRunObserver::PutObjectColumns(py::object& result) const
+{
+    const py::object measures = result.attr("measures");
+    if (measures.is_none()) return;
+    const py::module_ numpy = py::module_::import("numpy");
+    for (std::size_t k = 0; k < values.size() && k < measuring_.reporters.size(); ++k) {
+        if (!valuesAreObjects[k]) continue;
+        const py::str name(measuring_.reporters[k].first);
+        const py::ssize_t frames = py::len(measures[name]);
+        // Frames measured after a reporter failed have no value of it: None.
+        py::array column = numpy.attr("empty")(frames, "dtype"_a = "object");
+        for (py::ssize_t f = 0; f < frames; ++f)
+            column[py::int_(f)] = f < py::ssize_t(py::len(values[k])) ? py::object(values[k][std::size_t(f)]) : py::object(py::none());
+        measures[name] = column;
     }
 }
 

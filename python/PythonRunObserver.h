@@ -68,6 +68,13 @@ public:
     void Finish(const SimState& state);
 
     KeptColumns kept;
+    // Every value each reporter gave, a list a reporter, one a measured frame; with whether it
+    // gave one that is no number, whose column is then these values themselves.
+    std::vector<py::list> values;
+    std::vector<bool> valuesAreObjects;
+    // The measures' columns of the result, the reporters' that gave something else than numbers
+    // made of their values as they were given (a numpy array of objects).
+    void PutObjectColumns(py::object& result) const;
     std::optional<py::error_already_set> failure;
     long long moves = 0, attempts = 0;
     long long FramesRun() const { return framesRun_; }

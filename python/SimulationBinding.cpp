@@ -329,6 +329,7 @@ public:
         py::object result;
         try {
             result = observer.kept.Result(keeping.measureEvery > 0, RunEndName(end));
+            observer.PutObjectColumns(result);
         } catch (py::error_already_set& e) {
             if (!e.matches(PyExc_MemoryError)) throw;
             // The frames are gone with the columns that held them; the World is as the last frame
@@ -584,7 +585,7 @@ public:
     // moved in the teaching model's steps since the World was last made or replaced.
     py::object Agents() const
     {
-        CheckMayChange();
+        CheckIdleOrCallback();
         const WorldCells& world = state_->World;
         const py::ssize_t n = world.AgentCount();
         py::array_t<std::int64_t> id(n), row(n), column(n), moves(n);

@@ -123,11 +123,34 @@ py::dict RunDict(const SweepSpec& spec, const SweepRun& run)
 }
 
 // The measures, then each reporter's number under its name.
-void AddMeasures(py::dict& d, const SegregationMeasures& m, const PythonMeasuring& measuring, const std::vector<double>& reported)
+// A frame's reporters' values as the rows carry them when some are no numbers: a tuple, released
+// with the interpreter held, whichever thread lets go of the last row that holds it.
+std::shared_ptr<const void> KeptValues(const std::vector<py::object>& given)
+{
+    py::tuple values(given.size());
+    for (std::size_t k = 0; k < given.size(); ++k) values[k] = given[k];
+    return std::shared_ptr<const void>(new py::object(std::move(values)), [](const void* p) {
+        py::gil_scoped_acquire gil;
+        delete static_cast<const py::object*>(p);
+    });
+}
+
+// Each reporter's value: its number, or what it gave when that was no number.
+void AddReported(py::dict& d, const PythonMeasuring& measuring, const std::vector<double>& reported, const std::shared_ptr<const void>& values)
+{
+    const py::object* kept = static_cast<const py::object*>(values.get());
+    for (std::size_t k = 0; k < measuring.reporters.size(); ++k) {
+        py::object value = k < reported.size() ? py::object(py::float_(reported[k])) : py::object(py::none());
+        if (kept && k < py::len(*kept) && !IsReportedNumber((*kept)[py::int_(k)])) value = (*kept)[py::int_(k)];
+        d[py::str(measuring.reporters[k].first)] = value;
+    }
+}
+
+void AddMeasures(py::dict& d, const SegregationMeasures& m, const PythonMeasuring& measuring, const std::vector<double>& reported,
+    const std::shared_ptr<const void>& values)
 {
     ForEachMeasure(m, [&d](const char* name, auto value) { d[name] = value; });
-    for (std::size_t k = 0; k < measuring.reporters.size(); ++k)
-        d[py::str(measuring.reporters[k].first)] = k < reported.size() ? py::object(py::float_(reported[k])) : py::object(py::none());
+    AddReported(d, measuring, reported, values);
 }
 
 py::dict RowDict(const SweepSpec& spec, const SweepRow& row, const PythonMeasuring& measuring)
@@ -139,8 +162,7 @@ py::dict RowDict(const SweepSpec& spec, const SweepRow& row, const PythonMeasuri
     ForEachMeasure(row.measures, [&d](const char* name, auto value) { d[name] = value; });
     d[kPopulationNames[0]] = row.population;
     for (std::size_t c = 0; c < row.agents.size(); ++c) d[kPopulationNames[c + 1]] = row.agents[c];
-    for (std::size_t k = 0; k < measuring.reporters.size(); ++k)
-        d[py::str(measuring.reporters[k].first)] = k < row.reported.size() ? py::object(py::float_(row.reported[k])) : py::object(py::none());
+    AddReported(d, measuring, row.reported, row.reportedValues);
     return d;
 }
 
@@ -151,7 +173,7 @@ void AppendFrameDicts(py::list& out, const SweepSpec& spec, const SweepRow& row,
         d["frame"] = f.frame;
         // The start made no frame: it has no moves.
         for (std::size_t k = 0; k < 5; ++k) d[kFrameMoveNames[k + 1]] = f.start ? py::object(py::none()) : py::object(py::int_(f.moves[k]));
-        AddMeasures(d, f.measures, measuring, f.reported);
+        AddMeasures(d, f.measures, measuring, f.reported, f.reportedValues);
         out.append(d);
     }
 }
@@ -168,7 +190,8 @@ public:
         , stop_(stop)
     {
     }
-    bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported) override
+    bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported,
+        std::shared_ptr<const void>& values) override
     {
         py::gil_scoped_acquire gil;
         // Once a reporter has failed, no run's row goes without its numbers: this one is left out.
@@ -182,8 +205,10 @@ public:
             if (measuring_.Reports()) {
                 // The Simulation shows the run and changes nothing of it.
                 sim = LendSimulation(const_cast<SimState&>(state), settings, run_.seed);
-                Report(measuring_, sim, reported);
+                std::vector<py::object> given;
+                Report(measuring_, sim, reported, &given);
                 EndLoan(sim);
+                if (std::any_of(given.begin(), given.end(), [](const py::object& v) { return !IsReportedNumber(v); })) values = KeptValues(given);
             }
             if (measuring_.Predicate()) settled = PredicateHolds(measuring_, frame.measures, frame.frame);
             return settled;

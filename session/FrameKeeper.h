@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "MeasuredFrames.h"
@@ -25,6 +26,7 @@ struct KeptFrame {
     bool measured = false;
     SegregationMeasures measures;
     std::vector<double> reported; // what a door's reporters made of the measured frame
+    std::shared_ptr<const void> reportedValues {}; // and their values as the door keeps them, when they are no numbers
 };
 
 // Told of each frame the keeper measures, as it measures it, with the state as that frame left

@@ -237,7 +237,7 @@ namespace {
 SweepFrame SweepFrameOf(const KeptFrame& f)
 {
     const auto& m = f.moves;
-    return { f.frame, f.start, { int(m[0]), int(m[1]), int(m[2]), int(m[3]), int(m[4]) }, f.measures, f.reported };
+    return { f.frame, f.start, { int(m[0]), int(m[1]), int(m[2]), int(m[3]), int(m[4]) }, f.measures, f.reported, f.reportedValues };
 }
 
 // What a sweep's run hears and keeps: an interruption, heard at the Run's yields, ends the Run at
@@ -269,14 +269,14 @@ public:
 
     // The last frame, given the measures of the World it left; what the hook reported of that
     // World, when it was measured as a frame.
-    const std::vector<double>* Finish(const SimState& state, const SegregationMeasures& final)
+    const SweepFrame* Finish(const SimState& state, const SegregationMeasures& final)
     {
-        const std::vector<double>* reported = nullptr;
+        const SweepFrame* reported = nullptr;
         keeper_.Finish(
             state,
             [&](const KeptFrame& f) {
                 Keep(f);
-                if (f.measured) reported = &measured_.back().reported;
+                if (f.measured) reported = &measured_.back();
             },
             &final);
         return reported;
@@ -287,7 +287,7 @@ public:
 private:
     void Measured(const SimState& state, KeptFrame& f) override
     {
-        if (hook_ && hook_->Measured(state, settings_, SweepFrameOf(f), f.reported)) settled_ = true;
+        if (hook_ && hook_->Measured(state, settings_, SweepFrameOf(f), f.reported, f.reportedValues)) settled_ = true;
         if (watch_ && watch_->Settled(f.measures)) settled_ = true;
     }
     void Keep(const KeptFrame& f)
@@ -415,11 +415,13 @@ SweepRow RunOne(const SweepSpec& spec, const SweepRun& run, const std::atomic<bo
     row.frames = state->FrameNumber;
     row.lastMoves = outcome.lastMoves;
     row.measures = MeasureState(*state, run.settings, spec.measureChoice, observer.Scratch());
-    const std::vector<double>* reported = observer.Finish(*state, row.measures);
-    if (reported) row.reported = *reported;
-    else if (SweepRunHook* hook = observer.Hook()) {
+    const SweepFrame* reported = observer.Finish(*state, row.measures);
+    if (reported) {
+        row.reported = reported->reported;
+        row.reportedValues = reported->reportedValues;
+    } else if (SweepRunHook* hook = observer.Hook()) {
         SweepFrame final { state->FrameNumber, false, {}, row.measures, {} };
-        hook->Measured(*state, run.settings, final, row.reported);
+        hook->Measured(*state, run.settings, final, row.reported, row.reportedValues);
     }
     row.agents = AgentsByColor(state->World.Grid());
     for (const int n : row.agents) row.population += n;

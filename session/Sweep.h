@@ -87,8 +87,11 @@ struct SweepFrame;
 class SweepRunHook {
 public:
     virtual ~SweepRunHook() = default;
-    // True: the run has settled at this frame.
-    virtual bool Measured(const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported) = 0;
+    // True: the run has settled at this frame. Values that are no numbers the front end keeps in
+    // `values`, its own, which the rows carry to it.
+    virtual bool Measured(
+        const SimState& state, const Settings& settings, const SweepFrame& frame, std::vector<double>& reported, std::shared_ptr<const void>& values)
+        = 0;
     // Whether it failed at a frame of this run: the run is then left out, as one cut off.
     virtual bool Failed() const { return false; }
 };
@@ -159,6 +162,7 @@ struct SweepFrame {
     std::array<int, 5> moves {}; // cyan, magenta, yellow, silver, all
     SegregationMeasures measures;
     std::vector<double> reported; // the hook's values
+    std::shared_ptr<const void> reportedValues {}; // and those that are no numbers, the hook's own
 };
 
 // The columns of a run's row after its measures.
@@ -173,6 +177,7 @@ struct SweepRow {
     int population = 0; // the agents, which no move changes
     std::array<int, kAgentColorCount> agents {}; // by color: cyan, magenta, yellow, silver
     std::vector<double> reported; // the hook's values for the final World
+    std::shared_ptr<const void> reportedValues {};
     std::vector<SweepFrame> measured; // every measureEvery-th frame and the last
 };
 

@@ -83,7 +83,9 @@ class RunResult(NDArrayOperatorsMixin):
             for row in rows:
                 k = measured.get(row["frame"])
                 for name in self.measure_columns:
-                    row[name] = None if k is None else self.measures[name][k].item()
+                    column = self.measures[name]
+                    # A reporter's values that are no numbers are kept as they were given.
+                    row[name] = None if k is None else column[k] if column.dtype == object else column[k].item()
         return rows
 
     def to_frame(self):
@@ -99,7 +101,8 @@ class RunResult(NDArrayOperatorsMixin):
             first = pandas.DataFrame({"frame": [int(self.start)]})
             table = pandas.concat([first, table], ignore_index=True)
             table["frame"] = table["frame"].astype(np.int64)
-        measured = pandas.DataFrame({name: self.measures[name] for name in ("frame",) + self.measure_columns})
+        measured = pandas.DataFrame({name: list(self.measures[name]) if self.measures[name].dtype == object else self.measures[name]
+                                     for name in ("frame",) + self.measure_columns})
         return table.merge(measured, on="frame", how="left")
 
     # The array it stands for.

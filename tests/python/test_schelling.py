@@ -306,3 +306,50 @@ def test_a_sweep_of_the_model_on_an_executor_and_in_shards_gives_the_same_rows()
     with ProcessPoolExecutor(2) as executor:
         assert qv.sweep(**settings, executor=executor) == rows
     assert sum((list(qv.sweep(**settings, shard=(k, 3))) for k in (1, 2, 3)), []) == rows
+
+
+def happy_agents(sim):
+    return np.asarray(sim.agents()["happy"])
+
+
+def world_copy(sim):
+    return sim.world.copy()
+
+
+def test_reporters_may_give_arrays_and_any_value_kept_per_measured_frame():
+    sim = qv.Simulation(seed=4, side=30, percent=(45, 45, 0, 0), model="schelling", similar_wanted=0.6)
+    check = sim.copy()
+    result = sim.run(frames=9, measure_every=4, reporters={"happy": happy_agents, "world": world_copy, "share": lambda s: s.measures()["unhappy"],
+                                                           "note": lambda s: {"frame": s.frame_number}})
+    frames = result.measures["frame"].tolist()
+    assert frames == [0, 4, 8, 9]
+    assert result.measures["share"].dtype == np.float64 and result.measures["world"].dtype == object
+    for k, frame in enumerate(frames):
+        if frame:
+            check.run(frames=frame - check.frame_number)
+        assert np.array_equal(result.measures["world"][k], check.world)
+        assert np.array_equal(result.measures["happy"][k], np.asarray(check.agents()["happy"]))
+        assert result.measures["note"][k] == {"frame": frame}
+        assert 1 - result.measures["happy"][k].mean() == pytest.approx(result.measures["share"][k], abs=1e-12)
+    rows = result.records()
+    assert np.array_equal(rows[-1]["world"], sim.world) and rows[0]["note"] == {"frame": 0}
+    assert result.to_frame()["note"].dropna().tolist()[-1] == {"frame": 9}
+
+
+@pytest.mark.parametrize("on", ["threads", "processes"])
+def test_a_sweeps_reporters_may_give_arrays_carried_by_its_rows(on):
+    from concurrent.futures import ProcessPoolExecutor
+
+    settings = dict(model="schelling", side=24, percent=(45, 45, 0, 0), seeds=[1, 2, 3], frames=8, measure_every=4,
+                    reporters={"happy": happy_agents, "world": world_copy})
+    if on == "threads":
+        result = qv.sweep(**settings, jobs=2)
+    else:
+        with ProcessPoolExecutor(2) as executor:
+            result = qv.sweep(**settings, executor=executor)
+    for row in result.runs:
+        sim = qv.Simulation(seed=row["seed"], side=24, percent=(45, 45, 0, 0), model="schelling")
+        sim.run(frames=8)
+        assert np.array_equal(row["world"], sim.world) and np.array_equal(row["happy"], happy_agents(sim))
+    assert [type(f["world"]) for f in result.frames] == [np.ndarray] * len(result.frames)
+    assert {f["frame"] for f in result.frames} == {0, 4, 8}

@@ -106,8 +106,9 @@ def test_reporters_give_a_number_of_the_simulation_at_every_measured_frame():
         sim.run(3, measure_every=1, reporters={"similar": lambda s: 0})
     with pytest.raises(qv.BadSetting, match="reporters needs measure_every"):
         sim.run(3, reporters={"x": lambda s: 0})
-    with pytest.raises(TypeError, match='reporters: "x" gave str, not a number'):
-        sim.run(3, measure_every=1, reporters={"x": lambda s: "many"})
+    # What is no number is kept as it was given, a value a measured frame.
+    said = sim.run(3, measure_every=1, reporters={"x": lambda s: "many"})
+    assert said.measures["x"].tolist() == ["many"] * len(said.measures["frame"])
 
 
 def test_a_sweeps_reporters_and_stopping_rule_give_the_same_rows_on_any_jobs():
