@@ -19,7 +19,7 @@ PythonMeasuring MeasuringArguments(
     if (!block.is_none()) m.choice.block = SettingArgument(block, kMeasureBlockSetting);
     if (!reporters.is_none()) {
         if (!py::isinstance<py::dict>(reporters))
-            throw py::type_error("reporters: needs a dict of names to functions f(sim) -> number, not " + KindOf(reporters));
+            throw py::type_error("reporters: needs a dict of names to functions f(sim), not " + KindOf(reporters));
         std::vector<std::string> names = taken;
         for (const char* name : MeasureNames({ 0, true })) names.emplace_back(name);
         for (const auto& [key, f] : reporters.cast<py::dict>()) {
@@ -28,7 +28,7 @@ PythonMeasuring MeasuringArguments(
             if (std::find(names.begin(), names.end(), name) != names.end())
                 throw BadSetting("reporters: " + Quoted(name) + " is the name of a column already");
             if (!PyCallable_Check(f.ptr()))
-                throw py::type_error("reporters: " + Quoted(name) + " needs a function f(sim) -> number, not " + KindOf(f));
+                throw py::type_error("reporters: " + Quoted(name) + " needs a function f(sim), not " + KindOf(f));
             names.push_back(name);
             m.reporters.emplace_back(name, py::reinterpret_borrow<py::object>(f));
         }

@@ -1003,8 +1003,9 @@ Run would) and at the Run's last frame, as `quorvale-cli --measure-every K --mea
 `by_color=True` adds {by color}, `measure_block` sets the dissimilarity's blocks (10 cells a
 side). `keep_moves=False` keeps only the measured frames and the last (for very long Runs).
 
-`reporters={"name": f}` calls f(sim) at every measured frame, a number each, kept beside the
-measures. `until` ends the Run at the first measured frame where it holds (.end "settled"):
+`reporters={"name": f}` calls f(sim) at every measured frame, kept beside the measures: a float
+column of numbers, or, when f gives anything else (an array of the agents, a World's copy), a
+column of objects holding what it gave. `until` ends the Run at the first measured frame where it holds (.end "settled"):
 quorvale.settled("similar", 1e-4, window=5), or a function of the frame's measures (a dict, its
 "frame" among them) giving True. Both need measure_every.
 

@@ -12,7 +12,7 @@ class SweepResult:
     """A sweep that measured frames: `runs`, one row a run (as a sweep without measure_every
     gives), and `frames`, one row a run and measured frame, each run's start first (the run's
     columns, then frame, cyan, magenta, yellow, silver, all (None for the start), the measures and
-    the reporters' numbers). Unpacks as `runs, frames = result`."""
+    the reporters' values). Unpacks as `runs, frames = result`."""
 
     def __init__(self, runs, frames):
         self.runs = runs
@@ -60,7 +60,7 @@ def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settin
     in the sweep's order: side, rule, preference, mobility, shape, apply_to, preset (when every
     start is a preset), start, seed, end, frames, last_moves, {measures} (then {by_color} with
     by_color=True), population, agents_cyan, agents_magenta, agents_yellow, agents_silver, and
-    each reporter's number. With
+    each reporter's value (a number, or whatever it gave). With
     `as_frame=True`, a pandas DataFrame instead (pandas must be installed).
 
     Lists (side, rules, preference, mobility, preset, seeds) are an int, a range, an iterable of
@@ -88,7 +88,9 @@ def sweep(*, as_frame=False, progress=False, executor=None, chunk=None, **settin
     adds similar by color, `measure_block` sets the dissimilarity's blocks (10). `until`
     (quorvale.settled(...) or a predicate of a frame's measures; needs measure_every) ends each
     run at the first measured frame where it holds (end "settled"). `reporters={"name": f}` calls
-    f(sim) with a read-only view of the run at every measured frame and the last, a column each.
+    f(sim) with a read-only view of the run at every measured frame and the last, a column each:
+    its numbers, or whatever it gave (an array of the agents, a copy of the World), which the rows
+    carry as it was (to an executor's workers, f must pickle: a function of a module, no lambda).
 
     `callback(row)` is called with each run's row as it is finished, in the sweep's order.
     `progress=True` shows a progress bar on stderr (tqdm's when installed).
