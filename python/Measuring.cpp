@@ -27,8 +27,7 @@ PythonMeasuring MeasuringArguments(
             const std::string name = key.cast<std::string>();
             if (std::find(names.begin(), names.end(), name) != names.end())
                 throw BadSetting("reporters: " + Quoted(name) + " is the name of a column already");
-            if (!PyCallable_Check(f.ptr()))
-                throw py::type_error("reporters: " + Quoted(name) + " needs a function f(sim), not " + KindOf(f));
+            if (!PyCallable_Check(f.ptr())) throw py::type_error("reporters: " + Quoted(name) + " needs a function f(sim), not " + KindOf(f));
             names.push_back(name);
             m.reporters.emplace_back(name, py::reinterpret_borrow<py::object>(f));
         }
