@@ -238,6 +238,18 @@ template <class C> int Destination(const C& census, int relocate, Cell home, int
     return found[random.Below(std::uint32_t(found.size()))];
 }
 
+// The unhappy agent at `home` (list place `place`) moves where `relocate` says, if anywhere; kept
+// out of the activations' loop, whose turns mostly end happy.
+template <class C, class Cells>
+[[gnu::noinline]] bool MoveUnhappy(
+    const C& census, int relocate, int place, Cell home, int color, RandomSource& random, std::vector<int>& found, Cells& world)
+{
+    const int q = Destination(census, relocate, home, color, random, found);
+    if (q < 0) return false;
+    world.Move(home, place, world.EmptyCell(q), q);
+    return true;
+}
+
 template <class Cells, int N> void Activate(SimState& state, Cells& world, const Settings& settings, const SchellingHood& hood, FrameStats& stats)
 {
     const HoodCensus<Cells, N> census(world, hood);
@@ -273,13 +285,12 @@ template <class Cells, int N> void Activate(SimState& state, Cells& world, const
     const int relocate = settings.schelling.relocate;
     int movesAll = 0;
     // The rare part of a turn, out of the loop's way.
-    const auto move = [&](int place, Cell home, int color) [[gnu::noinline]] {
-        const int q = Destination(census, relocate, home, color, random, found);
-        if (q < 0) return;
-        world.Move(home, place, world.EmptyCell(q), q);
-        ++moved[std::size_t(place)];
-        ++stats.movesByType[std::size_t(color - 1)];
-        ++movesAll;
+    const auto move = [&](int place, Cell home, int color) {
+        if (MoveUnhappy(census, relocate, place, home, color, random, found, world)) {
+            ++moved[std::size_t(place)];
+            ++stats.movesByType[std::size_t(color - 1)];
+            ++movesAll;
+        }
     };
     // An agent's entry changes only when it moves itself, so what is fetched ahead is what its
     // turn reads; fetching is only a hint either way.
