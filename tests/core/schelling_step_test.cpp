@@ -89,14 +89,10 @@ TEST(SchellingStep, SharesAreComparedAsTheQuotientTheyAreWrittenAs)
     };
     const Case cases[] = {
         { 0.3, 1, 3, 10, true }, // 0.3 * 10 is 3.0000000000000004 as a product: the quotient is what counts
-        { 0.3, 1, 2, 10, false },
-        { 0.7, 1, 7, 10, true }, // 0.7 * 10 is 7.000000000000001
-        { 1.0 / 3, 1, 1, 3, true },
-        { 0.5, 0.5, 3, 5, false }, // above the most
-        { 0.5, 0.5, 2, 4, true },
-        { 0.9, 1, 0, 0, true }, // no occupied neighbor: happy
-        { 1, 1, 24, 24, true },
-        { 0, 0, 1, 24, false }, // wanting none alike
+        { 0.3, 1, 2, 10, false }, { 0.7, 1, 7, 10, true }, // 0.7 * 10 is 7.000000000000001
+        { 1.0 / 3, 1, 1, 3, true }, { 0.5, 0.5, 3, 5, false }, // above the most
+        { 0.5, 0.5, 2, 4, true }, { 0.9, 1, 0, 0, true }, // no occupied neighbor: happy
+        { 1, 1, 24, 24, true }, { 0, 0, 1, 24, false }, // wanting none alike
     };
     for (const Case& c : cases) {
         SimState state(24, true);
