@@ -62,6 +62,28 @@ TEST_P(Histories, RandomSequencesOfActionsKeepEveryWorldWhole)
 
 INSTANTIATE_TEST_SUITE_P(Shards, Histories, ::testing::Range(0, 8));
 
+// The same with the teaching model among the settings, its steps mixed with the rules' frames.
+class HistoriesOfBothModels : public ::testing::TestWithParam<int> { };
+
+TEST_P(HistoriesOfBothModels, RandomSequencesOfActionsKeepEveryWorldAndAgentWhole)
+{
+    constexpr std::uint64_t kHistories = InThisBuild(120, 4);
+    testing::TempDir scratch;
+    int broken = 0, stepped = 0;
+    const std::uint64_t first = std::uint64_t(GetParam()) * kHistories;
+    for (std::uint64_t seed = first; seed < first + kHistories && broken < 3; ++seed) {
+        const testing::HistoryOutcome outcome = testing::PlayHistory(HistoryBytes(seed, 160), scratch.Path(), true);
+        stepped += outcome.actions.find("the teaching model") != std::string::npos;
+        if (!outcome.whole) {
+            ++broken;
+            ADD_FAILURE() << "history " << seed << ": " << outcome.failure << "\nactions:\n" << outcome.actions;
+        }
+    }
+    EXPECT_GT(stepped, 0) << "no history of the shard chose the teaching model";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, HistoriesOfBothModels, ::testing::Range(0, 4));
+
 // The random histories that broke the World before a move was handed the places its pair was
 // drawn from, kept as rows.
 TEST(HistoryRegressions, HistoriesThatOnceBrokeTheWorld)

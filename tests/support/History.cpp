@@ -68,9 +68,10 @@ struct Subject {
 
 class History {
 public:
-    History(std::span<const std::uint8_t> bytes, const std::string& scratch)
+    History(std::span<const std::uint8_t> bytes, const std::string& scratch, bool teachingModel)
         : choices_(bytes)
         , scratch_(scratch)
+        , teachingModel_(teachingModel)
     {
         // Mostly the window's side, where both layouts run; small sides, where lists are short
         // and every place is drawn often; one wider than the window's.
@@ -224,6 +225,7 @@ private:
             settings_.applyTo = choices_.Below(2);
             action << "settings: rule " << settings_.rule << ", preference " << settings_.preference << ", mobility " << settings_.mobility
                    << ", shape " << settings_.shape << ", apply-to " << settings_.applyTo;
+            if (teachingModel_) ChooseModel(action);
             break;
         case 11: {
             // A copy and a state restored from the snapshot take the place of earlier ones.
@@ -255,6 +257,44 @@ private:
         Check();
     }
 
+    // The model, and the teaching model's settings: the searching relocations with thresholds
+    // low enough that few agents search at a time.
+    void ChooseModel(std::ostringstream& action)
+    {
+        settings_.model = choices_.OneIn(2) ? ModelSchelling : ModelRules;
+        if (settings_.model != ModelSchelling) return;
+        SchellingSettings& t = settings_.schelling;
+        settings_.shape = choices_.OneIn(2) ? Moore : VonNeumann;
+        t.radius = 1 + choices_.Below(3);
+        t.edges = choices_.Below(2);
+        t.update = choices_.Below(2);
+        // A search looks at every empty cell for each mover: only on the small sides, with few movers.
+        t.relocate = side_ < 100 ? choices_.Below(3) : RelocateRandom;
+        const bool searching = t.relocate != RelocateRandom;
+        t.byCount = !searching && choices_.OneIn(4);
+        for (std::size_t c = 0; c < t.similarWanted.size(); ++c) {
+            t.similarWanted[c] = (searching ? choices_.Below(4) : choices_.Below(9)) / 10.0;
+            t.alikeWanted[c] = choices_.Below(3);
+            t.similarMax[c] = !searching && choices_.OneIn(3) ? 0.5 + choices_.Below(5) / 10.0 : 1.0;
+        }
+        action << "; the teaching model: radius " << t.radius << ", edges " << t.edges << ", update " << t.update << ", relocate " << t.relocate
+               << (t.byCount ? ", by count" : ", by share");
+    }
+
+    // What a step of the teaching model must keep: each agent's place (its id) holds the same
+    // color, and the agents' moves grow by the step's.
+    struct Agents {
+        std::vector<std::uint8_t> colors;
+        long long moves = 0;
+    };
+    static Agents AgentsOf(SimState& s)
+    {
+        Agents a;
+        for (int p = 0; p < s.World.AgentCount(); ++p) a.colors.push_back(s.World.At(s.World.AgentCell(p)));
+        for (const std::uint32_t m : s.AgentMoveCounts()) a.moves += m;
+        return a;
+    }
+
     void RunOneFrame()
     {
         NoSink sink;
@@ -262,7 +302,14 @@ private:
         for (Subject& subject : subjects_) {
             SimState& s = *subject.state;
             const auto before = CodeCounts(s.World.Grid());
+            const bool teaching = settings_.model == ModelSchelling;
+            const Agents agentsBefore = teaching ? AgentsOf(s) : Agents {};
             const FrameStats stats = RunFrame(s, settings_, sink);
+            if (teaching) {
+                const Agents agentsAfter = AgentsOf(s);
+                if (agentsAfter.colors != agentsBefore.colors) Fail(subject.name + ": an agent changed its place in the list or its color");
+                if (agentsAfter.moves != agentsBefore.moves + stats.movesAll) Fail(subject.name + ": the agents' moves are not the step's");
+            }
             if (CodeCounts(s.World.Grid()) != before) Fail(subject.name + ": a frame changed the count of a color");
             int sum = 0;
             for (const int moves : stats.movesByType) sum += moves;
@@ -294,6 +341,7 @@ private:
 
     Choices choices_;
     std::string scratch_;
+    bool teachingModel_ = false;
     int side_ = kWorldSide;
     std::vector<Subject> subjects_;
     Settings settings_;
@@ -303,6 +351,9 @@ private:
 
 } // namespace
 
-HistoryOutcome PlayHistory(std::span<const std::uint8_t> bytes, const std::string& scratch) { return History(bytes, scratch).Play(); }
+HistoryOutcome PlayHistory(std::span<const std::uint8_t> bytes, const std::string& scratch, bool teachingModel)
+{
+    return History(bytes, scratch, teachingModel).Play();
+}
 
 } // namespace quorvale::testing

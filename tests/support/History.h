@@ -12,7 +12,9 @@
 // too), Kill, nib painting of every code and size, Save and Open of text and .npy files, a World
 // assigned, a bitmap's planes imported and turned into the World, frames under any rule,
 // threshold, mobility item (and one outside the table), shape and apply-to, a reseed, a count,
-// and copies and snapshots.
+// and copies and snapshots. With the teaching model, settings may also choose it (any radius
+// to 3, shape, edges, update, relocation and thresholds), and its steps are checked too: each
+// agent keeps its place in the list (its id) and its color, and every move is some agent's.
 
 #include <cstdint>
 #include <span>
@@ -27,6 +29,6 @@ struct HistoryOutcome {
 };
 
 // `scratch` is a folder for the files the history saves and opens.
-HistoryOutcome PlayHistory(std::span<const std::uint8_t> bytes, const std::string& scratch);
+HistoryOutcome PlayHistory(std::span<const std::uint8_t> bytes, const std::string& scratch, bool teachingModel = false);
 
 } // namespace quorvale::testing
