@@ -240,7 +240,7 @@ CLI::App* AddSweepOptions(CLI::App& app, SweepOptions& sw, SweepOptionTexts& t)
     sweep->add_option(OptionName(kModelSetting.name), t.model, kModelSetting.help)->check(NameOf(kModelSetting));
     for (std::size_t k = 0; k < kSchellingSettings.size(); ++k)
         sweep->add_option(OptionName(kSchellingSettings[k].name), t.schelling[k],
-            std::string("--model schelling: a list of values, e.g. 0.2,0.3 (one for every color each)"));
+            std::string(kSchellingSettings[k].help) + " (--model schelling); here a list of such values, a,b,..., each one for every color");
     t.preset = sweep->add_option("--preset", t.presets, "Fill presets, 0-3 (default 0 unless --percent or --open is given)");
     sweep->add_option("--percent", t.percents, "Fill percentages C,M,Y,S, one start each time the option is given")
         ->expected(1)
