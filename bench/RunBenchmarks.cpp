@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
+#include "BenchWorlds.h"
 #include "Straightforward.h"
 #include "core/FrameRun.h"
 #include "core/SimState.h"
@@ -15,28 +16,9 @@ namespace quorvale {
 namespace {
 
 // The start-up world: preset 0, seed 1, the window's settings; of side `side`.
-std::unique_ptr<SimState> StartUpWorld(const Settings& settings = {}, int side = kWorldSide)
-{
-    auto state = std::make_unique<SimState>(side);
-    RunStart start;
-    start.side = side;
-    start.seed = 1;
-    start.run = settings;
-    LoadedBitmap noBitmap;
-    (void)StartSimulation(*state, noBitmap, start);
-    return state;
-}
+std::unique_ptr<SimState> StartUpWorld(const Settings& settings = {}, int side = kWorldSide) { return bench::StartedWorld(settings, side); }
 
-// Counts the attempts and moves of the frames it sees.
-class Tally final : public RunObserver {
-public:
-    void FrameDone(const SimState&, const FrameStats& stats) override
-    {
-        attempts += stats.attempts;
-        moves += stats.movesAll;
-    }
-    long long attempts = 0, moves = 0;
-};
+using bench::Tally;
 
 // Runs ten frames per iteration from a fresh start-up world under the rule and mobility given;
 // reports the cost per attempt, and the share of attempts that moved (a move costs more than a

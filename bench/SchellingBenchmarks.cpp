@@ -4,10 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 
-#include "core/SimState.h"
-#include "planes/BitmapPlanes.h"
-#include "session/HeadlessRun.h"
-#include "session/RunStart.h"
+#include "BenchWorlds.h"
 
 namespace quorvale {
 namespace {
@@ -21,28 +18,13 @@ Settings TeachingSettings(int radius, int relocate)
     return settings;
 }
 
+// The textbook World: two colors of 45 %, seed 1.
 std::unique_ptr<SimState> TextbookWorld(const Settings& settings, int side)
 {
-    auto state = std::make_unique<SimState>(side);
-    RunStart start;
-    start.side = side;
-    start.seed = 1;
-    start.run = settings;
-    start.world = FilledWorld { PercentFill { { 45, 45, 0, 0 } } };
-    LoadedBitmap noBitmap;
-    (void)StartSimulation(*state, noBitmap, start);
-    return state;
+    return bench::StartedWorld(settings, side, FilledWorld { PercentFill { { 45, 45, 0, 0 } } });
 }
 
-class Tally final : public RunObserver {
-public:
-    void FrameDone(const SimState&, const FrameStats& stats) override
-    {
-        activated += stats.attempts;
-        moves += stats.movesAll;
-    }
-    long long activated = 0, moves = 0;
-};
+using bench::Tally;
 
 // Ten steps an iteration from a fresh textbook World, as BM_AttemptByRule makes ten frames from
 // the start-up World: ns an activated agent, and the share that moved.
@@ -56,8 +38,8 @@ void BM_SchellingActivation(benchmark::State& state)
         state.ResumeTiming();
         RunHeadless(*sim, settings, 10, tally);
     }
-    state.counters["ns_per_agent"] = benchmark::Counter(double(tally.activated), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["moved"] = double(tally.moves) / double(tally.activated);
+    state.counters["ns_per_agent"] = benchmark::Counter(double(tally.attempts), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["moved"] = double(tally.moves) / double(tally.attempts);
 }
 BENCHMARK(BM_SchellingActivation)->DenseRange(1, 3)->ArgName("radius")->Unit(benchmark::kMillisecond);
 
