@@ -1097,27 +1097,42 @@ pictures are closed whole, with the frames made so far, however the Run ends.)")
     m.def(
         "measures",
         [](const py::object& world, const py::object& rule, const py::object& preference, const py::object& shape, const py::object& applyTo,
-            const py::object& byColor, const py::object& block) {
+            const py::object& byColor, const py::object& block, const py::object& model, const py::object& similarWanted,
+            const py::object& alikeWanted, const py::object& similarMax, const py::object& radius, const py::object& edges) {
             const WorldGrid grid = GridFromArray(world, "world");
             MeasureAsk ask;
             ask.settings.rule = SettingArgument(rule, kRuleSetting);
             ask.settings.preference = SettingArgument(preference, kPreferenceSetting);
             ask.settings.shape = NamedArgument(shape, kShapeSetting);
             ask.settings.applyTo = NamedArgument(applyTo, kApplyToSetting);
+            const Settings defaults;
+            // The teaching model's test reads the settings its happiness depends on.
+            TakeModelArguments(ask.settings, model, { similarWanted, alikeWanted, similarMax, radius, edges, py::none(), py::none() },
+                { ask.settings.rule != defaults.rule, ask.settings.preference != defaults.preference, false,
+                    ask.settings.applyTo != defaults.applyTo });
             ask.choice = MeasuringArguments(byColor, block, py::none(), py::none(), {}).choice;
             SegregationMeasures measured;
             {
                 py::gil_scoped_release release;
+                std::optional<WorldCells> cells;
+                if (ask.settings.model == ModelSchelling) {
+                    cells.emplace(grid.Side());
+                    cells->Assign(grid);
+                    ask.world = &*cells;
+                }
                 measured = MeasureWorld(grid, ask);
             }
             return MeasuresDict(measured);
         },
         py::arg("world"), py::kw_only(), py::arg("rule") = Settings {}.rule, py::arg("preference") = Settings {}.preference,
         py::arg("shape") = kDefaultShape, py::arg("apply_to") = kDefaultApplyTo, py::arg("by_color") = false, py::arg("measure_block") = py::none(),
+        py::arg("model") = py::none(), py::arg("similar_wanted") = py::none(), py::arg("alike_wanted") = py::none(),
+        py::arg("similar_max") = py::none(), py::arg("radius") = py::none(), py::arg("edges") = py::none(),
         "The segregation measures of any square array of cell codes [row, column], side 16..16384 (a\n"
         "saved World, a map), as Simulation.measures() gives them under the same settings: `unhappy`\n"
         "tests each agent's cell under `rule`, `preference` and `shape` (an array has no color planes:\n"
-        "rule 18's thresholds are 0).");
+        "rule 18's thresholds are 0); with model=\"schelling\", by that model's test under similar_wanted\n"
+        "(or alike_wanted), similar_max, radius, shape and edges.");
 
     BindSweep(m);
 }

@@ -240,6 +240,12 @@ def measures(
     apply_to: _ApplyTo = "destination",
     by_color: bool = False,
     measure_block: Optional[_Whole] = None,
+    model: Optional[_Model] = None,
+    similar_wanted: Optional[_PerColor] = None,
+    alike_wanted: Optional[_PerColor] = None,
+    similar_max: Optional[_PerColor] = None,
+    radius: Optional[_Whole] = None,
+    edges: Optional[Literal["torus", "bounded"]] = None,
 ) -> _Measures: ...
 def colormap() -> Any: ...
 @overload

@@ -71,6 +71,8 @@ def test_happiness_unhappy_and_pooled_similar_are_the_plain_definitions(name):
         m = sim.measures()
         assert m["unhappy"] == pytest.approx(expected.count(False) / len(expected), abs=1e-15)
         assert m["similar_pooled"] == pytest.approx(pooled_similar(world), abs=1e-15)
+        keywords = {k: v for k, v in s.keywords().items() if k not in ("update", "relocate")}
+        assert qv.measures(world, **keywords) == m, "the array's measures are the Simulation's"
 
 
 def test_hand_made_worlds_whose_next_step_is_known():
