@@ -1,15 +1,15 @@
 #include "SchellingStep.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <utility>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <type_traits>
+#include <utility>
 
 #include "SimState.h"
 #include "WorldCells.h"
@@ -58,15 +58,11 @@ SchellingHood::SchellingHood(const Settings& settings, int side)
             Cell offset { dx, dy };
             // On a torus narrower than the neighborhood some offsets reach the same cell, or the
             // cell itself: each neighbor counts once, and the cell is not its own.
+            if (r <= 2 && !(dx == 0 && dy == 0)) near_.push_back(offset);
             if (!bounded_) offset = { WrapIndex(dx, side), WrapIndex(dy, side) };
             if (offset == Cell { 0, 0 } || std::find(offsets_.begin(), offsets_.end(), offset) != offsets_.end()) continue;
             offsets_.push_back(offset);
         }
-    }
-    if (r <= 2) {
-        for (int dx = -r; dx <= r; ++dx)
-            for (int dy = -r; dy <= r; ++dy)
-                if (!(dx == 0 && dy == 0) && !(vonNeumann_ && std::abs(dx) + std::abs(dy) > r)) near_.push_back({ dx, dy });
     }
     const SchellingSettings& s = settings.schelling;
     span_ = Size() + 1;
@@ -87,15 +83,16 @@ int SchellingHood::Distance(Cell a, Cell b) const
 
 namespace {
 
-// The census of a cell in one layout of the World: through the margined grid when the
-// neighborhood fits it (N offsets, N known at compile time for the common neighborhoods), by
-// coordinates otherwise.
 // The 0x80 bit of each byte of x that is 0 (exact: no carry crosses the bytes).
 constexpr std::uint64_t ZeroBytes(std::uint64_t x)
 {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
     return ~(((x & low7) + low7) | x) & ~low7;
 }
+
+// The census of a cell in one layout of the World: through the margined grid when the
+// neighborhood fits it (N offsets, N known at compile time for the common neighborhoods), by
+// coordinates otherwise.
 
 template <class Cells, int N> struct HoodCensus {
     const Cells& world;
@@ -353,15 +350,26 @@ FrameStats RunSchellingStep(SimState& state, const Settings& settings, FrameSink
     return stats;
 }
 
-std::int64_t SchellingUnhappyCount(const WorldCells& world, const Settings& settings)
+std::vector<std::uint8_t> SchellingHappiness(const WorldCells& world, const Settings& settings)
 {
     const SchellingHood hood(settings, world.Side());
-    std::int64_t unhappy = 0;
-    for (int p = 0; p < world.AgentCount(); ++p) {
-        const Cell c = world.AgentCell(p);
-        unhappy += !hood.HappyAt(world, c, world.At(c));
-    }
-    return unhappy;
+    std::vector<std::uint8_t> happy(std::size_t(world.AgentCount()));
+    world.Visit([&](const auto& w) {
+        using Cells = std::remove_cvref_t<decltype(w)>;
+        const HoodCensus<Cells, 0> census(w, hood);
+        for (int p = 0; p < w.AgentCount(); ++p) {
+            const Cell c = w.AgentCell(p);
+            const int color = w.At(c);
+            happy[std::size_t(p)] = hood.HappyWith(color, census.At(c, color));
+        }
+    });
+    return happy;
+}
+
+std::int64_t SchellingUnhappyCount(const WorldCells& world, const Settings& settings)
+{
+    const std::vector<std::uint8_t> happy = SchellingHappiness(world, settings);
+    return std::int64_t(std::count(happy.begin(), happy.end(), 0));
 }
 
 } // namespace quorvale

@@ -1,8 +1,8 @@
 #pragma once
 // A step of the teaching model: every agent activated once, in a fresh uniformly random order
 // (a Fisher-Yates shuffle of the agent list's places, all drawn before the first activation),
-// the unhappy ones moving where the settings' `relocate` says, in turn. An agent is the place it holds in the World's agent
-// list, which a move keeps: its id.
+// the unhappy ones moving where the settings' `relocate` says, in turn. An agent is the place it
+// holds in the World's agent list, which a move keeps: its id.
 
 #include <cstdint>
 #include <vector>
@@ -42,10 +42,6 @@ public:
     // The same test through a copy of the table's place, for a loop to keep in registers.
     struct Bounds;
     Bounds Table() const;
-    bool HappyAt(const WorldCells& world, Cell c, int color, Cell left = { -1, -1 }) const
-    {
-        return HappyWith(color, TallyAt(world, c, color, left));
-    }
 
     // The neighbors' offsets: on the torus reduced onto 0..side-1, each cell once.
     const std::vector<Cell>& Offsets() const { return offsets_; }
@@ -85,7 +81,9 @@ inline SchellingHood::Bounds SchellingHood::Table() const { return { bounds_.dat
 // is the teaching one) and tells `sink`. The stats' attempts are the agents activated.
 FrameStats RunSchellingStep(SimState& state, const Settings& settings, FrameSink& sink);
 
-// The agents unhappy under the teaching model's test, by list place.
+// Whether each agent, by list place, is happy under the teaching model's test (1) or not (0).
+std::vector<std::uint8_t> SchellingHappiness(const WorldCells& world, const Settings& settings);
+// The agents unhappy under that test.
 std::int64_t SchellingUnhappyCount(const WorldCells& world, const Settings& settings);
 
 } // namespace quorvale

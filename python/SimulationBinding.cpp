@@ -598,7 +598,7 @@ public:
         auto colors = color.mutable_unchecked<1>();
         auto happies = happy.mutable_unchecked<1>();
         const bool schelling = settings_.model == ModelSchelling;
-        const std::optional<SchellingHood> hood = schelling ? std::optional<SchellingHood>(std::in_place, settings_, world.Side()) : std::nullopt;
+        const std::vector<std::uint8_t> schellingHappy = schelling ? SchellingHappiness(world, settings_) : std::vector<std::uint8_t>();
         const MarginedCells cells = MarginedOf(world);
         const Plane* red = state_->HasPlanes() ? &state_->PlaneRed : nullptr;
         for (py::ssize_t k = 0; k < n; ++k) {
@@ -608,7 +608,7 @@ public:
             rows(k) = c.y;
             columns(k) = c.x;
             colors(k) = std::uint8_t(code);
-            happies(k) = schelling ? hood->HappyAt(world, c, code) : ContentAt(cells, c, settings_, red);
+            happies(k) = schelling ? schellingHappy[std::size_t(k)] != 0 : ContentAt(cells, c, settings_, red);
             moved(k) = state_->AgentMovesOf(int(k));
         }
         py::dict table;
