@@ -360,10 +360,8 @@ std::optional<std::string> TakeModelOptions(Settings& run, const RunOptionTexts&
     }
     for (const auto& [name, option] : t.rulesOnly)
         if (option->count() > 0) return OptionName(name) + ": a setting of the rules model, not of --model schelling";
-    const std::size_t share = 0, count = 1;
-    if (t.schellingOptions[share]->count() > 0 && t.schellingOptions[count]->count() > 0)
-        return OptionName(kSchellingSettings[count].name) + ": give " + OptionName(kSchellingSettings[share].name) + " or "
-            + OptionName(kSchellingSettings[count].name) + ", not both";
+    if (t.schellingOptions[kShareWanted]->count() > 0 && t.schellingOptions[kCountWanted]->count() > 0)
+        return BothWantedMessage([](const char* name) { return OptionName(name); });
     for (std::size_t k = 0; k < kSchellingSettings.size(); ++k)
         if (t.schellingOptions[k]->count() > 0)
             if (auto problem = kSchellingSettings[k].read(t.schelling[k], run.schelling))

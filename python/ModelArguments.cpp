@@ -67,9 +67,8 @@ void TakeModelArguments(Settings& settings, const py::handle& model, const std::
     }
     for (std::size_t k = 0; k < rulesGiven.size(); ++k)
         if (rulesGiven[k]) throw BadSetting(std::string(kRulesOnlyNames[k]) + ": a setting of the rules model, not of model=\"schelling\"");
-    if (!schelling[0].is_none() && !schelling[1].is_none())
-        throw BadSetting(
-            std::string(kSchellingSettings[1].name) + ": give " + kSchellingSettings[0].name + " or " + kSchellingSettings[1].name + ", not both");
+    if (!schelling[kShareWanted].is_none() && !schelling[kCountWanted].is_none())
+        throw BadSetting(BothWantedMessage([](const char* name) { return std::string(name); }));
     for (std::size_t k = 0; k < schelling.size(); ++k)
         if (!schelling[k].is_none()) SetSchellingArgument(settings, kSchellingSettings[k], schelling[k]);
     CheckModelShape(settings);

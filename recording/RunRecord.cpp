@@ -400,12 +400,13 @@ namespace {
 // (one of them), and every other one.
 void ReadSchellingSettings(Reader& read, const json& s, Settings& run)
 {
-    const bool byShare = s.contains(kSchellingSettings[0].name), byCount = s.contains(kSchellingSettings[1].name);
+    const char *share = kSchellingSettings[kShareWanted].name, *count = kSchellingSettings[kCountWanted].name;
+    const bool byShare = s.contains(share), byCount = s.contains(count);
     if (byShare == byCount)
-        read.Fail(std::string("settings: holds ") + (byShare ? "both " : "neither ") + kSchellingSettings[0].name + " nor "
-            + kSchellingSettings[1].name + (byShare ? " (one of them)" : ""));
+        read.Fail(std::string("settings: holds ") + (byShare ? "both " : "neither ") + share + (byShare ? " and " : " nor ") + count
+            + " (a Run takes one of them)");
     for (const SchellingSetting& setting : kSchellingSettings) {
-        const bool wanted = &setting == &kSchellingSettings[0] || &setting == &kSchellingSettings[1];
+        const bool wanted = &setting == &kSchellingSettings[kShareWanted] || &setting == &kSchellingSettings[kCountWanted];
         if (wanted && !s.contains(setting.name)) continue;
         const json& value = read.Field(setting.name);
         if (!read.Error().empty()) return;

@@ -122,6 +122,12 @@ const std::array<SchellingSetting, 7> kSchellingSettings { {
         [](const SchellingSettings& s) { return std::string(kRelocateNames[std::size_t(s.relocate)]); } },
 } };
 
+std::string BothWantedMessage(const std::function<std::string(const char*)>& nameOf)
+{
+    const char *share = kSchellingSettings[kShareWanted].name, *count = kSchellingSettings[kCountWanted].name;
+    return nameOf(count) + ": give " + nameOf(share) + " or " + nameOf(count) + ", not both";
+}
+
 const SchellingSetting* SchellingSettingNamed(std::string_view name)
 {
     for (const SchellingSetting& setting : kSchellingSettings)

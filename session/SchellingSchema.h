@@ -5,6 +5,7 @@
 // writes and reads it, so a setting added here reaches all of them.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,12 @@ struct SchellingSetting {
 };
 
 extern const std::array<SchellingSetting, 7> kSchellingSettings;
+// Where the table holds the two ways of saying what an agent wants, of which a Run takes one: the
+// share and the count.
+inline constexpr std::size_t kShareWanted = 0, kCountWanted = 1;
+// Both were given: "alike_wanted: give similar_wanted or alike_wanted, not both", the settings
+// named as the door names them.
+std::string BothWantedMessage(const std::function<std::string(const char*)>& nameOf);
 const SchellingSetting* SchellingSettingNamed(std::string_view name);
 
 // The designed model's own settings, which a Run of the teaching model does not read.

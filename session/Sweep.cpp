@@ -329,9 +329,9 @@ std::string CsvField(const std::string& text)
 std::vector<const SchellingSetting*> SchellingColumns(const SweepSpec& spec)
 {
     std::vector<const SchellingSetting*> columns;
-    const bool byCount = spec.schelling.size() > 1 && !spec.schelling[1].empty();
+    const bool byCount = spec.schelling.size() > kCountWanted && !spec.schelling[kCountWanted].empty();
     for (const SchellingSetting& setting : kSchellingSettings)
-        if (&setting != &kSchellingSettings[byCount ? 0 : 1]) columns.push_back(&setting);
+        if (&setting != &kSchellingSettings[byCount ? kShareWanted : kCountWanted]) columns.push_back(&setting);
     return columns;
 }
 
@@ -376,16 +376,19 @@ std::string SweepModelProblem(const SweepSpec& spec, const std::function<std::st
         { kApplyToSetting.name, spec.applyTos.Count() != 1 || spec.applyTos.At(0) != defaults.applyTos.At(0) } };
     for (const auto& [name, given] : rulesLists)
         if (given) return nameOf(name) + ": a setting of the rules model, not of the schelling model";
-    if (spec.schelling.size() > 1 && !spec.schelling[0].empty() && !spec.schelling[1].empty())
-        return nameOf(kSchellingSettings[1].name) + ": give " + nameOf(kSchellingSettings[0].name) + " or " + nameOf(kSchellingSettings[1].name)
-            + ", not both";
+    if (spec.schelling.size() > kCountWanted && !spec.schelling[kShareWanted].empty() && !spec.schelling[kCountWanted].empty())
+        return BothWantedMessage(nameOf);
     for (std::size_t k = 0; k < spec.schelling.size(); ++k) {
         SchellingSettings scratch;
         for (const std::string& value : spec.schelling[k])
             if (auto problem = kSchellingSettings[k].read(value, scratch)) return nameOf(kSchellingSettings[k].name) + ": " + *problem;
     }
-    for (std::uint64_t k = 0; k < spec.shapes.Count(); ++k)
-        if (spec.shapes.At(k) == Tong) return nameOf(kShapeSetting.name) + ": \"tong\" is none of moore, vonneumann under the schelling model";
+    for (std::uint64_t k = 0; k < spec.shapes.Count(); ++k) {
+        Settings run;
+        run.model = spec.model;
+        run.shape = int(spec.shapes.At(k));
+        if (auto problem = SchellingShapeProblem(run)) return nameOf(kShapeSetting.name) + ": " + *problem;
+    }
     return {};
 }
 
